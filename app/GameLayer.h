@@ -1,0 +1,84 @@
+#pragma once
+// The frame every screen of the game is built on: creation path, touch point and hit test, timed
+// call-backs, pulse, star burst, rainbow shower, progress bar, level photo capture and scene changes.
+#include <functional>
+#include <initializer_list>
+#include <string>
+
+#include "engine/actions/Action.h"
+#include "engine/input/Menu.h"
+#include "engine/particles/Emitter.h"
+#include "engine/platform/Engine.h"
+#include "engine/scene/Layer.h"
+#include "engine/scene/Sprite.h"
+
+// Boilerplate of a screen class: scene(), create() and the class name the trace reports.
+#define PEBBLE_SCENE(Name)                                                      \
+public:                                                                         \
+    static engine::Scene* scene() {                                             \
+        auto* s = engine::Scene::create();                                      \
+        if (auto* layer = create()) s->addChild(layer);                         \
+        return s;                                                               \
+    }                                                                           \
+    static Name* create() { return engine::Layer::create<Name>(); }             \
+    const char* className() const override { return #Name; }                    \
+                                                                                \
+private:
+
+class GameLayer : public engine::Layer {
+public:
+    // Runs the layer's own init and reads winSize. Scenes switch on touches and the back key themselves.
+    bool init() override;
+    // Level scenes go back to the level selection; other screens override.
+    void onBackKey() override;
+
+    // Replaces the running scene with the named scene class (see SceneTable).
+    static void changeSceneTo(const std::string& className);
+
+protected:
+    engine::Size winSize{};
+
+    // A point given as fractions of the window size.
+    engine::Vec2 at(float fx, float fy) const { return {fx * winSize.w, fy * winSize.h}; }
+
+    // One touch of the set in world points; false for an empty set.
+    static bool touchPoint(const engine::TouchSet& touches, engine::Vec2& out);
+    // Bounding box (in the parent's space) contains p.
+    static bool hit(const engine::Node* node, engine::Vec2 p);
+    // For a child of a sprite: converts the world point into the parent's node space first.
+    static bool hitChild(const engine::Node* child, engine::Vec2 world);
+
+    // Adds a sprite of `path` at `pos` with z to `parent` (default: this layer).
+    engine::Sprite* addSprite(const std::string& path, engine::Vec2 pos, int z = 0, engine::Node* parent = nullptr);
+
+    // sequence(delay, call-back) on this layer: dies with the scene.
+    void after(double seconds, std::function<void()> fn);
+    // repeat-forever(sequence(scale-to(1 s, a), scale-to(1 s, b))).
+    static engine::Action* pulse(engine::Node* node, float a, float b);
+
+    // Star burst from "star.plist" at the window centre (showParticle12345).
+    engine::Emitter* showParticle12345(float scale, float life, int z, bool stopped);
+    // Three rainbow emitters just above the top edge (SnowParticle).
+    void SnowParticle();
+
+    // Progress bar of the levels: back and bar at their usual places; grow() runs a 1 s scale-to.
+    struct ProgressBar {
+        engine::Sprite* back = nullptr;
+        engine::Sprite* bar = nullptr;
+        void growTo(float scaleX) const;
+    };
+    ProgressBar addProgressBar(float startScaleX, int z = 1);
+
+    // Stored progress after finishing `level` (1..9): N -> N + 1 when it equals N, then flush.
+    static void raiseProgress(int level);
+
+    // Level photo capture: hides `hide`, draws the running scene into a 960 x 1280 canvas and saves it
+    // as `fileName` in the writable directory; sets the level's photo flag when setFlag.
+    void takeScreenShot(int level, const char* fileName, std::initializer_list<engine::Node*> hide,
+                        bool setFlag = true);
+
+    // The Java calls of the game.
+    static void requestInterstitial(const char* placement);  // showChartBoostInterstital
+    // sequence(delay 0.2, ShowAd) for the levels that ask for a "mid" interstitial.
+    void scheduleMidAd();
+};

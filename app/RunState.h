@@ -1,0 +1,17 @@
+#pragma once
+// Run-wide values: they live as long as the process and start from these values each time it starts.
+// Nothing here is stored. (The selection's statics live in SelectionScene; BabyLayer::baby in the
+// check-up level.)
+
+// Snowman level: the picture number each tool shows next, and what is worn.
+inline int tag1 = 1, tag2 = 1, tag3 = 1;
+inline int item1 = 0, item2 = 0, item3 = 0;
+// Girl eating level.
+inline int foodtag = 1, thinkcount1 = 1;
+// Baby toys level.
+inline int thinkcount = 1;
+inline int toycount1 = 0;
+
+// Stored settings keys.
+inline constexpr const char* kLevelKey = "level";
+inline constexpr const char* kConsentKey = "UserConsent";

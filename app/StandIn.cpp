@@ -1,0 +1,18 @@
+#include "app/StandIn.h"
+
+bool StandInScene::init() {
+    if (!GameLayer::init()) return false;
+    auto* bg = engine::Sprite::createRect(winSize);
+    bg->setColor({40, 60, 90});
+    bg->setPosition(at(0.5f, 0.5f));
+    addChild(bg, 0);
+    home_ = addSprite("others/home.png", at(0.9f, 0.9f), 101);
+    setKeypadEnabled(true);
+    setTouchEnabled(true);
+    return true;
+}
+
+void StandInScene::onTouchesBegan(const engine::TouchSet& touches) {
+    engine::Vec2 p;
+    if (touchPoint(touches, p) && hit(home_, p)) changeSceneTo("SelectionScene");
+}

@@ -1,0 +1,77 @@
+#pragma once
+// Background music and sound effects on SDL_mixer. Effects get ids; looping effects belong to the scene
+// that was running when they started and stop when that scene is replaced. A missing sound logs and
+// plays silence.
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <unordered_map>
+
+namespace engine {
+
+class Files;
+
+struct AudioEvent {  // for the trace
+    std::string kind;  // "sound" or "music"
+    std::string op;    // play/stop/stopAll/pauseAll/resumeAll or play/stop/pause/resume/volume
+    std::string path;
+    bool loop = false;
+    unsigned id = 0;
+    float value = 0;
+};
+
+class Audio {
+public:
+    explicit Audio(Files& files);
+    ~Audio();
+    Audio(const Audio&) = delete;
+    Audio& operator=(const Audio&) = delete;
+
+    // Opens the mixer; false (with a log line) when no audio device works: everything then stays silent.
+    bool open();
+    void close();
+
+    void playMusic(const std::string& path, bool loop);
+    void stopMusic();
+    void pauseMusic();
+    void resumeMusic();
+    void setMusicVolume(float v);  // 0..1
+    float musicVolume() const { return musicVolume_; }
+    bool isMusicPlaying() const;
+
+    // Returns the effect's id (never 0, also when the file is missing).
+    unsigned playEffect(const std::string& path, bool loop = false);
+    void stopEffect(unsigned id);
+    void stopAllEffects();
+    void pauseAllEffects();
+    void resumeAllEffects();
+    void preloadEffect(const std::string& path);
+    bool isEffectPlaying(unsigned id) const;
+
+    // Looping effects started from now on belong to `owner` (the running scene).
+    void setOwner(const void* owner) { owner_ = owner; }
+    // Stops the looping effects that `owner` started (scene replaced).
+    void stopLoopsOf(const void* owner);
+
+    void setEventSink(std::function<void(const AudioEvent&)> sink) { sink_ = std::move(sink); }
+
+private:
+    struct Chunk;
+    struct Playing { int channel; bool loop; const void* owner; std::string path; };
+    Chunk* chunkFor(const std::string& path);
+    void emit(AudioEvent e) { if (sink_) sink_(e); }
+
+    Files& files_;
+    bool open_ = false;
+    float musicVolume_ = 1;
+    void* music_ = nullptr;  // Mix_Music*
+    std::string musicPath_;
+    unsigned nextId_ = 1;
+    const void* owner_ = nullptr;
+    std::unordered_map<std::string, std::unique_ptr<Chunk>> chunks_;
+    std::map<unsigned, Playing> playing_;
+    std::function<void(const AudioEvent&)> sink_;
+};
+
+}  // namespace engine

@@ -1,0 +1,81 @@
+#pragma once
+// Particle emitters configured by XML property-list description files.
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/render/Texture.h"
+#include "engine/scene/Node.h"
+
+namespace engine {
+
+// What a description file says (fields named after the file's keys).
+struct EmitterConfig {
+    int maxParticles = 100;
+    float duration = -1;  // seconds; -1 = forever
+    float emissionRate = 0;  // particles/s; 0 = maxParticles / life
+    float life = 1, lifeVar = 0;
+    float angle = 90, angleVar = 0;  // degrees, counter-clockwise from +x
+    float speed = 100, speedVar = 0;
+    Vec2 gravity{0, 0};
+    float radialAccel = 0, radialAccelVar = 0, tangentialAccel = 0, tangentialAccelVar = 0;
+    Vec2 posVar{0, 0};
+    float startSize = 20, startSizeVar = 0, endSize = 20, endSizeVar = 0;
+    float startSpin = 0, startSpinVar = 0, endSpin = 0, endSpinVar = 0;
+    Color4F startColor{1, 1, 1, 1}, startColorVar{0, 0, 0, 0}, endColor{1, 1, 1, 0}, endColorVar{0, 0, 0, 0};
+    std::string textureFile;  // relative to the description's folder
+};
+// Parses description plist text; empty on malformed input.
+std::optional<EmitterConfig> parseEmitterConfig(const std::string& xml);
+
+class Emitter : public Node {
+public:
+    // Loads a description file; a missing or corrupt file logs its path and gives a quiet emitter
+    // (no particles) so the scene carries on.
+    static Emitter* create(const std::string& plistPath);
+    explicit Emitter(EmitterConfig cfg = {}, std::string path = {});
+
+    // Game-settable properties.
+    void setLife(float s) { cfg_.life = s; }
+    void setLifeVar(float s) { cfg_.lifeVar = s; }
+    void setDuration(float s) { cfg_.duration = s; }
+    void setStartSize(float s) { cfg_.startSize = s; }
+    void setEndSize(float s) { cfg_.endSize = s; }
+    void setEmissionRate(float r) { cfg_.emissionRate = r; }
+    void setGravity(Vec2 g) { cfg_.gravity = g; }
+    void setRadialAccel(float a) { cfg_.radialAccel = a; }
+    void setSpeed(float s) { cfg_.speed = s; }
+    void setAngle(float a) { cfg_.angle = a; }
+    const EmitterConfig& config() const { return cfg_; }
+
+    // Stops emitting (live particles fade out on their own).
+    void stopSystem();
+    // Clears particles and starts emitting again from the beginning.
+    void resetSystem();
+    bool isActive() const { return active_; }
+    std::size_t particleCount() const { return particles_.size(); }
+
+    void onEnter() override;
+    void draw(Renderer& r, const Affine& world, int opacity) override;
+    const char* className() const override { return "Emitter"; }
+    std::string picturePath() const override { return path_; }
+
+private:
+    struct Particle {
+        Vec2 pos, dir;
+        float radialAccel, tangentialAccel;
+        float size, sizeDelta, spin, spinDelta;
+        Color4F color, colorDelta;
+        float life;
+    };
+    void tick(float dt);
+    void emitOne();
+    EmitterConfig cfg_;
+    std::string path_;
+    std::shared_ptr<Texture> texture_;
+    std::vector<Particle> particles_;
+    bool active_ = true;
+    float elapsed_ = 0, emitCarry_ = 0;
+};
+
+}  // namespace engine

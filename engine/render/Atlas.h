@@ -1,0 +1,52 @@
+#pragma once
+// Sprite-frame atlases: an XML property list naming rectangles of one texture.
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+
+#include "engine/core/Geometry.h"
+
+namespace engine {
+
+class Texture;
+class TextureStore;
+class Files;
+
+struct SpriteFrame {
+    std::shared_ptr<Texture> texture;
+    Rect rect;          // in texture pixels, top-left origin
+    bool rotated = false;
+    Size size;          // untrimmed size in points
+};
+
+struct AtlasFrameDef {
+    std::string name;
+    Rect rect;
+    bool rotated = false;
+};
+struct AtlasDef {
+    std::string textureFile;  // relative to the plist's folder
+    std::vector<AtlasFrameDef> frames;
+};
+// Parses atlas plist text; empty on malformed input.
+std::optional<AtlasDef> parseAtlas(const std::string& xml);
+
+class AtlasCache {
+public:
+    AtlasCache(Files& files, TextureStore& textures) : files_(files), textures_(textures) {}
+    // Loads every frame of an atlas description (again loading is a no-op). Logs and returns false on a
+    // missing or malformed file.
+    bool addFramesFromFile(const std::string& plistPath);
+    // A frame by name; empty when no loaded atlas has it.
+    std::optional<SpriteFrame> frame(const std::string& name) const;
+    void clear() { frames_.clear(); loaded_.clear(); }
+
+private:
+    Files& files_;
+    TextureStore& textures_;
+    std::unordered_map<std::string, SpriteFrame> frames_;
+    std::unordered_map<std::string, bool> loaded_;
+};
+
+}  // namespace engine

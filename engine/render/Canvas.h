@@ -1,0 +1,38 @@
+#pragma once
+// Off-screen drawing surface of a fixed pixel size, saved as an RGBA PNG.
+#include <string>
+
+#include "engine/core/Geometry.h"
+#include "engine/render/Texture.h"
+
+struct SDL_Texture;
+
+namespace engine {
+
+class Node;
+
+class Canvas {
+public:
+    Canvas(int width, int height);
+    ~Canvas();
+    Canvas(const Canvas&) = delete;
+    Canvas& operator=(const Canvas&) = delete;
+
+    // begin(), draw trees with visit(node), end(); the pixels are read back at end().
+    void begin();
+    void visit(Node& node);
+    void end();
+    const Image& pixels() const { return pixels_; }
+
+    // Writes the pixels as PNG: into a temporary file beside the target, then renamed over it, so a
+    // failed write leaves an existing file untouched. Returns false (and logs) on failure.
+    bool savePNG(const std::string& absolutePath) const;
+
+private:
+    int w_, h_;
+    SDL_Texture* target_ = nullptr;
+    SDL_Texture* previous_ = nullptr;
+    Image pixels_;
+};
+
+}  // namespace engine

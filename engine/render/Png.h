@@ -1,0 +1,18 @@
+#pragma once
+// Fast PNG writing (cheap filter + libdeflate) and reading back for checks.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/render/Texture.h"
+
+namespace engine {
+
+// Encodes RGBA pixels as PNG bytes. level: libdeflate level (1 = fastest).
+std::vector<uint8_t> encodePNG(const Image& img, int level = 2);
+// Writes atomically (temporary file + fsync + rename). False on failure, the old file kept.
+bool writeFileAtomic(const std::string& path, const std::vector<uint8_t>& bytes);
+bool writePNG(const std::string& path, const Image& img, int level = 2);
+
+}  // namespace engine

@@ -1,0 +1,47 @@
+#pragma once
+// Draws textured and coloured quads through SDL's renderer. World points are mapped onto the target's
+// pixels with the exact-fit stretch (each axis scaled on its own, y flipped).
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/core/Geometry.h"
+#include "engine/render/Texture.h"
+
+struct SDL_Renderer;
+struct SDL_Texture;
+
+namespace engine {
+
+class Renderer {
+public:
+    explicit Renderer(SDL_Renderer* sdl) : sdl_(sdl) {}
+    SDL_Renderer* sdl() const { return sdl_; }
+
+    // Maps design points (w x h) onto a target of pw x ph pixels.
+    void setViewport(Size design, int pw, int ph);
+    Size design() const { return design_; }
+
+    void clear(Color3 c = {0, 0, 0});
+    // A texture region (pixels, top-left origin) drawn as a quad of `size` points under `world`.
+    void drawTexture(Texture& tex, Rect region, bool rotated, Size size, const Affine& world,
+                     Color3 tint, int opacity, bool flipX = false, bool flipY = false);
+    void drawRect(Size size, const Affine& world, Color3 color, int opacity);
+    // Clip rectangles in world points; nested clips intersect.
+    void pushClip(Rect world);
+    void popClip();
+
+    // Reads the current target back (RGBA, top row first).
+    Image readPixels() const;
+
+private:
+    SDL_Renderer* sdl_;
+    Size design_{960, 1280};
+    int pw_ = 960, ph_ = 1280;
+    std::vector<Rect> clips_;
+    void applyClip();
+};
+
+}  // namespace engine

@@ -1,0 +1,50 @@
+#pragma once
+// A picture in memory: CPU pixels (RGBA, top row first) plus a lazily made GPU copy for the renderer.
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/core/Geometry.h"
+
+struct SDL_Texture;
+struct SDL_Renderer;
+
+namespace engine {
+
+struct Image {
+    int width = 0, height = 0;
+    std::vector<uint8_t> rgba;  // width * height * 4, top row first, straight (not premultiplied) alpha
+};
+
+// Decodes a PNG/JPEG/... file; empty on failure (the caller logs).
+std::optional<Image> loadImageFile(const std::string& absolutePath);
+
+class Texture {
+public:
+    explicit Texture(Image img, std::string source = {});
+    ~Texture();
+    Texture(const Texture&) = delete;
+    Texture& operator=(const Texture&) = delete;
+
+    int width() const { return image_.width; }
+    int height() const { return image_.height; }
+    const Image& image() const { return image_; }
+    const std::string& source() const { return source_; }
+    bool isPlaceholder() const { return placeholder_; }
+    void markPlaceholder() { placeholder_ = true; }
+
+    // The renderer's copy, made on first use; dropped when the graphics context is lost.
+    SDL_Texture* gpu(SDL_Renderer* r);
+    void dropGpu();
+
+private:
+    Image image_;
+    std::string source_;
+    SDL_Texture* gpu_ = nullptr;
+    SDL_Renderer* owner_ = nullptr;
+    bool placeholder_ = false;
+};
+
+}  // namespace engine

@@ -1,0 +1,34 @@
+#pragma once
+// One texture per path. Evicting a path lets a file that changed on disk be read again; sprites that
+// already hold the old texture keep it.
+#include <memory>
+#include <string>
+#include <unordered_map>
+
+#include "engine/render/Texture.h"
+
+namespace engine {
+
+class Files;
+
+class TextureStore {
+public:
+    explicit TextureStore(Files& files) : files_(files) {}
+    // The texture of a picture path (asset-relative, or inside the writable directory). A missing or
+    // unreadable file logs one line naming the path and yields the shared placeholder.
+    std::shared_ptr<Texture> get(const std::string& path);
+    // True when the path is cached (placeholders included).
+    bool contains(const std::string& path) const { return cache_.count(path) != 0; }
+    void evict(const std::string& path);
+    void clear();
+    // Drops every GPU copy (lost graphics context); they are made again on the next draw.
+    void dropGpuCopies();
+    std::shared_ptr<Texture> placeholder();
+
+private:
+    Files& files_;
+    std::unordered_map<std::string, std::shared_ptr<Texture>> cache_;
+    std::shared_ptr<Texture> placeholder_;
+};
+
+}  // namespace engine

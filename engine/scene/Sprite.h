@@ -1,0 +1,46 @@
+#pragma once
+// A node that shows a picture file, a named atlas frame, or an untextured colour rectangle.
+#include <memory>
+#include <string>
+
+#include "engine/scene/Node.h"
+
+namespace engine {
+
+class Texture;
+struct SpriteFrame;
+
+class Sprite : public Node {
+public:
+    // A picture file: an asset-relative path, or a path inside the writable directory.
+    // A missing or unreadable file logs its path and shows the placeholder (kPlaceholderSize).
+    static Sprite* create(const std::string& path);
+    // A named frame of a loaded atlas (AtlasCache); an unknown name shows the placeholder.
+    static Sprite* createWithFrame(const std::string& frameName);
+    // An untextured rectangle of the given size, white unless coloured with setColor.
+    static Sprite* createRect(Size size);
+
+    static constexpr Size kPlaceholderSize{64, 64};
+
+    Sprite();
+    ~Sprite() override;
+
+    // Shows another atlas frame (frame animations use this).
+    void setFrame(const std::string& frameName);
+    void setFlippedX(bool f) { flipX_ = f; }
+    void setFlippedY(bool f) { flipY_ = f; }
+
+    void draw(Renderer& r, const Affine& world, int opacity) override;
+    const char* className() const override { return "Sprite"; }
+    std::string picturePath() const override { return picture_; }
+
+private:
+    void setTextureRegion(std::shared_ptr<Texture> tex, Rect region, bool rotated, Size size);
+    std::shared_ptr<Texture> texture_;
+    Rect region_{};        // source rect in texture pixels
+    bool regionRotated_ = false;
+    bool flipX_ = false, flipY_ = false;
+    std::string picture_;  // path or frame name as the game gave it
+};
+
+}  // namespace engine

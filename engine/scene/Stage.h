@@ -1,0 +1,87 @@
+#pragma once
+// Runs one scene at a time. Replacing the scene is deferred to the end of the frame: the old scene and
+// its nodes stay valid until then, and when several replacements are asked for in one frame the last
+// wins. At the switch the old scene leaves (its actions, timers and looping sounds stop) and is let go.
+#include <functional>
+#include <vector>
+
+#include "engine/core/Geometry.h"
+#include "engine/core/Ref.h"
+#include "engine/input/Touch.h"
+#include "engine/scene/Layer.h"
+
+namespace engine {
+
+class Renderer;
+
+enum class ResolutionPolicy { ExactFit };
+
+class Stage {
+public:
+    // --- view -----------------------------------------------------------------------------------
+    bool hasView() const { return hasView_; }
+    void createView(Size framePixels) { frame_ = framePixels; hasView_ = true; }
+    void setFrameSize(Size framePixels) { frame_ = framePixels; }
+    Size frameSize() const { return frame_; }
+    void setDesignResolution(Size design, ResolutionPolicy p) { design_ = design; policy_ = p; }
+    // Window size in points (the design resolution).
+    Size winSize() const { return design_; }
+    Size visibleSize() const { return design_; }
+    // View pixels (origin top-left) to world points (origin bottom-left), each axis stretched on its own.
+    Vec2 viewToWorld(Vec2 view) const;
+    Vec2 worldToView(Vec2 world) const;
+
+    // --- loop settings -----------------------------------------------------------------------------
+    void setAnimationInterval(double seconds) { interval_ = seconds; }
+    double animationInterval() const { return interval_; }
+    void setDisplayStats(bool on) { stats_ = on; }
+    bool displayStats() const { return stats_; }
+    void setProjection2D() { projection2D_ = true; }
+    void startAnimation() { animating_ = true; }
+    void stopAnimation() { animating_ = false; }
+    bool isAnimating() const { return animating_; }
+    // Ends the scene runner: the host closes the application after this frame.
+    void end() { endRequested_ = true; }
+    bool endRequested() const { return endRequested_; }
+    void clearEndRequest() { endRequested_ = false; }
+
+    // --- scenes ------------------------------------------------------------------------------------
+    void runWithScene(Scene* scene);
+    void replaceScene(Scene* scene);
+    Scene* runningScene() const { return running_.get(); }
+    bool hasPendingScene() const { return static_cast<bool>(pending_); }
+    // Called with the new running scene at each switch (the trace writes `scene` events).
+    void setSceneListener(std::function<void(Scene*)> fn) { sceneListener_ = std::move(fn); }
+
+    // --- frames ------------------------------------------------------------------------------------
+    // One frame: actions and timers advance by dt (nothing when the loop is stopped), then a pending
+    // scene switch happens and the autorelease pool drains.
+    void tick(double dt);
+    // The switch and the pool drain alone (also run while the loop is stopped).
+    void endFrame();
+    // Draws the running scene.
+    void draw(Renderer& r);
+    // Drops the running scene (shutdown).
+    void shutdown();
+
+    // --- input -------------------------------------------------------------------------------------
+    // Touches in view pixels. Menus may claim a began touch first; the rest go to touch-enabled layers,
+    // topmost first. A layer gets moved/ended for the touches it got a began for.
+    void dispatchTouches(TouchPhase phase, const std::vector<std::pair<int, Vec2>>& viewTouches);
+    void dispatchBackKey();
+    // Nodes that take touches (menus' items, touch layers), for the monkey's aim.
+    std::vector<Node*> touchableNodes() const;
+
+private:
+    void switchScene();
+    Size frame_{960, 1280}, design_{960, 1280};
+    ResolutionPolicy policy_ = ResolutionPolicy::ExactFit;
+    bool hasView_ = false, stats_ = true, projection2D_ = false, animating_ = true, endRequested_ = false;
+    double interval_ = 1.0 / 60.0;
+    Ref<Scene> running_, pending_;
+    std::function<void(Scene*)> sceneListener_;
+    struct TouchOwner { int id; std::vector<Ref<Node>> receivers; Vec2 lastWorld; };
+    std::vector<TouchOwner> owners_;
+};
+
+}  // namespace engine
