@@ -6,6 +6,7 @@
 #include <string>
 
 #include "engine/actions/Action.h"
+#include "engine/core/Log.h"
 #include "engine/input/Menu.h"
 #include "engine/particles/Emitter.h"
 #include "engine/platform/Engine.h"
@@ -13,11 +14,13 @@
 #include "engine/scene/Sprite.h"
 
 // Boilerplate of a screen class: scene(), create() and the class name the trace reports.
+// When init() fails the scene stays empty; changeSceneTo then keeps the running scene.
 #define PEBBLE_SCENE(Name)                                                      \
 public:                                                                         \
     static engine::Scene* scene() {                                             \
         auto* s = engine::Scene::create();                                      \
         if (auto* layer = create()) s->addChild(layer);                         \
+        else engine::log("%s could not be built", #Name);                      \
         return s;                                                               \
     }                                                                           \
     static Name* create() { return engine::Layer::create<Name>(); }             \
@@ -32,8 +35,15 @@ public:
     // Level scenes go back to the level selection; other screens override.
     void onBackKey() override;
 
-    // Replaces the running scene with the named scene class (see SceneTable).
-    static void changeSceneTo(const std::string& className);
+    // Replaces the running scene with the named scene class (see SceneTable). An unknown name or a
+    // scene whose init failed keeps the running scene (with a log line). Returns whether it switched.
+    static bool changeSceneTo(const std::string& className);
+    // Replaces the running scene with `scene` under the same rule.
+    static bool changeSceneTo(engine::Scene* scene);
+
+    // Where a level photo (or another picture the game saves) lives: the writable directory followed
+    // by the file name. The capture and the photo wall both use it.
+    static std::string photoPath(const std::string& fileName);
 
 protected:
     engine::Size winSize{};
@@ -43,7 +53,8 @@ protected:
 
     // One touch of the set in world points; false for an empty set.
     static bool touchPoint(const engine::TouchSet& touches, engine::Vec2& out);
-    // Bounding box (in the parent's space) contains p.
+    // Bounding box (in the parent's space) contains p. A box of zero width or height (a node scaled to
+    // 0, such as a button that has not popped up yet) is never hit.
     static bool hit(const engine::Node* node, engine::Vec2 p);
     // For a child of a sprite: converts the world point into the parent's node space first.
     static bool hitChild(const engine::Node* child, engine::Vec2 world);

@@ -15,3 +15,11 @@ inline int toycount1 = 0;
 // Stored settings keys.
 inline constexpr const char* kLevelKey = "level";
 inline constexpr const char* kConsentKey = "UserConsent";
+
+// Consent screen: the account tag of its privacy button, and the scene it shows next. scene() stores
+// both; the consent layer takes the counted reference over, so the next scene lives exactly as long as
+// the consent screen that will show it.
+#include "engine/core/Ref.h"
+#include "engine/scene/Layer.h"
+inline int currentAccountTag = 0;
+inline engine::Ref<engine::Scene> sceneName;

@@ -1,7 +1,22 @@
 #pragma once
-// Stand-in until the screen is built.
-#include "app/StandIn.h"
+// The photo wall: this run's level photos on a wall, the one just taken under a star burst, a frame
+// zooming over the wall once all ten exist; back to the level selection after 3 s.
+#include <array>
 
-class LastScene : public StandInScene {
+#include "app/GameLayer.h"
+
+class LastScene : public GameLayer {
     PEBBLE_SCENE(LastScene)
+public:
+    bool init() override;
+
+private:
+    // Builds level N's photo from its file; null (with a log line) when the file cannot be read.
+    engine::Sprite* addPhoto(int level);
+    static void changeScene();
+
+    std::array<engine::Sprite*, 10> photos{};
+    engine::Sprite* wallOverlay = nullptr;
+    engine::Sprite* wallFrame = nullptr;
+    engine::Emitter* starBurst = nullptr;
 };

@@ -1,0 +1,44 @@
+#include "app/Application.h"
+
+#include "engine/platform/Engine.h"
+#include "scenes/GDPRScene.h"
+#include "scenes/MainScene.h"
+
+namespace {
+constexpr engine::Size kDesignSize{960, 1280};
+constexpr const char* kMusic = "sounds/backgruondmusic.mp3";
+constexpr float kMusicVolume = 0.7f;
+constexpr double kFrameInterval = 1.0 / 60.0;
+constexpr int kStartAccountTag = 4;
+}  // namespace
+
+bool PebbleApp::applicationDidFinishLaunching() {
+    auto& eng = engine::current();
+    auto& stage = eng.stage;
+    if (!stage.hasView()) stage.createView(stage.frameSize());
+    stage.setDisplayStats(false);
+    stage.setDesignResolution(kDesignSize, engine::ResolutionPolicy::ExactFit);
+    eng.audio.playMusic(kMusic, true);
+    eng.audio.setMusicVolume(kMusicVolume);
+    stage.setAnimationInterval(kFrameInterval);
+    stage.setProjection2D();
+    stage.runWithScene(GDPRScene::scene(kStartAccountTag, MainScene::scene()));
+    return true;
+}
+
+void PebbleApp::applicationDidEnterBackground() {
+    auto& eng = engine::current();
+    eng.stage.stopAnimation();
+    eng.audio.pauseMusic();
+    eng.audio.pauseAllEffects();
+    // The process may be ended while in the background; values set without a flush (the consent)
+    // must reach the disk.
+    eng.settings.flush();
+}
+
+void PebbleApp::applicationWillEnterForeground() {
+    auto& eng = engine::current();
+    eng.stage.startAnimation();
+    eng.audio.resumeMusic();
+    eng.audio.resumeAllEffects();
+}

@@ -1,0 +1,10 @@
+#pragma once
+// The game's application object: the launch, background and foreground hooks the platform calls.
+#include "engine/platform/Application.h"
+
+class PebbleApp : public engine::Application {
+public:
+    bool applicationDidFinishLaunching() override;
+    void applicationDidEnterBackground() override;
+    void applicationWillEnterForeground() override;
+};

@@ -1,0 +1,158 @@
+#include "app/GameLayer.h"
+
+#include "app/JavaCalls.h"
+#include "app/RunState.h"
+#include "app/SceneTable.h"
+#include "engine/render/Canvas.h"
+#include "scenes/SelectionScene.h"
+
+using engine::Vec2;
+
+namespace {
+
+constexpr int kPhotoWidth = 960, kPhotoHeight = 1280;
+
+// The level furniture's progress bar.
+constexpr Vec2 kBarBackPos{470.4707f, 1204.0f};
+constexpr Vec2 kBarPos{304.11862f, 1209.3337f};
+
+// The rainbow shower: three emitters just above the top edge.
+constexpr float kRainbowOffsets[3] = {-300.0f, 0.0f, 300.0f};
+constexpr float kRainbowRise = 60.0f;
+
+}  // namespace
+
+bool GameLayer::init() {
+    if (!engine::Layer::init()) return false;
+    winSize = engine::current().stage.winSize();
+    return true;
+}
+
+void GameLayer::onBackKey() { changeSceneTo("SelectionScene"); }
+
+bool GameLayer::changeSceneTo(const std::string& className) {
+    engine::Scene* next = makeScene(className);
+    if (!next) {
+        engine::log("No scene class named %s; staying on the running scene", className.c_str());
+        return false;
+    }
+    return changeSceneTo(next);
+}
+
+bool GameLayer::changeSceneTo(engine::Scene* scene) {
+    if (!scene || scene->children().empty()) {
+        engine::log("The next scene could not be built; staying on the running scene");
+        return false;
+    }
+    engine::current().stage.replaceScene(scene);
+    return true;
+}
+
+std::string GameLayer::photoPath(const std::string& fileName) {
+    return engine::current().files.writablePath() + fileName;  // writablePath() ends with '/'
+}
+
+bool GameLayer::touchPoint(const engine::TouchSet& touches, Vec2& out) {
+    const engine::Touch* t = touches.any();
+    if (!t) return false;
+    out = t->location();
+    return true;
+}
+
+bool GameLayer::hit(const engine::Node* node, Vec2 p) {
+    if (!node) return false;
+    const engine::Rect box = node->boundingBox();
+    return box.w > 0 && box.h > 0 && box.contains(p);
+}
+
+bool GameLayer::hitChild(const engine::Node* child, Vec2 world) {
+    if (!child || !child->parent()) return false;
+    return hit(child, child->parent()->convertToNodeSpace(world));
+}
+
+engine::Sprite* GameLayer::addSprite(const std::string& path, Vec2 pos, int z, engine::Node* parent) {
+    auto* sprite = engine::Sprite::create(path);
+    sprite->setPosition(pos);
+    (parent ? parent : this)->addChild(sprite, z);
+    return sprite;
+}
+
+void GameLayer::after(double seconds, std::function<void()> fn) {
+    runAction(engine::sequence(engine::delay(seconds), engine::call(std::move(fn))));
+}
+
+engine::Action* GameLayer::pulse(engine::Node* node, float a, float b) {
+    return node->runAction(
+        engine::forever(engine::sequence(engine::scaleTo(1.0, a), engine::scaleTo(1.0, b))));
+}
+
+engine::Emitter* GameLayer::showParticle12345(float scale, float life, int z, bool stopped) {
+    auto* burst = engine::Emitter::create("star.plist");
+    burst->setPosition(at(0.5f, 0.5f));
+    burst->setScale(scale);
+    burst->setLife(life);
+    addChild(burst, z);
+    if (stopped) burst->stopSystem();
+    return burst;
+}
+
+void GameLayer::SnowParticle() {
+    for (float dx : kRainbowOffsets) {
+        auto* rainbow = engine::Emitter::create("others/rainbow magicals.plist");
+        rainbow->setPosition(0.5f * winSize.w + dx, winSize.h + kRainbowRise);
+        rainbow->setScale(0.1f);
+        rainbow->setLife(8.0f);
+        rainbow->setDuration(200.0f);
+        addChild(rainbow, 0);
+    }
+}
+
+void GameLayer::ProgressBar::growTo(float scaleX) const {
+    if (bar) bar->runAction(engine::scaleTo(1.0, scaleX, bar->scaleY()));
+}
+
+GameLayer::ProgressBar GameLayer::addProgressBar(float startScaleX, int z) {
+    ProgressBar pb;
+    pb.back = addSprite("others/barback.png", kBarBackPos, z);
+    pb.bar = addSprite("others/bar.png", kBarPos, z);
+    pb.bar->setAnchorPoint({0.0f, 0.5f});
+    pb.bar->setScaleX(startScaleX);
+    return pb;
+}
+
+void GameLayer::raiseProgress(int level) {
+    auto& settings = engine::current().settings;
+    if (settings.getInt(kLevelKey) != level) return;
+    settings.setInt(kLevelKey, level + 1);
+    settings.flush();
+}
+
+void GameLayer::takeScreenShot(int level, const char* fileName, std::initializer_list<engine::Node*> hide,
+                               bool setFlag) {
+    if (setFlag) {
+        if (bool* flag = SelectionScene::photoFlag(level)) *flag = true;
+    }
+    for (engine::Node* node : hide)
+        if (node) node->setVisible(false);
+
+    auto& eng = engine::current();
+    engine::Canvas canvas(kPhotoWidth, kPhotoHeight);
+    const std::string path = photoPath(fileName);
+    canvas.begin();
+    if (engine::Scene* running = eng.stage.runningScene()) canvas.visit(*running);
+    canvas.end();
+
+    // The old photo is not deleted first: the canvas writes a temporary file beside it and renames it
+    // over the old one, so a failed save keeps the earlier photo.
+    if (engine::Files::exists(path))
+        engine::log("File alreay exist deleting previous first");
+    else
+        engine::log("File doest not exist at path......creating it...");
+    canvas.savePNG(path);
+}
+
+void GameLayer::requestInterstitial(const char* placement) { java::showInterstitial(placement); }
+
+void GameLayer::scheduleMidAd() {
+    after(0.2, [] { requestInterstitial("mid"); });
+}

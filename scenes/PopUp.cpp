@@ -1,0 +1,61 @@
+#include "scenes/PopUp.h"
+
+#include "app/JavaCalls.h"
+
+using namespace engine;
+
+bool PopUp::init() {
+    if (!GameLayer::init()) return false;
+
+    background = addSprite("others/bg.png", at(0.5f, 0.5f), 0);
+    banner = addSprite("others/level-completed.png", at(0.5f, 0.585027f), 3);
+    banner->setScale(0.0f);
+    nextButton = addSprite("others/next.png", at(0.415f, 0.077735f), 3, banner);
+    nextButton->setScale(0.0f);
+    star1 = addSprite("others/star 1.png", {169.89738f, 451.66833f}, 3, banner);
+    star2 = addSprite("others/star 2.png", {397.60895f, 535.2508f}, 3, banner);
+    star3 = addSprite("others/star 3.png", {625.8123f, 450.16833f}, 3, banner);
+    for (Sprite* star : {star1, star2, star3}) star->setOpacity(0);
+
+    // 0 - 0.6 s the banner pops, the stars fade in at 1.0, 1.5 and 2.0 s, the button shows at 2.6 s.
+    banner->runAction(sequence(scaleTo(0.2, 1.2f), scaleTo(0.2, 0.8f), scaleTo(0.2, 1.0f), delay(2.0),
+                               call([this] { next(); })));
+    star1->runAction(sequence(delay(1.0), fadeIn(0.5)));
+    star2->runAction(sequence(delay(1.5), fadeIn(0.5)));
+    star3->runAction(sequence(delay(2.0), fadeIn(0.5)));
+    runAction(sequence(delay(1.0), call(&PopUp::sound), delay(0.5), call(&PopUp::sound), delay(0.5),
+                       call(&PopUp::sound)));
+
+    setKeypadEnabled(true);
+    setTouchEnabled(true);
+    return true;
+}
+
+void PopUp::next() {
+    // The pulse starts second and so decides the scale shown.
+    nextButton->runAction(sequence(scaleTo(0.2, 1.2f), scaleTo(0.2, 0.8f), scaleTo(0.2, 1.0f)));
+    pulse(nextButton, 0.8f, 1.0f);
+}
+
+void PopUp::sound() { current().audio.playEffect("sounds/sparkle.wav"); }
+
+void PopUp::changeScene() { changeSceneTo("LastScene"); }
+
+void PopUp::onTouchesBegan(const TouchSet& touches) {
+    Vec2 p;
+    if (!touchPoint(touches, p)) return;
+    // Until next() has run the button has scale 0 and cannot be hit.
+    if (hitChild(nextButton, p)) {
+        current().audio.playEffect("sounds/click.mp3");
+        runAction(sequence(delay(0.0), call(&PopUp::changeScene)));
+    }
+}
+
+void PopUp::onTouchesMoved(const TouchSet&) { log("TouchesMoved....."); }
+
+void PopUp::onTouchesEnded(const TouchSet&) { log("TouchesEnded....."); }
+
+void PopUp::onBackKey() {
+    log("showing startapp interstial here.....");
+    java::showExitDialog();
+}
