@@ -1,0 +1,136 @@
+#include "runner/Options.h"
+
+#include <cerrno>
+#include <cstdlib>
+
+namespace runner {
+namespace {
+
+bool toUnsigned(const std::string& s, uint64_t& out) {
+    if (s.empty() || s[0] == '-' || s[0] == '+') return false;
+    errno = 0;
+    char* end = nullptr;
+    unsigned long long v = std::strtoull(s.c_str(), &end, 10);
+    if (errno != 0 || *end != '\0') return false;
+    out = v;
+    return true;
+}
+
+bool toFrameSize(const std::string& s, std::pair<int, int>& out) {
+    const auto x = s.find('x');
+    uint64_t w, h;
+    if (x == std::string::npos || !toUnsigned(s.substr(0, x), w) || !toUnsigned(s.substr(x + 1), h)) return false;
+    if (w < 1 || h < 1 || w > 8192 || h > 8192) return false;
+    out = {int(w), int(h)};
+    return true;
+}
+
+// K=V where V is an integer or true/false.
+bool toSetting(const std::string& s, std::pair<std::string, std::string>& out) {
+    const auto eq = s.find('=');
+    if (eq == std::string::npos || eq == 0) return false;
+    std::string key = s.substr(0, eq), value = s.substr(eq + 1);
+    if (value != "true" && value != "false") {
+        errno = 0;
+        char* end = nullptr;
+        long v = std::strtol(value.c_str(), &end, 10);
+        if (value.empty() || errno != 0 || *end != '\0' || v < -2147483647L - 1 || v > 2147483647L) return false;
+    }
+    out = {std::move(key), std::move(value)};
+    return true;
+}
+
+}  // namespace
+
+const char* usageText() {
+    return "usage: pebbletown [options]\n"
+           "  --assets DIR          asset root (default: the generated pack of the build, then ./assets)\n"
+           "  --data-dir DIR        writable directory: settings file and level photos\n"
+           "                        (default: $XDG_DATA_HOME/pebbletown or ~/.local/share/pebbletown)\n"
+           "  --headless            no window; fixed 1/60 s frames as fast as possible\n"
+           "  --script FILE|-       replay script (headless or window)\n"
+           "  --trace FILE|-        write the trace (JSON lines) to FILE or stdout\n"
+           "  --frame-size WxH      surface size in pixels (default 960x1280; window 480x640)\n"
+           "  --seed N              seed of the engine's random source (default 1)\n"
+           "  --set-setting K=V     store setting K (an integer, or true/false) before start; repeatable\n"
+           "  --start-scene CLASS   replace the first scene at once with CLASS (a game scene or DemoScene)\n"
+           "  --monkey N            after the script (or alone): N random touch/drag/back events\n"
+           "  --monkey-seed S       seed of the monkey (default 1)\n"
+           "  --draw-every-frame    headless: render every frame\n"
+           "  --help, --version\n"
+           "Window: the mouse is a finger; Esc or Backspace is the back key.\n"
+           "Exit status: 0 script ended or game quit, 2 bad command line or script error, 1 anything else.\n";
+}
+
+OptionsResult parseOptions(const std::vector<std::string>& args) {
+    OptionsResult result;
+    Options o;
+    for (size_t i = 0; i < args.size(); ++i) {
+        std::string name = args[i], value;
+        bool inlineValue = false;
+        if (name.rfind("--", 0) == 0) {
+            const auto eq = name.find('=');
+            if (eq != std::string::npos) {
+                value = name.substr(eq + 1);
+                name = name.substr(0, eq);
+                inlineValue = true;
+            }
+        }
+        auto fail = [&](const std::string& why) {
+            result.error = name + ": " + why;
+            return result;
+        };
+        // Flags take no value.
+        if (name == "--headless" || name == "--draw-every-frame" || name == "--help" || name == "-h" ||
+            name == "--version") {
+            if (inlineValue) return fail("takes no value");
+            if (name == "--headless") o.headless = true;
+            else if (name == "--draw-every-frame") o.drawEveryFrame = true;
+            else if (name == "--version") o.version = true;
+            else o.help = true;
+            continue;
+        }
+        static const char* const kWithValue[] = {"--assets", "--data-dir", "--script", "--trace", "--frame-size",
+                                                 "--seed", "--set-setting", "--start-scene", "--monkey",
+                                                 "--monkey-seed"};
+        bool known = false;
+        for (const char* k : kWithValue) known = known || name == k;
+        if (!known) {
+            result.error = "unknown option '" + args[i] + "' (see --help)";
+            return result;
+        }
+        if (!inlineValue) {
+            if (i + 1 >= args.size()) return fail("needs a value");
+            value = args[++i];
+        }
+        if (name == "--assets") o.assets = value;
+        else if (name == "--data-dir") o.dataDir = value;
+        else if (name == "--script") o.scriptPath = value;
+        else if (name == "--trace") o.tracePath = value;
+        else if (name == "--start-scene") o.startScene = value;
+        else if (name == "--frame-size") {
+            std::pair<int, int> size;
+            if (!toFrameSize(value, size)) return fail("expected WxH in pixels (1..8192), got '" + value + "'");
+            o.frameSize = size;
+        } else if (name == "--seed") {
+            if (!toUnsigned(value, o.seed)) return fail("expected a whole number >= 0, got '" + value + "'");
+        } else if (name == "--monkey-seed") {
+            if (!toUnsigned(value, o.monkeySeed)) return fail("expected a whole number >= 0, got '" + value + "'");
+        } else if (name == "--monkey") {
+            uint64_t n;
+            if (!toUnsigned(value, n) || n > 1000000000ull) return fail("expected a number of events, got '" + value + "'");
+            o.monkeyEvents = long(n);
+        } else if (name == "--set-setting") {
+            std::pair<std::string, std::string> kv;
+            if (!toSetting(value, kv)) return fail("expected KEY=VALUE with an integer or true/false, got '" + value + "'");
+            o.settings.push_back(std::move(kv));
+        }
+        if ((name == "--assets" || name == "--data-dir" || name == "--script" || name == "--trace" ||
+             name == "--start-scene") && value.empty())
+            return fail("needs a non-empty value");
+    }
+    result.options = std::move(o);
+    return result;
+}
+
+}  // namespace runner

@@ -1,0 +1,40 @@
+#pragma once
+// The runner's command line.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace runner {
+
+struct Options {
+    std::string assets;            // empty: the build's pack, then ./assets
+    std::string dataDir;           // empty: the per-user data directory
+    bool headless = false;
+    std::string scriptPath;        // "-" is stdin
+    std::string tracePath;
+    std::optional<std::pair<int, int>> frameSize;
+    uint64_t seed = 1;
+    std::vector<std::pair<std::string, std::string>> settings;  // --set-setting K=V, in order
+    std::string startScene;
+    long monkeyEvents = 0;
+    uint64_t monkeySeed = 1;
+    bool drawEveryFrame = false;
+    bool help = false, version = false;
+
+    // Surface size handed to the start entry.
+    std::pair<int, int> surfaceSize() const {
+        return frameSize ? *frameSize : (headless ? std::pair{960, 1280} : std::pair{480, 640});
+    }
+};
+
+struct OptionsResult {
+    std::optional<Options> options;
+    std::string error;
+};
+
+OptionsResult parseOptions(const std::vector<std::string>& args);
+const char* usageText();
+
+}  // namespace runner

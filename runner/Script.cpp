@@ -1,0 +1,207 @@
+#include "runner/Script.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <sstream>
+
+namespace runner {
+namespace {
+
+constexpr double kFrameRate = 60.0;
+// Limits that keep a typo ("wait 1e9") from running for hours.
+constexpr double kMaxSeconds = 24 * 3600.0;
+constexpr long kMaxFrames = 24L * 3600 * 60;
+constexpr int kMaxDragMoves = 100000;
+
+struct Token {
+    std::string text;
+    bool quoted = false;
+};
+
+// Splits a line into words and "quoted strings"; a '#' outside quotes starts a comment.
+bool tokenize(const std::string& line, std::vector<Token>& out, std::string& error) {
+    size_t i = 0;
+    while (i < line.size()) {
+        const char c = line[i];
+        if (c == ' ' || c == '\t' || c == '\r') { ++i; continue; }
+        if (c == '#') break;
+        Token tok;
+        if (c == '"') {
+            tok.quoted = true;
+            ++i;
+            bool closed = false;
+            while (i < line.size()) {
+                char q = line[i++];
+                if (q == '\\' && i < line.size() && (line[i] == '"' || line[i] == '\\')) {
+                    tok.text += line[i++];
+                } else if (q == '"') {
+                    closed = true;
+                    break;
+                } else {
+                    tok.text += q;
+                }
+            }
+            if (!closed) { error = "unterminated quoted string"; return false; }
+        } else {
+            while (i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != '\r' && line[i] != '#')
+                tok.text += line[i++];
+        }
+        out.push_back(std::move(tok));
+    }
+    return true;
+}
+
+bool toNumber(const Token& t, double& out) {
+    if (t.quoted || t.text.empty()) return false;
+    errno = 0;
+    char* end = nullptr;
+    out = std::strtod(t.text.c_str(), &end);
+    return errno == 0 && end && *end == '\0' && std::isfinite(out);
+}
+
+bool toCount(const Token& t, long& out) {
+    double d;
+    if (!toNumber(t, d) || d != std::floor(d) || d < 0 || d > double(kMaxFrames)) return false;
+    out = long(d);
+    return true;
+}
+
+// Reads a target starting at tokens[pos]; advances pos past it.
+bool readTarget(const std::vector<Token>& tokens, size_t& pos, Target& target, std::string& error) {
+    if (pos >= tokens.size()) { error = "missing target (X Y or a quoted picture path)"; return false; }
+    if (tokens[pos].quoted) {
+        if (tokens[pos].text.empty()) { error = "empty picture path"; return false; }
+        target.picture = tokens[pos].text;
+        ++pos;
+        return true;
+    }
+    double x, y;
+    if (pos + 1 >= tokens.size() || !toNumber(tokens[pos], x) || !toNumber(tokens[pos + 1], y)) {
+        error = "bad target: expected X Y in world points or a quoted picture path";
+        return false;
+    }
+    target.point = {float(x), float(y)};
+    pos += 2;
+    return true;
+}
+
+struct Keyword {
+    const char* name;
+    Op op;
+};
+constexpr Keyword kKeywords[] = {
+    {"wait", Op::Wait}, {"frames", Op::Frames}, {"down", Op::Down}, {"move", Op::Move}, {"up", Op::Up},
+    {"tap", Op::Tap}, {"drag", Op::Drag}, {"back", Op::Back}, {"pause", Op::Pause}, {"resume", Op::Resume},
+    {"lose-context", Op::LoseContext}, {"quit", Op::Quit}, {"screenshot", Op::Screenshot}, {"dump", Op::Dump},
+    {"expect-scene", Op::ExpectScene},
+};
+
+// Parses the words of one non-empty line.
+bool parseCommand(const std::vector<Token>& tokens, Command& cmd, std::string& error) {
+    const Token& head = tokens[0];
+    const Keyword* kw = nullptr;
+    for (const auto& k : kKeywords)
+        if (!head.quoted && head.text == k.name) kw = &k;
+    if (!kw) { error = "unknown command '" + head.text + "'"; return false; }
+    cmd.op = kw->op;
+    size_t pos = 1;
+    switch (cmd.op) {
+    case Op::Wait: {
+        double s;
+        if (pos >= tokens.size() || !toNumber(tokens[pos], s) || s < 0 || s > kMaxSeconds) {
+            error = "wait needs seconds (a number >= 0)";
+            return false;
+        }
+        cmd.seconds = s;
+        ++pos;
+        break;
+    }
+    case Op::Frames: {
+        long n;
+        if (pos >= tokens.size() || !toCount(tokens[pos], n)) {
+            error = "frames needs a whole number >= 0";
+            return false;
+        }
+        cmd.count = int(n);
+        ++pos;
+        break;
+    }
+    case Op::Down: case Op::Move: case Op::Up: case Op::Tap:
+        if (!readTarget(tokens, pos, cmd.from, error)) return false;
+        break;
+    case Op::Drag: {
+        if (!readTarget(tokens, pos, cmd.from, error) || !readTarget(tokens, pos, cmd.to, error)) return false;
+        cmd.count = 10;
+        cmd.seconds = 0.5;
+        if (pos < tokens.size()) {
+            long n;
+            if (!toCount(tokens[pos], n) || n < 1 || n > kMaxDragMoves) {
+                error = "drag moves must be a whole number from 1 to " + std::to_string(kMaxDragMoves);
+                return false;
+            }
+            cmd.count = int(n);
+            ++pos;
+        }
+        if (pos < tokens.size()) {
+            double s;
+            if (!toNumber(tokens[pos], s) || s < 0 || s > kMaxSeconds) {
+                error = "drag seconds must be a number >= 0";
+                return false;
+            }
+            cmd.seconds = s;
+            ++pos;
+        }
+        break;
+    }
+    case Op::Screenshot: case Op::ExpectScene:
+        if (pos >= tokens.size() || tokens[pos].text.empty()) {
+            error = std::string(kw->name) + (cmd.op == Op::Screenshot ? " needs a file name" : " needs a class name");
+            return false;
+        }
+        cmd.text = tokens[pos++].text;
+        break;
+    default:
+        break;
+    }
+    if (pos != tokens.size()) {
+        error = "unexpected '" + tokens[pos].text + "' after " + kw->name;
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::string Target::describe() const {
+    if (picture) return "\"" + *picture + "\"";
+    std::ostringstream s;
+    s << point.x << " " << point.y;
+    return s.str();
+}
+
+int framesFor(double seconds) { return int(std::lround(seconds * kFrameRate)); }
+
+ParseResult parseScript(const std::string& text) {
+    ParseResult result;
+    Script script;
+    std::istringstream in(text);
+    std::string line;
+    int number = 0;
+    while (std::getline(in, line)) {
+        ++number;
+        std::vector<Token> tokens;
+        std::string error;
+        Command cmd;
+        cmd.line = number;
+        if (!tokenize(line, tokens, error) || (!tokens.empty() && !parseCommand(tokens, cmd, error))) {
+            result.error = "line " + std::to_string(number) + ": " + error;
+            return result;
+        }
+        if (!tokens.empty()) script.commands.push_back(std::move(cmd));
+    }
+    result.script = std::move(script);
+    return result;
+}
+
+}  // namespace runner

@@ -1,0 +1,63 @@
+#include <gtest/gtest.h>
+
+#include "runner/Options.h"
+
+using runner::parseOptions;
+
+TEST(Options, Defaults) {
+    auto r = parseOptions({});
+    ASSERT_TRUE(r.options);
+    EXPECT_FALSE(r.options->headless);
+    EXPECT_EQ(r.options->seed, 1u);
+    EXPECT_EQ(r.options->surfaceSize(), (std::pair{480, 640}));
+    auto h = parseOptions({"--headless"});
+    EXPECT_EQ(h.options->surfaceSize(), (std::pair{960, 1280}));
+}
+
+TEST(Options, ReadsEveryOption) {
+    auto r = parseOptions({"--headless", "--assets", "pack", "--data-dir=data", "--script", "-", "--trace", "t.jsonl",
+                           "--frame-size", "480x640", "--seed", "42", "--set-setting", "level=4", "--set-setting",
+                           "UserConsent=true", "--start-scene", "PopUp", "--monkey", "3000", "--monkey-seed=9",
+                           "--draw-every-frame"});
+    ASSERT_TRUE(r.options) << r.error;
+    const auto& o = *r.options;
+    EXPECT_TRUE(o.headless);
+    EXPECT_EQ(o.assets, "pack");
+    EXPECT_EQ(o.dataDir, "data");
+    EXPECT_EQ(o.scriptPath, "-");
+    EXPECT_EQ(o.tracePath, "t.jsonl");
+    EXPECT_EQ(o.surfaceSize(), (std::pair{480, 640}));
+    EXPECT_EQ(o.seed, 42u);
+    ASSERT_EQ(o.settings.size(), 2u);
+    EXPECT_EQ(o.settings[0], (std::pair<std::string, std::string>{"level", "4"}));
+    EXPECT_EQ(o.settings[1], (std::pair<std::string, std::string>{"UserConsent", "true"}));
+    EXPECT_EQ(o.startScene, "PopUp");
+    EXPECT_EQ(o.monkeyEvents, 3000);
+    EXPECT_EQ(o.monkeySeed, 9u);
+    EXPECT_TRUE(o.drawEveryFrame);
+}
+
+TEST(Options, RejectsBadCommandLines) {
+    const std::vector<std::vector<std::string>> cases = {
+        {"--bogus"},
+        {"stray"},
+        {"--script"},
+        {"--seed", "-1"},
+        {"--seed", "12abc"},
+        {"--frame-size", "960"},
+        {"--frame-size", "0x100"},
+        {"--frame-size", "100x99999"},
+        {"--set-setting", "level"},
+        {"--set-setting", "=4"},
+        {"--set-setting", "level=four"},
+        {"--set-setting", "level=99999999999"},
+        {"--monkey", "many"},
+        {"--headless=yes"},
+        {"--data-dir="},
+    };
+    for (const auto& args : cases) {
+        auto r = parseOptions(args);
+        EXPECT_FALSE(r.options) << args[0];
+        EXPECT_FALSE(r.error.empty()) << args[0];
+    }
+}

@@ -1,0 +1,118 @@
+#include <gtest/gtest.h>
+
+#include "runner/Script.h"
+
+using runner::Op;
+using runner::parseScript;
+
+namespace {
+
+runner::Command only(const std::string& line) {
+    auto r = parseScript(line);
+    EXPECT_TRUE(r.script) << line << ": " << r.error;
+    if (!r.script || r.script->commands.size() != 1) {
+        ADD_FAILURE() << "expected one command from: " << line;
+        return {};
+    }
+    return r.script->commands[0];
+}
+
+}  // namespace
+
+TEST(Script, ReadsEveryCommand) {
+    struct Case { const char* line; Op op; double seconds; int count; const char* text; };
+    const Case cases[] = {
+        {"wait 1.5", Op::Wait, 1.5, 0, ""},
+        {"wait 0", Op::Wait, 0, 0, ""},
+        {"frames 7", Op::Frames, 0, 7, ""},
+        {"back", Op::Back, 0, 0, ""},
+        {"pause", Op::Pause, 0, 0, ""},
+        {"resume", Op::Resume, 0, 0, ""},
+        {"lose-context", Op::LoseContext, 0, 0, ""},
+        {"quit", Op::Quit, 0, 0, ""},
+        {"dump", Op::Dump, 0, 0, ""},
+        {"screenshot shot.png", Op::Screenshot, 0, 0, "shot.png"},
+        {"screenshot \"my shot.png\"", Op::Screenshot, 0, 0, "my shot.png"},
+        {"expect-scene MainScene", Op::ExpectScene, 0, 0, "MainScene"},
+        {"  wait 2   # a comment", Op::Wait, 2, 0, ""},
+    };
+    for (const auto& c : cases) {
+        auto cmd = only(c.line);
+        EXPECT_EQ(cmd.op, c.op) << c.line;
+        EXPECT_DOUBLE_EQ(cmd.seconds, c.seconds) << c.line;
+        EXPECT_EQ(cmd.count, c.count) << c.line;
+        EXPECT_EQ(cmd.text, c.text) << c.line;
+    }
+}
+
+TEST(Script, TargetsArePointsOrQuotedPictures) {
+    auto tap = only("tap 480 640.5");
+    EXPECT_EQ(tap.op, Op::Tap);
+    EXPECT_FALSE(tap.from.picture);
+    EXPECT_FLOAT_EQ(tap.from.point.x, 480);
+    EXPECT_FLOAT_EQ(tap.from.point.y, 640.5f);
+
+    // Spaces and '#' inside quotes belong to the path.
+    auto down = only("down \"3 baby spa scene/tub #2.png\"");
+    ASSERT_TRUE(down.from.picture);
+    EXPECT_EQ(*down.from.picture, "3 baby spa scene/tub #2.png");
+
+    auto drag = only("drag \"selection/1.png\" 100 200");
+    EXPECT_EQ(drag.op, Op::Drag);
+    EXPECT_EQ(*drag.from.picture, "selection/1.png");
+    EXPECT_FLOAT_EQ(drag.to.point.y, 200);
+    EXPECT_EQ(drag.count, 10);       // default moves
+    EXPECT_DOUBLE_EQ(drag.seconds, 0.5);
+
+    auto slow = only("drag 1 2 3 4 25 2.5");
+    EXPECT_EQ(slow.count, 25);
+    EXPECT_DOUBLE_EQ(slow.seconds, 2.5);
+}
+
+TEST(Script, KeepsLineNumbersAcrossCommentsAndBlankLines) {
+    auto r = parseScript("# header\n\nwait 1\n   \n# more\ntap 1 2\r\nback\n");
+    ASSERT_TRUE(r.script) << r.error;
+    ASSERT_EQ(r.script->commands.size(), 3u);
+    EXPECT_EQ(r.script->commands[0].line, 3);
+    EXPECT_EQ(r.script->commands[1].line, 6);
+    EXPECT_EQ(r.script->commands[2].line, 7);
+}
+
+TEST(Script, BadLinesNameTheLine) {
+    struct Case { const char* script; const char* expected; };
+    const Case cases[] = {
+        {"jump 3", "line 1: unknown command 'jump'"},
+        {"wait 1\nwait", "line 2:"},
+        {"wait -1", "line 1:"},
+        {"wait abc", "line 1:"},
+        {"wait nan", "line 1:"},
+        {"wait 1e12", "line 1:"},
+        {"frames 2.5", "line 1:"},
+        {"frames -3", "line 1:"},
+        {"tap 100", "line 1: bad target"},
+        {"tap", "line 1: missing target"},
+        {"tap \"\"", "line 1: empty picture path"},
+        {"tap \"open.png", "line 1: unterminated"},
+        {"tap 1 2 3", "line 1: unexpected '3'"},
+        {"drag 1 2", "line 1:"},
+        {"drag 1 2 3 4 0", "line 1: drag moves"},
+        {"drag 1 2 3 4 5 -1", "line 1: drag seconds"},
+        {"back now", "line 1: unexpected 'now'"},
+        {"screenshot", "line 1: screenshot needs a file name"},
+        {"expect-scene", "line 1: expect-scene needs a class name"},
+        {"\n\n\"wait\" 1", "line 3: unknown command"},
+    };
+    for (const auto& c : cases) {
+        auto r = parseScript(c.script);
+        EXPECT_FALSE(r.script) << c.script;
+        EXPECT_EQ(r.error.rfind(c.expected, 0), 0u) << c.script << " gave: " << r.error;
+    }
+}
+
+TEST(Script, WaitRoundsToWholeFrames) {
+    EXPECT_EQ(runner::framesFor(0), 0);
+    EXPECT_EQ(runner::framesFor(1), 60);
+    EXPECT_EQ(runner::framesFor(0.2), 12);
+    EXPECT_EQ(runner::framesFor(0.008), 0);
+    EXPECT_EQ(runner::framesFor(0.009), 1);
+}
