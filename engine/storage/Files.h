@@ -1,5 +1,6 @@
 #pragma once
 // Where assets are read from and where the game may write (settings file, level photos).
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -22,8 +23,17 @@ public:
     std::optional<std::string> readText(const std::string& path) const;
 
     static bool exists(const std::string& absolutePath);
+    // Removes a file; a removal inside the writable directory is reported to the event sink.
     static bool remove(const std::string& absolutePath);
     static std::optional<std::string> readFile(const std::string& absolutePath);
+
+    // Trace hook for files the game writes or removes in the writable directory: op "write" or
+    // "remove", path relative to that directory. Run-wide, like the log sink, because writes come from
+    // free functions (writeFileAtomic) and the static remove().
+    using EventSink = std::function<void(const std::string& op, const std::string& relativePath)>;
+    static void setEventSink(EventSink sink);
+    // Reports op on an absolute path when it lies in the writable directory last set on any Files.
+    static void reportChange(const std::string& op, const std::string& absolutePath);
 
 private:
     std::string assetRoot_ = "assets/";

@@ -1,0 +1,133 @@
+#include "engine/storage/Files.h"
+
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <system_error>
+
+#include "engine/core/Log.h"
+
+namespace engine {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Run-wide: where reported changes must lie, and who hears about them.
+std::string& reportRoot() {
+    static std::string root;
+    return root;
+}
+Files::EventSink& eventSink() {
+    static Files::EventSink sink;
+    return sink;
+}
+
+std::string withSlash(std::string dir) {
+    if (dir.empty()) dir = "./";
+    if (dir.back() != '/') dir += '/';
+    return dir;
+}
+
+// Absolute, with "." and ".." folded, and a trailing slash for directories.
+std::string normalDir(const std::string& dir) {
+    std::error_code ec;
+    fs::path p = fs::absolute(fs::path(dir), ec);
+    if (ec) p = fs::path(dir);
+    return withSlash(p.lexically_normal().string());
+}
+
+bool hasDotDot(const std::string& path) {
+    std::size_t start = 0;
+    while (start <= path.size()) {
+        std::size_t end = path.find('/', start);
+        if (end == std::string::npos) end = path.size();
+        if (path.compare(start, end - start, "..") == 0 && end - start == 2) return true;
+        start = end + 1;
+    }
+    return false;
+}
+
+bool startsWith(const std::string& s, const std::string& prefix) {
+    return s.size() >= prefix.size() && s.compare(0, prefix.size(), prefix) == 0;
+}
+
+}  // namespace
+
+void Files::setAssetRoot(std::string dir) { assetRoot_ = withSlash(std::move(dir)); }
+
+void Files::setWritableDir(std::string dir) {
+    writable_ = normalDir(dir);
+    std::error_code ec;
+    fs::create_directories(writable_, ec);
+    if (ec) log("Files: cannot create writable directory '%s': %s", writable_.c_str(), ec.message().c_str());
+    reportRoot() = writable_;
+}
+
+std::string Files::defaultWritableDir() {
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return withSlash(xdg) + "pebbletown/";
+    if (const char* home = std::getenv("HOME"); home && *home) return withSlash(home) + ".local/share/pebbletown/";
+    return "./pebbletown/";
+}
+
+std::optional<std::string> Files::resolve(const std::string& path) const {
+    if (path.empty() || hasDotDot(path)) {
+        log("Files: refused path '%s'", path.c_str());
+        return std::nullopt;
+    }
+    if (path.front() == '/') {
+        // The only absolute paths the game may use are those it built from the writable directory.
+        if (startsWith(path, writable_)) return path;
+        log("Files: refused path '%s'", path.c_str());
+        return std::nullopt;
+    }
+    std::string asset = assetRoot_ + path;
+    if (exists(asset)) return asset;
+    std::string written = writable_ + path;
+    if (exists(written)) return written;
+    return asset;  // missing: the caller's load fails and logs the path
+}
+
+std::optional<std::string> Files::readText(const std::string& path) const {
+    auto abs = resolve(path);
+    if (!abs) return std::nullopt;
+    return readFile(*abs);
+}
+
+bool Files::exists(const std::string& absolutePath) {
+    struct stat st {};
+    return ::stat(absolutePath.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool Files::remove(const std::string& absolutePath) {
+    if (std::remove(absolutePath.c_str()) != 0) return false;
+    reportChange("remove", absolutePath);
+    return true;
+}
+
+std::optional<std::string> Files::readFile(const std::string& absolutePath) {
+    std::ifstream in(absolutePath, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::ostringstream out;
+    out << in.rdbuf();
+    if (in.bad()) return std::nullopt;
+    return std::move(out).str();
+}
+
+void Files::setEventSink(EventSink sink) { eventSink() = std::move(sink); }
+
+void Files::reportChange(const std::string& op, const std::string& absolutePath) {
+    const std::string& root = reportRoot();
+    if (!eventSink() || root.empty()) return;
+    std::error_code ec;
+    fs::path p = fs::absolute(fs::path(absolutePath), ec);
+    if (ec) return;
+    const std::string full = p.lexically_normal().string();
+    if (!startsWith(full, root)) return;
+    eventSink()(op, full.substr(root.size()));
+}
+
+}  // namespace engine
