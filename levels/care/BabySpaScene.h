@@ -1,7 +1,82 @@
 #pragma once
-// Stand-in until the level is built.
-#include "app/StandIn.h"
+// Level 1: the baby's bath. Six steps in a fixed order, each with its own tool from the shelf:
+// shampoo, sponge, shower, soap, shower again, toy duck.
+#include <vector>
 
-class BabySpaScene : public StandInScene {
+#include "app/GameLayer.h"
+
+class BabySpaScene : public GameLayer {
     PEBBLE_SCENE(BabySpaScene)
+public:
+    bool init() override;
+    void onTouchesBegan(const engine::TouchSet& touches) override;
+    void onTouchesMoved(const engine::TouchSet& touches) override;
+    void onTouchesEnded(const engine::TouchSet& touches) override;
+
+    // Re-arm a step once its tool is back home.
+    void IconShampooTrue();
+    void spongeShampooTrue();
+    void showerShampooFlagTrue();
+    void soapIconFlagTrue();
+    void showerSoapFlagTrue();
+    void toyDuckFlagTrue();
+    // Start the next step.
+    void activateSpongeShampoo();
+    void activateShowerShampoo();
+    void activateSoapIcon();
+    void activateShowerSoap();
+    void activateDuck();
+    void activateNextBtn();
+    void characterSmile();
+    // A rinsed foam sprite leaves its list (it stays in the scene, invisible).
+    void removeShampoo(engine::Node* foam);
+    void removeSoap(engine::Node* foam);
+
+private:
+    void buildLayout();
+    void showParticle();
+    void taskCompletionParticle();
+    void ShowAd();
+
+    void startHandGuide(engine::Vec2 from, engine::Vec2 to);
+    void pauseHandGuide();
+    void resumeHandGuide();
+    void stopHandGuide();
+    void sparkleAt(const engine::Node* tool);
+    void barStep();
+    void pulseIcon(engine::Node* icon, double seconds);
+    void flyHome(engine::Node* tool, engine::Vec2 home, void (BabySpaScene::*then)());
+    void giggle(bool thenActivateNext);
+    void cryFace(bool crying);
+
+    // One scrubbing tool (sponge on the head, soap on the body) adds a foam sprite per drag event.
+    void scrub(engine::Vec2 p, int foamZ, std::vector<engine::Node*>& foam, bool& soundOn);
+    // One shower drag over a foam list; true when the list was empty (the rinse is over).
+    bool rinse(std::vector<engine::Node*>& foam, void (BabySpaScene::*remove)(engine::Node*));
+    void startShowerLoop();
+    void releaseShower(engine::Vec2 home, void (BabySpaScene::*then)());
+    void pickUpShower(engine::Vec2 p);
+
+    engine::Sprite *background = nullptr, *water1 = nullptr, *water2 = nullptr;
+    ProgressBar progress;
+    engine::Sprite *babyBody = nullptr, *eyesClosed = nullptr;
+    engine::Sprite *normalFace = nullptr, *sadFace = nullptr, *smileFace = nullptr;
+    engine::Sprite* toolGrid = nullptr;
+    engine::Sprite *shampooIcon = nullptr, *soapIcon = nullptr, *showerIcon = nullptr, *spongeIcon = nullptr,
+                   *duckIcon = nullptr;
+    engine::Sprite* shampooDrop = nullptr;
+    engine::Sprite *headArea = nullptr, *bodyArea = nullptr;
+    engine::Sprite* duckTarget = nullptr;
+    engine::Sprite* handGuide = nullptr;
+    engine::Sprite* showerHead = nullptr;
+    engine::Sprite* sprayArea = nullptr;
+    engine::Emitter* showerSpray = nullptr;
+    engine::Emitter* sparkle = nullptr;
+    std::vector<engine::Node*> foamList, soapFoamList;  // the scene graph owns the sprites
+    engine::Sprite *nextButton = nullptr, *homeButton = nullptr;
+
+    bool iconShampooFlag = false, spongeShampooFlag = false, showerShampooFlag = false, soapIconFlag = false,
+         showerSoapFlag = false, toyDuckFlag = false;
+    bool spongeSoundOn = false, showerSoundOn = false, soapSoundOn = false;
+    unsigned scrubSoundId = 0, showerSoundId = 0;
 };

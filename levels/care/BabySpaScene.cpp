@@ -1,0 +1,542 @@
+#include "levels/care/BabySpaScene.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "engine/core/Log.h"
+#include "levels/care/CareCommon.h"
+
+using namespace engine;
+
+namespace {
+
+// Fractions of the window size.
+struct Frac {
+    float x, y;
+};
+
+// The tools on the shelf, top to bottom, and where they live (their homes).
+constexpr Frac kShampooHome{0.154731f, 0.869806f};
+constexpr Frac kSoapHome{0.154731f, 0.708348f};
+constexpr Frac kShowerIconHome{0.154731f, 0.546889f};
+constexpr Frac kSpongeHome{0.154731f, 0.386473f};
+constexpr Frac kDuckHome{0.154731f, 0.218764f};
+
+// Where the shower head rests, and where it flies when let go during the shampoo rinse.
+constexpr Frac kShowerRest{0.143999f, 0.555472f};
+constexpr Frac kShowerShampooDrop{0.07979f, 0.436293f};
+
+constexpr Frac kFacePos{0.544577f, 0.689369f};
+
+// The hand guide of each step: from the tool to where it goes.
+struct GuidePath {
+    Frac from, to;
+};
+constexpr GuidePath kGuideShampoo{{0.214666f, 0.84931f}, {0.601333f, 0.742879f}};
+constexpr GuidePath kGuideSponge{{0.195999f, 0.362819f}, {0.601333f, 0.742879f}};
+constexpr GuidePath kGuideShowerShampoo{{0.219999f, 0.505997f}, {0.637333f, 0.767616f}};
+constexpr GuidePath kGuideSoap{{0.209333f, 0.656672f}, {0.665333f, 0.381559f}};
+constexpr GuidePath kGuideShowerSoap{{0.219999f, 0.505997f}, {0.665333f, 0.381559f}};
+constexpr GuidePath kGuideDuck{{0.206666f, 0.20015f}, {0.905333f, 0.443778f}};
+
+// Foam sprites that finish a scrub.
+constexpr std::size_t kShampooFoamCount = 100;
+constexpr std::size_t kSoapFoamCount = 200;
+
+constexpr const char* kClick = "sounds/click.mp3";
+constexpr const char* kSparkleSound = "sounds/sparkle.wav";
+constexpr const char* kScrub = "sounds/Brush Scrub.wav";
+constexpr const char* kCry = "sounds/Baby Cry.wav";
+constexpr const char* kShower = "sounds/shower2.wav";
+constexpr const char* kFoamPicture = "3 baby spa scene/shampoo.png";
+
+ActionPtr bob(Vec2 low, Vec2 high) { return forever(sequence(moveTo(2, low), moveTo(2, high))); }
+
+}  // namespace
+
+bool BabySpaScene::init() {
+    if (!GameLayer::init()) return false;
+    runAction(sequence(delay(0.2), call([this] { ShowAd(); })));
+    setKeypadEnabled(true);
+    buildLayout();
+    iconShampooFlag = true;
+    setTouchEnabled(true);
+    return true;
+}
+
+void BabySpaScene::buildLayout() {
+    background = addSprite("3 baby spa scene/bg.png", at(0.5f, 0.5f), 0);
+    water1 = addSprite("3 baby spa scene/water-1.png", {428.9543f, 721.89355f}, 0);
+    water1->runAction(bob({428.9543f, 712}, {428.9543f, 721.89355f}));
+    water2 = addSprite("3 baby spa scene/water-2.png", {428.9543f, 731.89355f}, 0);
+    water2->runAction(bob({428.9543f, 721}, {428.9543f, 731.89355f}));
+    progress = addProgressBar(0, 0);
+
+    babyBody = addSprite("baby scene/baby-body.png", at(0.550011f, 0.5875f), 0);
+    eyesClosed = addSprite("baby care scene/eye-close.png", {260.63712f, 518.4455f}, 0, babyBody);
+    eyesClosed->setOpacity(0);
+    eyesClosed->runAction(forever(sequence(delay(1), fadeIn(0), delay(0.25), fadeOut(0), delay(2.2))));
+    normalFace = addSprite("baby care scene/simple.png", at(kFacePos.x, kFacePos.y), 0);
+    sadFace = addSprite("baby care scene/sad.png", at(kFacePos.x, kFacePos.y), 0);
+    sadFace->setOpacity(0);
+    smileFace = addSprite("baby care scene/smile.png", at(kFacePos.x, kFacePos.y), 0);
+    smileFace->setOpacity(0);
+
+    toolGrid = addSprite("grid.png", at(0.162538f, 0.514991f), 0);
+    const std::pair<Sprite**, std::pair<const char*, Frac>> tools[] = {
+        {&shampooIcon, {"3 baby spa scene/items/1.png", kShampooHome}},
+        {&soapIcon, {"3 baby spa scene/items/2.png", kSoapHome}},
+        {&showerIcon, {"3 baby spa scene/items/3.png", kShowerIconHome}},
+        {&spongeIcon, {"3 baby spa scene/items/4.png", kSpongeHome}},
+        {&duckIcon, {"3 baby spa scene/items/5.png", kDuckHome}},
+    };
+    for (const auto& [member, def] : tools) {
+        *member = addSprite(def.first, at(def.second.x, def.second.y), 0);
+        (*member)->setScale(0.8f);
+    }
+
+    shampooDrop = addSprite("3 baby spa scene/shampooDrop.png", at(0.536f, 0.901829f), 0);
+    shampooDrop->setVisible(false);
+    soapFoamList.reserve(kSoapFoamCount);
+    foamList.reserve(kShampooFoamCount);
+
+    // Hidden hit boxes on the head and the body.
+    headArea = Sprite::createRect({90, 60});
+    headArea->setPosition(at(0.549838f, 0.869838f));
+    headArea->setVisible(false);
+    addChild(headArea, 13);
+    bodyArea = Sprite::createRect({160, 160});
+    bodyArea->setPosition(at(0.558039f, 0.521078f));
+    bodyArea->setVisible(false);
+    addChild(bodyArea, 13);
+
+    duckTarget = addSprite("circle.png", at(0.857333f, 0.464768f), 100);
+    duckTarget->setScale(0.6f);
+    duckTarget->setOpacity(0);
+
+    handGuide = addSprite("handGuid.png", at(kGuideShampoo.from.x, kGuideShampoo.from.y), 100);
+    startHandGuide(at(kGuideShampoo.from.x, kGuideShampoo.from.y), at(kGuideShampoo.to.x, kGuideShampoo.to.y));
+
+    taskCompletionParticle();
+
+    nextButton = addSprite("others/next.png", at(0.9f, 0.78f), 16);
+    nextButton->setVisible(false);
+    nextButton->runAction(forever(sequence(scaleTo(1, 0.9f), scaleTo(1, 0.8f))));
+    homeButton = addSprite("others/home.png", at(0.9f, 0.9f), 101);
+}
+
+void BabySpaScene::taskCompletionParticle() {
+    sparkle = Emitter::create("star.plist");
+    sparkle->setPosition(at(0.5f, 0.5f));
+    sparkle->setScale(2);
+    addChild(sparkle, 100);
+    sparkle->stopSystem();
+}
+
+void BabySpaScene::showParticle() {
+    showerSpray = Emitter::create("showerParticle.plist");
+    showerSpray->setPosition(at(0.846177f, 0.4666f));
+    showerSpray->setScale(0.6f);
+    showerSpray->setStartSize(3);
+    showerSpray->setEndSize(50);
+    showerSpray->setEmissionRate(600);
+    showerSpray->setGravity({0, -700});
+    showerSpray->setRadialAccel(500);
+    showerSpray->setRotation(-60);
+    showerHead->addChild(showerSpray, 0);
+    showerSpray->stopSystem();
+}
+
+void BabySpaScene::ShowAd() { requestInterstitial("mid"); }
+
+// --- helpers -------------------------------------------------------------------------------------
+
+void BabySpaScene::startHandGuide(Vec2 from, Vec2 to) {
+    handGuide->stopAllActions();
+    handGuide->resumeActions();
+    handGuide->setVisible(true);
+    handGuide->setRotation(0);
+    handGuide->setPosition(from);
+    handGuide->runAction(forever(sequence(rotateTo(0.3, -15), delay(0.2), moveTo(1, to), delay(0.3),
+                                          rotateTo(0, 0), moveTo(0, from))));
+}
+
+void BabySpaScene::pauseHandGuide() {
+    handGuide->pauseActions();
+    handGuide->setVisible(false);
+}
+
+void BabySpaScene::resumeHandGuide() {
+    handGuide->resumeActions();
+    handGuide->setVisible(true);
+}
+
+void BabySpaScene::stopHandGuide() {
+    handGuide->stopAllActions();
+    handGuide->setVisible(false);
+}
+
+void BabySpaScene::sparkleAt(const Node* tool) {
+    sparkle->setPosition(tool->position());
+    sparkle->resetSystem();
+    care::playSound(kSparkleSound);
+}
+
+void BabySpaScene::barStep() { progress.growTo(progress.bar->scaleX() + 0.2f); }
+
+void BabySpaScene::pulseIcon(Node* icon, double seconds) {
+    icon->runAction(forever(sequence(scaleTo(seconds, 1.15f), scaleTo(seconds, 1))));
+}
+
+void BabySpaScene::flyHome(Node* tool, Vec2 home, void (BabySpaScene::*then)()) {
+    tool->runAction(sequence(moveTo(care::returnFlightSeconds(tool->position()), home),
+                             call([this, then] { (this->*then)(); })));
+}
+
+void BabySpaScene::cryFace(bool crying) {
+    normalFace->setOpacity(crying ? 0 : 255);
+    sadFace->setOpacity(crying ? 255 : 0);
+}
+
+void BabySpaScene::giggle(bool thenActivateNext) {
+    care::playSound("sounds/Baby Giggle.wav");
+    normalFace->runAction(sequence(fadeOut(0), delay(1.6), fadeIn(0)));
+    smileFace->setOpacity(255);
+    smileFace->setScaleY(0.7f);
+    std::vector<ActionPtr> steps;
+    steps.push_back(repeat(4, sequence(scaleTo(0.2, 1, 0.7f), scaleTo(0.2, 1, 1))));
+    steps.push_back(fadeOut(0));
+    if (thenActivateNext) steps.push_back(call([this] { activateNextBtn(); }));
+    smileFace->runAction(sequence(std::move(steps)));
+}
+
+// --- step starts and re-arming -------------------------------------------------------------------
+
+void BabySpaScene::IconShampooTrue() {
+    iconShampooFlag = true;
+    shampooIcon->setZOrder(0);
+}
+
+void BabySpaScene::spongeShampooTrue() {
+    spongeShampooFlag = true;
+    spongeIcon->setZOrder(0);
+}
+
+void BabySpaScene::soapIconFlagTrue() {
+    soapIconFlag = true;
+    soapIcon->setZOrder(0);
+    log("avhlvaksfsajga");
+}
+
+void BabySpaScene::toyDuckFlagTrue() {
+    toyDuckFlag = true;
+    duckIcon->setZOrder(0);
+}
+
+void BabySpaScene::showerShampooFlagTrue() {
+    showerShampooFlag = true;
+    showerHead->setVisible(false);
+    showerIcon->setVisible(true);
+}
+
+void BabySpaScene::showerSoapFlagTrue() {
+    showerSoapFlag = true;
+    showerHead->setVisible(false);
+    showerIcon->setVisible(true);
+}
+
+void BabySpaScene::activateSpongeShampoo() {
+    sparkleAt(spongeIcon);
+    barStep();
+    startHandGuide(at(kGuideSponge.from.x, kGuideSponge.from.y), at(kGuideSponge.to.x, kGuideSponge.to.y));
+    spongeShampooTrue();
+}
+
+void BabySpaScene::activateShowerShampoo() {
+    sparkleAt(showerIcon);
+    pulseIcon(showerIcon, 0.9);
+    showerHead = addSprite("3 baby spa scene/shower.png", at(kShowerRest.x, kShowerRest.y), 0);
+    showerHead->setAnchorPoint({0.9f, 0.95f});
+    showerHead->setVisible(false);
+    sprayArea = addSprite("1.png", at(0.932052f, 0.473882f), 0, showerHead);
+    sprayArea->setScale(8);
+    sprayArea->setVisible(false);
+    showParticle();
+    barStep();
+    startHandGuide(at(kGuideShowerShampoo.from.x, kGuideShowerShampoo.from.y),
+                   at(kGuideShowerShampoo.to.x, kGuideShowerShampoo.to.y));
+    showerShampooFlagTrue();
+}
+
+void BabySpaScene::activateSoapIcon() {
+    sparkleAt(soapIcon);
+    soapIcon->runAction(forever(sequence(scaleTo(0.75, 1.15f), scaleTo(0.75, 1))));
+    showerHead->setVisible(false);
+    showerIcon->setVisible(true);
+    showerIcon->stopAllActions();
+    barStep();
+    startHandGuide(at(kGuideSoap.from.x, kGuideSoap.from.y), at(kGuideSoap.to.x, kGuideSoap.to.y));
+    soapIconFlagTrue();
+}
+
+void BabySpaScene::activateShowerSoap() {
+    sparkleAt(showerIcon);
+    pulseIcon(showerIcon, 0.9);
+    barStep();
+    startHandGuide(at(kGuideShowerSoap.from.x, kGuideShowerSoap.from.y),
+                   at(kGuideShowerSoap.to.x, kGuideShowerSoap.to.y));
+    showerSoapFlagTrue();
+}
+
+void BabySpaScene::activateDuck() {
+    sparkleAt(duckIcon);
+    showerHead->setVisible(false);
+    showerIcon->setVisible(true);
+    showerIcon->stopAllActions();
+    duckTarget->runAction(forever(sequence(fadeIn(0.5), fadeOut(0.5))));
+    startHandGuide(at(kGuideDuck.from.x, kGuideDuck.from.y), at(kGuideDuck.to.x, kGuideDuck.to.y));
+    toyDuckFlagTrue();
+}
+
+void BabySpaScene::activateNextBtn() {
+    sparkle->setPosition(at(0.5f, 0.5f));
+    sparkle->resetSystem();
+    care::playSound(kSparkleSound);
+    after(2, [this] { characterSmile(); });
+    giggle(false);
+}
+
+void BabySpaScene::characterSmile() {
+    nextButton->setVisible(true);
+    care::playSound("sounds/Thankyou Child.wav");
+    raiseProgress(1);
+}
+
+void BabySpaScene::removeShampoo(Node* foam) { std::erase(foamList, foam); }
+void BabySpaScene::removeSoap(Node* foam) { std::erase(soapFoamList, foam); }
+
+// --- touches -------------------------------------------------------------------------------------
+
+void BabySpaScene::pickUpShower(Vec2 p) {
+    showerIcon->setVisible(false);
+    showerHead->setVisible(true);
+    showerHead->setTag(1);
+    showerHead->setPosition(p);
+    showerHead->setZOrder(10);
+    showerSpray->resetSystem();
+}
+
+void BabySpaScene::onTouchesBegan(const TouchSet& touches) {
+    Vec2 p;
+    if (!touchPoint(touches, p)) return;
+
+    if (hit(homeButton, p)) changeSceneTo("SelectionScene");
+
+    const auto pickUp = [&](Sprite* tool) {
+        tool->setTag(1);
+        tool->setZOrder(10);
+        care::playSound(kClick);
+    };
+    if (iconShampooFlag && hit(shampooIcon, p)) pickUp(shampooIcon);
+    if (spongeShampooFlag && hit(spongeIcon, p)) pickUp(spongeIcon);
+    if (showerShampooFlag && hit(showerIcon, p)) pickUpShower(p);
+    if (showerSoapFlag && hit(showerIcon, p)) {
+        pickUpShower(p);
+        care::playSound(kShower);
+    }
+    if (soapIconFlag && hit(soapIcon, p)) {
+        soapIcon->stopAllActions();
+        soapIcon->setScale(1);
+        pickUp(soapIcon);
+    }
+    if (toyDuckFlag && hit(duckIcon, p)) pickUp(duckIcon);
+
+    if (nextButton->isVisible() && hit(nextButton, p)) {
+        care::playSound(kSparkleSound);
+        takeScreenShot(1, "level1.png", {nextButton});
+        changeSceneTo("PopUp");
+    }
+}
+
+void BabySpaScene::scrub(Vec2 p, int foamZ, std::vector<Node*>& foam, bool& soundOn) {
+    if (!soundOn) {
+        care::stopSound(scrubSoundId);
+        soundOn = true;
+        scrubSoundId = care::playSound(kScrub, true);
+        care::playSound(kCry, true);
+    }
+    cryFace(true);
+    auto* bubble = addSprite(kFoamPicture, p, foamZ);
+    foam.push_back(bubble);
+}
+
+void BabySpaScene::startShowerLoop() {
+    if (showerSoundOn) return;
+    showerSoundOn = true;
+    showerSpray->resetSystem();
+    care::stopSound(showerSoundId);
+    showerSoundId = care::playSound(kShower, true);
+    care::playSound(kCry, true);
+}
+
+bool BabySpaScene::rinse(std::vector<Node*>& foam, void (BabySpaScene::*remove)(Node*)) {
+    // Walk a copy: a rinsed sprite leaves the list only later, but keep the walk independent of that.
+    const std::vector<Node*> sprites = foam;
+    for (auto it = sprites.rbegin(); it != sprites.rend(); ++it) {
+        Node* bubble = *it;
+        const Vec2 inShower = showerHead->convertToNodeSpace(convertToWorldSpace(bubble->position()));
+        if (!sprayArea->boundingBox().contains(inShower)) continue;
+        pauseHandGuide();
+        if (bubble->opacity() == 255) {
+            bubble->setOpacity(0);
+            bubble->runAction(
+                sequence(fadeOut(0.7), delay(1), call([this, remove, bubble] { (this->*remove)(bubble); })));
+        }
+    }
+    return foam.empty();
+}
+
+void BabySpaScene::onTouchesMoved(const TouchSet& touches) {
+    Vec2 p;
+    if (!touchPoint(touches, p)) return;
+
+    // 1. Shampoo onto the head: the bottle tips, a drop falls, the sponge step starts.
+    if (iconShampooFlag && shampooIcon->tag() == 1) {
+        shampooIcon->setPosition(p);
+        if (shampooIcon->boundingBox().intersects(headArea->boundingBox())) {
+            care::playSound(kClick);
+            stopHandGuide();
+            handGuide->setRotation(0);
+            shampooIcon->setTag(0);
+            iconShampooFlag = false;
+            shampooIcon->setRotation(-35);
+            shampooDrop->setVisible(true);
+            shampooDrop->runAction(sequence(moveTo(0.5, at(0.552f, 0.828636f)),
+                                            call([this] { activateSpongeShampoo(); })));
+            shampooIcon->runAction(sequence(moveTo(0, at(0.64f, 0.873343f)), delay(0.3), rotateTo(0.2, 0),
+                                            moveTo(0, at(kShampooHome.x, kShampooHome.y))));
+        }
+    }
+
+    // 2. Sponge on the head: one foam sprite per drag event, the step ends on the 100th.
+    if (spongeShampooFlag && spongeIcon->tag() == 1) {
+        spongeIcon->setPosition(p);
+        if (spongeIcon->boundingBox().intersects(headArea->boundingBox())) {
+            pauseHandGuide();
+            scrub(p, 8, foamList, spongeSoundOn);
+            if (foamList.size() >= kShampooFoamCount) {
+                care::stopSound(scrubSoundId);
+                care::stopAllSounds();
+                spongeSoundOn = false;
+                spongeIcon->setTag(0);
+                spongeShampooFlag = false;
+                handGuide->stopAllActions();
+                shampooDrop->setOpacity(0);
+                flyHome(spongeIcon, at(kSpongeHome.x, kSpongeHome.y), &BabySpaScene::activateShowerShampoo);
+            }
+        }
+    }
+
+    // 3 and 4. The shower over the shampoo foam, then over the soap foam.
+    const auto showerOver = [&](bool& flag, std::vector<Node*>& foam, void (BabySpaScene::*remove)(Node*),
+                                void (BabySpaScene::*next)()) {
+        if (!flag || showerHead == nullptr || showerHead->tag() != 1) return;
+        showerHead->setPosition(p);
+        startShowerLoop();
+        if (!rinse(foam, remove)) return;
+        care::stopSound(showerSoundId);
+        showerSoundOn = false;
+        care::stopAllSounds();
+        stopHandGuide();
+        flag = false;
+        showerHead->setTag(0);
+        cryFace(false);
+        showerHead->runAction(
+            sequence(moveTo(0.4, at(kShowerRest.x, kShowerRest.y)), call([this, next] { (this->*next)(); })));
+        showerSpray->stopSystem();
+    };
+    showerOver(showerShampooFlag, foamList, &BabySpaScene::removeShampoo, &BabySpaScene::activateSoapIcon);
+    showerOver(showerSoapFlag, soapFoamList, &BabySpaScene::removeSoap, &BabySpaScene::activateDuck);
+
+    // 5. Soap on the body: the step ends on the 200th foam sprite.
+    if (soapIconFlag && soapIcon->tag() == 1) {
+        soapIcon->setPosition(p);
+        if (soapIcon->boundingBox().intersects(bodyArea->boundingBox())) {
+            pauseHandGuide();
+            scrub(p, 2, soapFoamList, soapSoundOn);
+            if (soapFoamList.size() >= kSoapFoamCount) {
+                care::stopSound(scrubSoundId);
+                care::stopAllSounds();
+                soapSoundOn = false;
+                stopHandGuide();
+                soapIconFlag = false;
+                soapIcon->setTag(0);
+                flyHome(soapIcon, at(kSoapHome.x, kSoapHome.y), &BabySpaScene::activateShowerSoap);
+            }
+        }
+    }
+
+    // 6. The duck into the water: the baby giggles and the level ends.
+    if (toyDuckFlag && duckIcon->tag() == 1) {
+        duckIcon->setPosition(p);
+        if (duckIcon->boundingBox().intersects(duckTarget->boundingBox())) {
+            barStep();
+            toyDuckFlag = false;
+            duckIcon->setTag(0);
+            stopHandGuide();
+            handGuide->setRotation(0);
+            duckTarget->stopAllActions();
+            duckTarget->setOpacity(0);
+            duckIcon->setPosition(at(0.863999f, 0.488756f));
+            duckIcon->runAction(forever(sequence(rotateTo(2, -5), rotateTo(2, 5))));
+            giggle(true);
+        }
+    }
+}
+
+void BabySpaScene::releaseShower(Vec2 home, void (BabySpaScene::*then)()) {
+    care::stopAllSounds();
+    showerSoundOn = false;
+    resumeHandGuide();
+    showerSpray->stopSystem();
+    showerHead->setTag(0);
+    flyHome(showerHead, home, then);
+}
+
+void BabySpaScene::onTouchesEnded(const TouchSet& /*touches*/) {
+    if (iconShampooFlag && shampooIcon->tag() == 1) {
+        shampooIcon->setTag(0);
+        iconShampooFlag = false;
+        flyHome(shampooIcon, at(kShampooHome.x, kShampooHome.y), &BabySpaScene::IconShampooTrue);
+    }
+    if (spongeShampooFlag && spongeIcon->tag() == 1) {
+        care::stopAllSounds();
+        spongeSoundOn = false;
+        spongeIcon->setTag(0);
+        spongeShampooFlag = false;
+        flyHome(spongeIcon, at(kSpongeHome.x, kSpongeHome.y), &BabySpaScene::spongeShampooTrue);
+        resumeHandGuide();
+    }
+    if (showerShampooFlag && showerHead != nullptr && showerHead->tag() == 1) {
+        showerShampooFlag = false;
+        releaseShower(at(kShowerShampooDrop.x, kShowerShampooDrop.y), &BabySpaScene::showerShampooFlagTrue);
+    }
+    if (showerSoapFlag && showerHead != nullptr && showerHead->tag() == 1) {
+        showerSoapFlag = false;
+        releaseShower(at(kShowerRest.x, kShowerRest.y), &BabySpaScene::showerSoapFlagTrue);
+    }
+    if (soapIconFlag && soapIcon->tag() == 1) {
+        care::stopAllSounds();
+        soapSoundOn = false;
+        log("dfshfgldsagfbas");
+        resumeHandGuide();
+        soapIcon->setTag(0);
+        soapIconFlag = false;
+        flyHome(soapIcon, at(kSoapHome.x, kSoapHome.y), &BabySpaScene::soapIconFlagTrue);
+    }
+    if (toyDuckFlag && duckIcon->tag() == 1) {
+        duckIcon->setTag(0);
+        toyDuckFlag = false;
+        flyHome(duckIcon, at(kDuckHome.x, kDuckHome.y), &BabySpaScene::toyDuckFlagTrue);
+    }
+}
