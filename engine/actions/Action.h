@@ -28,10 +28,15 @@ public:
     Node* target() const { return target_; }
     // Total duration; < 0 for actions that never end.
     virtual double duration() const = 0;
+    // Marks the action stopped (its node was removed or its actions stopped while it ran): composite
+    // actions check this between their parts so nothing fires after the stop. Composites forward it.
+    virtual void cancel() { cancelled_ = true; }
+    bool isCancelled() const { return cancelled_; }
 
 protected:
     Node* target_ = nullptr;
     bool done_ = false;
+    bool cancelled_ = false;
 };
 
 using ActionPtr = std::unique_ptr<Action>;

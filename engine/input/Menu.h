@@ -52,7 +52,8 @@ public:
 
 private:
     MenuItem* itemAt(Vec2 world) const;
-    MenuItem* held_ = nullptr;
+    void select(MenuItem* item);
+    Ref<MenuItem> held_;  // counted: a call-back may remove the item while it is held
     bool tracking_ = false, enabled_ = true;
     int trackedId_ = -1;
 };

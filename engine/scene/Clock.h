@@ -28,6 +28,7 @@ private:
         bool once, alive, paused;
         std::string key;
     };
+    void compact();
     std::vector<std::unique_ptr<Timer>> timers_;
     bool updating_ = false;
 };
