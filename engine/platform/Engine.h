@@ -2,6 +2,7 @@
 // The services of one running game: files, settings, pictures, sound, actions, timers and the stage.
 // One Engine exists while the game runs; engine::current() reaches it from game code.
 #include <memory>
+#include <string>
 
 #include "engine/actions/ActionManager.h"
 #include "engine/audio/Audio.h"
@@ -36,6 +37,14 @@ struct Engine {
     // through it into their own targets.
     Renderer* renderer = nullptr;
     double time = 0;  // simulated seconds since start (the trace's t)
+
+    // The settings file inside the writable directory.
+    static constexpr const char* kSettingsFile = "settings.txt";
+    // Points the files at the asset root and the writable directory and opens the settings stored there.
+    void openStorage(const std::string& assetRoot, const std::string& writableDir);
+    // One frame of dt seconds: simulated time moves on, then the stage ticks (actions, timers, the
+    // deferred scene switch, the pool drain). While the loop is stopped only the switch and drain run.
+    void frame(double dt);
 };
 
 // The running engine. Undefined before one is made.
