@@ -1172,6 +1172,17 @@ def make_sound(e, out_dir, tmp_root):
             warnings = ["%s: %s: %s; wrote a plain tone instead"
                         % (e.where, e.path, ex)]
             fallback = True
+        if e.path.lower().endswith(".mp3"):
+            # A file named .mp3 holds MP3, so any loader that goes by the
+            # name (the music API among them) can open it.
+            mp3 = os.path.join(tmp, "out.mp3")
+            try:
+                run_tool(["lame", "--quiet", "-m", "m", "-b", "64", out, mp3])
+                out = mp3
+            except ToolError as ex:
+                warnings.append("%s: %s: %s; wrote WAV content instead"
+                                % (e.where, e.path, ex))
+                fallback = True
         atomic_write(final, lambda t: shutil.copyfile(out, t))
         return warnings, fallback
     finally:

@@ -1,0 +1,362 @@
+#!/usr/bin/python3
+"""Checks the asset generator on small manifests written into a temporary folder."""
+
+import contextlib
+import io
+import json
+import math
+import os
+import shutil
+import struct
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+import wave
+import xml.etree.ElementTree as ET
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "..", "tools", "assetgen"))
+import assetgen  # noqa: E402
+
+from PIL import Image  # noqa: E402
+
+
+def run_generator(manifests, out_dir, extra=()):
+    """Writes {file name: text} into a fresh manifest folder, runs the
+    generator in this process and returns (exit status, log text)."""
+    mdir = tempfile.mkdtemp(prefix="manifest-")
+    try:
+        for name, text in manifests.items():
+            with open(os.path.join(mdir, name), "w", encoding="utf-8") as f:
+                f.write(text)
+        err = io.StringIO()
+        with contextlib.redirect_stderr(err):
+            status = assetgen.main(["--manifest-dir", mdir, "--out", out_dir,
+                                    "--jobs", "2", *extra])
+        return status, err.getvalue()
+    finally:
+        shutil.rmtree(mdir)
+
+
+def load_image(path):
+    img = Image.open(path)
+    img.load()   # reads the pixels and closes the file
+    return img
+
+
+def plist_dict(path):
+    """The top-level <dict> of a property list as {key: element}."""
+    root = ET.parse(path).getroot()
+    assert root.tag == "plist", root.tag
+    d = root.find("dict")
+    kids = list(d)
+    return {k.text: v for k, v in zip(kids[0::2], kids[1::2])}
+
+
+def wav_rms(path):
+    with wave.open(path, "rb") as w:
+        assert w.getsampwidth() == 2 and w.getnchannels() == 1
+        data = w.readframes(w.getnframes())
+    samples = struct.unpack("<%dh" % (len(data) // 2), data)
+    return math.sqrt(sum(s * s for s in samples) / max(1, len(samples))), \
+        samples
+
+
+class OutDirTest(unittest.TestCase):
+    def setUp(self):
+        self.out = tempfile.mkdtemp(prefix="pack-")
+
+    def tearDown(self):
+        shutil.rmtree(self.out)
+
+    def generate(self, manifests, ok=True):
+        status, text = run_generator(manifests, self.out)
+        if ok:
+            self.assertEqual(status, 0, text)
+        return status, text
+
+    def path(self, rel):
+        return os.path.join(self.out, rel)
+
+
+class ManifestErrors(OutDirTest):
+    def test_each_bad_line_is_reported_with_file_and_line(self):
+        cases = [
+            ('image "a.png" 10', "expected: image"),
+            ('image "a.png" 0 10', "width 0 is outside"),
+            ('image "a.png" 10 10 shape=blob', "unknown shape 'blob'"),
+            ('image "a.png" 10 10 color=red', "color 'red'"),
+            ('image "a.png" 10 10 size=3', "unknown option 'size'"),
+            ('image "a.jpg" 10 10', "must end with .png"),
+            ('image "../a.png" 10 10', "'..' component"),
+            ('image "/abs/a.png" 10 10', "must be relative"),
+            ('image "a.png 10 10', "unterminated double quote"),
+            ('picture "a.png" 10 10', "unknown entry type 'picture'"),
+            ('atlas "a.plist" 10 10 "f.png" "f.png"', "listed twice"),
+            ('sound "a.wav" effect boing', "unknown effect 'boing'"),
+            ('sound "a.wav" speech ""', "speech text is empty"),
+            ('sound "a.wav" hum', "neither speech nor effect"),
+            ('music "a.ogg"', "must end with .mp3"),
+            ('particle "p.plist" particleLifespanVariance=0', "must be > 0"),
+        ]
+        # One file with a good line between every bad one, so each line
+        # number is distinct and a good line never hides an error.
+        lines = []
+        for bad, _ in cases:
+            lines += ['image "ok%d.png" 4 4' % len(lines), bad]
+        status, text = self.generate({"area.txt": "\n".join(lines) + "\n"},
+                                     ok=False)
+        self.assertEqual(status, 1)
+        for i, (bad, message) in enumerate(cases):
+            with self.subTest(line=bad):
+                self.assertRegex(
+                    text, r"area\.txt:%d: .*%s" % (2 * i + 2,
+                                                    _re_escape(message)))
+        self.assertFalse(os.path.exists(self.path("ok0.png")),
+                         "nothing is generated from a broken manifest")
+
+    def test_comments_quotes_and_blank_lines(self):
+        self.generate({"a.txt": '# heading\n\n'
+                       "image 'dir with space/a b.png' 8 6 # trailing\n"
+                       'image "q\\"uote.png" 3 3 label=no\n'})
+        self.assertEqual(load_image(self.path("dir with space/a b.png")).size,
+                         (8, 6))
+        self.assertTrue(os.path.exists(self.path('q"uote.png')))
+
+
+class Duplicates(OutDirTest):
+    def test_identical_entries_in_two_files_merge(self):
+        line = 'image "others/home.png" 40 30 shape=ellipse color=FFB347\n'
+        status, text = self.generate({"a.txt": line, "b.txt": line})
+        self.assertIn("1 entries, 1 generated", text)
+        with open(self.path(assetgen.PATHS_FILE)) as f:
+            self.assertEqual(f.read(), "others/home.png\n")
+
+    def test_conflicting_definitions_fail_naming_both_lines(self):
+        cases = [
+            ('image "x.png" 40 30\n', 'image "x.png" 40 31\n'),
+            ('sound "s.wav" effect pop\n', 'sound "s.wav" speech "Hi"\n'),
+            # The atlas makes "sheet.png" beside its plist.
+            ('atlas "sheet.plist" 8 8 "a"\n', 'image "sheet.png" 8 8\n'),
+            # A file cannot be the folder of another.
+            ('image "d.png" 4 4\n', 'image "d.png/e.png" 4 4\n'),
+        ]
+        for first, second in cases:
+            with self.subTest(second=second.strip()):
+                status, text = self.generate(
+                    {"a.txt": first, "b.txt": second}, ok=False)
+                self.assertEqual(status, 1)
+                self.assertRegex(text, r"(a|b)\.txt:1: .*(a|b)\.txt:1")
+
+
+class Pictures(OutDirTest):
+    def test_images_have_the_asked_size_and_visible_content(self):
+        cases = [("rect", 960, 1280), ("roundrect", 200, 90),
+                 ("ellipse", 1, 1), ("star", 64, 80), ("ring", 50, 50),
+                 ("frame", 300, 200), ("hand", 90, 120), ("heart", 70, 60),
+                 ("drop", 30, 45)]
+        lines = "".join('image "p/%s.png" %d %d shape=%s\n' % (s, w, h, s)
+                        for s, w, h in cases)
+        lines += 'image "p/hidden.png" 120 80 shape=none\n'
+        self.generate({"a.txt": lines})
+        for shape, w, h in cases:
+            with self.subTest(shape=shape):
+                img = load_image(self.path("p/%s.png" % shape))
+                self.assertEqual((img.size, img.mode), ((w, h), "RGBA"))
+                self.assertGreater(img.getchannel("A").getextrema()[1], 0)
+        hidden = load_image(self.path("p/hidden.png"))
+        self.assertEqual(hidden.size, (120, 80))
+        self.assertEqual(hidden.getchannel("A").getextrema(), (0, 0))
+
+    def test_same_size_pictures_of_different_paths_differ(self):
+        self.generate({"a.txt": 'image "a/one.png" 64 64\n'
+                       'image "a/two.png" 64 64\n'})
+        one = load_image(self.path("a/one.png")).tobytes()
+        two = load_image(self.path("a/two.png")).tobytes()
+        self.assertNotEqual(one, two)
+
+    def test_atlas_plist_lists_every_frame_inside_its_sheet(self):
+        frames = ["eyes%d.png" % i for i in range(1, 6)]
+        self.generate({"a.txt": 'atlas "anim/blink.plist" 30 20 %s\n'
+                       % " ".join('"%s"' % f for f in frames)})
+        top = plist_dict(self.path("anim/blink.plist"))
+        meta = dict(zip(*[iter(e.text for e in top["metadata"])] * 2))
+        self.assertEqual(meta["textureFileName"], "blink.png")
+        sheet = load_image(self.path("anim/blink.png"))
+        self.assertEqual(meta["size"], "{%d,%d}" % sheet.size)
+        kids = list(top["frames"])
+        names = [k.text for k in kids[0::2]]
+        self.assertEqual(names, frames)
+        rects = []
+        for d in kids[1::2]:
+            info = dict(zip(*[iter(list(d))] * 2))
+            info = {k.text: v for k, v in info.items()}
+            x, y, w, h = map(int, info["frame"].text.replace("{", "")
+                             .replace("}", "").split(","))
+            self.assertEqual((w, h), (30, 20))
+            self.assertLessEqual(x + w, sheet.width)
+            self.assertLessEqual(y + h, sheet.height)
+            rects.append((x, y))
+        self.assertEqual(len(set(rects)), len(frames), "frames overlap")
+
+    def test_particle_description_is_valid_and_its_texture_exists(self):
+        self.generate({"a.txt": 'particle "fx/star.plist" maxParticles=60 '
+                       'duration=0.6 color=FF0000\n'})
+        top = plist_dict(self.path("fx/star.plist"))
+        self.assertEqual(top["maxParticles"].tag, "integer")
+        self.assertEqual(int(top["maxParticles"].text), 60)
+        self.assertAlmostEqual(float(top["duration"].text), 0.6)
+        self.assertAlmostEqual(float(top["startColorRed"].text), 1.0)
+        self.assertAlmostEqual(float(top["startColorGreen"].text), 0.0)
+        for key in ("particleLifespan", "speed", "startParticleSize",
+                    "emissionRate"):
+            self.assertGreater(float(top[key].text), 0, key)
+        texture = top["textureFileName"].text
+        img = load_image(self.path("fx/" + texture))
+        self.assertEqual(img.mode, "RGBA")
+
+
+class Sounds(OutDirTest):
+    def test_speech_and_effects_are_audible_pcm_wavs(self):
+        kinds = sorted(assetgen.EFFECT_DEFAULT_DUR)
+        lines = "".join('sound "s/%s.wav" effect %s\n' % (k, k) for k in kinds)
+        lines += 'sound "s/hello.wav" speech "Hello there"\n'
+        lines += 'sound "s/long.wav" effect chime dur=2.5\n'
+        status, text = run_generator({"a.txt": lines}, self.out,
+                                     ["--strict"])
+        self.assertEqual(status, 0, text)
+        for name in [k + ".wav" for k in kinds] + ["hello.wav", "long.wav"]:
+            with self.subTest(sound=name):
+                rms, samples = wav_rms(self.path("s/" + name))
+                self.assertGreater(rms, 100, "silent")
+                self.assertGreater(len(samples), 0)
+        with wave.open(self.path("s/long.wav")) as w:
+            self.assertAlmostEqual(w.getnframes() / w.getframerate(), 2.5,
+                                   delta=0.05)
+
+    def decode_mp3(self, rel):
+        with open(self.path(rel), "rb") as f:
+            head = f.read(4)
+        self.assertTrue(head[:3] == b"ID3" or
+                        (head[0] == 0xFF and head[1] & 0xE0 == 0xE0),
+                        "%s is not an MP3 stream: %r" % (rel, head))
+        decoded = os.path.join(self.out, "decoded.wav")
+        subprocess.run(["lame", "--quiet", "--decode", self.path(rel),
+                        decoded], check=True)
+        return wav_rms(decoded)
+
+    def test_sounds_named_mp3_are_mp3(self):
+        status, text = run_generator(
+            {"a.txt": 'sound "s/pop.mp3" effect pop\n'
+                      'sound "s/hi.mp3" speech "Hi"\n'}, self.out, ["--strict"])
+        self.assertEqual(status, 0, text)
+        for rel in ("s/pop.mp3", "s/hi.mp3"):
+            with self.subTest(sound=rel):
+                self.assertGreater(self.decode_mp3(rel)[0], 100, "silent")
+
+    def test_music_is_an_mp3_that_fades_in_and_out(self):
+        status, text = run_generator({"a.txt": 'music "m/tune.mp3"\n'},
+                                     self.out, ["--strict"])
+        self.assertEqual(status, 0, text)
+        rms, samples = self.decode_mp3("m/tune.mp3")
+        self.assertGreater(rms, 300, "silent")
+        self.assertGreater(len(samples) / 44100, 5.0, "too short to loop")
+        # Quiet ends keep the loop point free of a click.
+        edge = 20
+        for part in (samples[:edge], samples[-edge:]):
+            self.assertLess(max(abs(s) for s in part), 0.05 * 32768)
+
+
+class Incremental(OutDirTest):
+    BASE = ('image "a.png" 20 20\n'
+            'sound "b.wav" effect pop\n'
+            'atlas "c.plist" 10 10 "one" "two"\n')
+
+    def test_rerun_skips_and_only_changed_entries_are_remade(self):
+        self.generate({"m.txt": self.BASE})
+        _, text = self.generate({"m.txt": self.BASE})
+        self.assertIn("0 generated, 3 up to date", text)
+
+        # A changed entry is remade; the others stay.
+        mtime_b = os.stat(self.path("b.wav")).st_mtime_ns
+        _, text = self.generate({"m.txt": self.BASE.replace("20 20", "21 20")})
+        self.assertIn("1 generated, 2 up to date", text)
+        self.assertEqual(load_image(self.path("a.png")).size, (21, 20))
+        self.assertEqual(os.stat(self.path("b.wav")).st_mtime_ns, mtime_b)
+
+    def test_damaged_or_deleted_outputs_are_remade(self):
+        self.generate({"m.txt": self.BASE})
+        os.remove(self.path("c.png"))
+        with open(self.path("a.png"), "wb") as f:
+            f.write(b"broken")
+        _, text = self.generate({"m.txt": self.BASE})
+        self.assertIn("2 generated, 1 up to date", text)
+        self.assertEqual(load_image(self.path("a.png")).size, (20, 20))
+        self.assertTrue(os.path.exists(self.path("c.png")))
+
+    def test_corrupt_state_file_regenerates_everything(self):
+        self.generate({"m.txt": self.BASE})
+        with open(self.path(assetgen.STATE_FILE), "w") as f:
+            f.write("{not json")
+        _, text = self.generate({"m.txt": self.BASE})
+        self.assertIn("3 generated", text)
+        self.assertIn("ignoring unreadable", text)
+
+    def test_entries_that_leave_the_manifest_are_removed(self):
+        self.generate({"m.txt": 'image "gone/x.png" 5 5\n'
+                       'image "kept.png" 5 5\n'})
+        self.generate({"m.txt": 'image "kept.png" 5 5\n'})
+        self.assertFalse(os.path.exists(self.path("gone")))
+        with open(self.path(assetgen.PATHS_FILE)) as f:
+            self.assertEqual(f.read(), "kept.png\n")
+
+    def test_changed_generator_remakes_everything(self):
+        self.generate({"m.txt": self.BASE})
+        real = assetgen.generator_digest
+        assetgen.generator_digest = lambda: "another-version"
+        try:
+            _, text = self.generate({"m.txt": self.BASE})
+        finally:
+            assetgen.generator_digest = real
+        self.assertIn("3 generated", text)
+
+
+class ToolFailures(OutDirTest):
+    def test_missing_sound_tool_writes_a_tone_and_strict_fails(self):
+        saved = os.environ["PATH"]
+        empty = tempfile.mkdtemp()
+        os.environ["PATH"] = empty   # no sox, espeak-ng or lame
+        try:
+            manifest = {"m.txt": 'sound "s.wav" effect pop\n'
+                                 'music "m.mp3"\n'}
+            status, text = run_generator(manifest, self.out)
+            self.assertEqual(status, 0, text)
+            self.assertIn("is not installed", text)
+            self.assertGreater(wav_rms(self.path("s.wav"))[0], 100)
+            # Fallbacks are not stamped: they are retried on the next run.
+            status, text = run_generator(manifest, self.out, ["--strict"])
+            self.assertEqual(status, 1)
+            self.assertIn("2 generated", text)
+        finally:
+            os.environ["PATH"] = saved
+            os.rmdir(empty)
+
+    def test_unwritable_output_folder_is_an_error_not_a_crash(self):
+        blocker = os.path.join(self.out, "file")
+        with open(blocker, "w") as f:
+            f.write("x")
+        status, text = run_generator({"m.txt": 'image "a.png" 4 4\n'},
+                                     os.path.join(blocker, "pack"))
+        self.assertEqual(status, 1)
+        self.assertIn("error: cannot create", text)
+
+
+def _re_escape(text):
+    import re
+    return re.escape(text)
+
+
+if __name__ == "__main__":
+    unittest.main()
