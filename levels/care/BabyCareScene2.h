@@ -1,7 +1,34 @@
 #pragma once
-// Stand-in until the level is built.
-#include "app/StandIn.h"
+// Level 2, second scene: the baby's toys. The thought cloud shows the wanted toy (1 to 5 in order); the
+// child drags it to the spot right of the baby, where it rocks and then slides away.
+#include <vector>
 
-class BabyCareScene2 : public StandInScene {
+#include "app/GameLayer.h"
+
+class BabyCareScene2 : public GameLayer {
     PEBBLE_SCENE(BabyCareScene2)
+public:
+    bool init() override;
+    void onTouchesBegan(const engine::TouchSet& touches) override;
+    void onTouchesMoved(const engine::TouchSet& touches) override;
+    void onTouchesEnded(const engine::TouchSet& touches) override;
+
+    // A delivered toy has slid away: the next wish, or the end of the level.
+    void toyoutscreen();
+
+private:
+    void buildLayout();
+    void showParticle();
+    void deliver(engine::Sprite* toy);
+
+    engine::Sprite *background = nullptr, *table = nullptr;
+    engine::Sprite *babyBody = nullptr, *dress = nullptr, *happyFace = nullptr, *normalFace = nullptr,
+                   *eyesClosed = nullptr;
+    std::vector<engine::Sprite*> toys;  // the scene graph owns them
+    engine::Sprite* dropZone = nullptr;
+    engine::Sprite *thoughtCloud = nullptr, *thoughtPicture = nullptr;
+    ProgressBar progress;
+    engine::Sprite *nextButton = nullptr, *homeButton = nullptr;
+    engine::Sprite* handGuide = nullptr;
+    engine::Emitter* sparkle = nullptr;
 };

@@ -1,0 +1,292 @@
+#include "levels/care/BabyCareScene.h"
+
+#include <cstdlib>
+#include <utility>
+
+#include "engine/core/Log.h"
+#include "levels/care/CareCommon.h"
+
+using namespace engine;
+
+namespace {
+
+// Children of the baby's body, in its own coordinates.
+constexpr Vec2 kDressPos{303.10812f, 233.0988f};
+constexpr Vec2 kEyesPos{293.28128f, 491.34848f};
+constexpr Vec2 kFacePos{297.03128f, 386.34857f};
+
+// Where a wish sits in the cloud, and where an eaten fruit's wish flies off to (fractions of the window).
+constexpr float kInCloudX = 0.80236f, kInCloudY = 0.839762f;
+constexpr float kOffLeftX = -1.82236f, kOffLeftY = 0.859762f;
+
+constexpr float kFrameDelay = 0.3f;
+
+}  // namespace
+
+bool BabyCareScene::init() {
+    if (!GameLayer::init()) return false;
+    setKeypadEnabled(true);
+    buildLayout();
+    feedingBottle->setTag(1);
+    juiceBox->setTag(1);
+    showParticle();
+    setTouchEnabled(true);
+    return true;
+}
+
+Sprite* BabyCareScene::addThought(const char* path, Vec2 pos) {
+    auto* thought = addSprite(path, pos, 0);
+    thought->runAction(forever(sequence(scaleTo(0.8, 1), scaleTo(0.5, 0.8f))));
+    return thought;
+}
+
+Sprite* BabyCareScene::addEatingSprite(const char* atlas, const char* firstFrame, Vec2 pos) {
+    current().atlases.addFramesFromFile(atlas);
+    auto* sprite = Sprite::createWithFrame(firstFrame);
+    sprite->setPosition(pos);
+    sprite->setVisible(false);
+    addChild(sprite, 9);
+    return sprite;
+}
+
+void BabyCareScene::buildLayout() {
+    background = addSprite("4 baby birthday scene/bg.png", at(0.5f, 0.5f), 0);
+    babyBody = addSprite("4 baby birthday scene/character/baby-body.png", at(0.578323f, 0.49871f), 0);
+    babyBody->setScale(0.7f);
+    babyBody->runAction(scaleTo(1, 1));
+    dress = addSprite("4 baby birthday scene/character/dress.png", kDressPos, 0, babyBody);
+    eyesClosed = addSprite("4 baby birthday scene/character/eye-close.png", kEyesPos, 0, babyBody);
+    eyesClosed->setOpacity(0);
+    eyesClosed->runAction(forever(sequence(delay(0.4), fadeOut(0), delay(4), fadeIn(0))));
+    happyFace = addSprite("4 baby birthday scene/character/happy.png", kFacePos, 0, babyBody);
+    happyFace->setOpacity(0);
+    normalFace = addSprite("4 baby birthday scene/character/normal.png", kFacePos, 0, babyBody);
+    mouthMarker = addSprite("4 baby birthday scene/character/normal.png", {558.2813f, 607.5986f}, 0);
+    mouthMarker->setVisible(false);
+    table = addSprite("4 baby birthday scene/table.png", at(0.499512f, 0.121171f), 0);
+
+    bananaFood = addSprite("2 baby care scene/btns/banana.png", at(0.52943f, 0.293132f), 0);
+    appleFood = addSprite("2 baby care scene/btns/apple.png", at(0.290436f, 0.290625f), 0);
+    const Vec2 guideFrom = at(0.436885f, 0.31875f);
+    handGuide = addSprite("checkup scene/hand.png", guideFrom, 0);
+    handGuide->runAction(forever(sequence(moveTo(1, at(0.577823f, 0.50875f)), moveTo(0, guideFrom))));
+    strawberryFood = addSprite("2 baby care scene/btns/strawberry.png", at(0.700821f, 0.27409f), 0);
+    cherryFood = addSprite("2 baby care scene/btns/cherry.png", at(0.604581f, 0.250272f), 0);
+    feedingBottle = addSprite("2 baby care scene/btns/feeding bottel.png", at(0.897671f, 0.326526f), 0);
+    juiceBox = addSprite("2 baby care scene/btns/juice.png", at(0.109071f, 0.323401f), 0);
+
+    thoughtCloud = addSprite("others/popup.png", at(0.783328f, 0.830595f), 0);
+    // The first wish slides in at once; the others wait hidden, parked just right of the cloud.
+    appleThought = addThought("2 baby care scene/thinking/food/1.png", at(1.82236f, 0.859762f));
+    appleThought->runAction(eased(ease::bounceOut, moveTo(0.5, at(kInCloudX, kInCloudY))));
+    bananaThought = addThought("2 baby care scene/thinking/food/4.png", at(1.82236f, 0.859762f));
+    bananaThought->setVisible(false);
+    const auto parked = [this](const char* path, float y) {
+        auto* thought = addThought(path, at(1.82236f, y));
+        thought->setVisible(false);
+        thought->runAction(eased(ease::bounceOut, moveTo(0.5, at(0.82236f, y))));
+        return thought;
+    };
+    cherryThought = parked("2 baby care scene/btns/cherry.png", 0.859762f);
+    strawberryThought = parked("2 baby care scene/thinking/food/3.png", 0.859762f);
+    bottleThought = parked("2 baby care scene/thinking/food/2.png", 0.759762f);
+    juiceThought = parked("2 baby care scene/thinking/food/5.png", 0.859762f);
+
+    appleEating = addEatingSprite("2 baby care scene/fruit/apple.plist", "apple - 1.png", at(0.566078f, 0.446875f));
+    bananaEating = addEatingSprite("2 baby care scene/fruit/banana.plist", "banana1.png", at(0.606375f, 0.400625f));
+    strawberryEating =
+        addEatingSprite("2 baby care scene/fruit/strabry.plist", "strawberry1.png", at(0.573885f, 0.433958f));
+    cherryEating = addEatingSprite("2 baby care scene/fruit/chery.plist", "cherry1.png", at(0.580762f, 0.468958f));
+
+    progress = addProgressBar(0, 0);
+    homeButton = addSprite("others/home.png", at(0.9f, 0.9f), 101);
+}
+
+void BabyCareScene::showParticle() { sparkle = showParticle12345(2.5f, 0, 0, true); }
+
+void BabyCareScene::eatingsound() { care::playSound("sounds/Eating.wav"); }
+void BabyCareScene::juicesound() { care::playSound("sounds/Drink.wav"); }
+
+// The praise draws from the C library's generator, which the game never seeds.
+void BabyCareScene::createEffect() { care::playSound(care::praiseSoundFor(lrand48())); }
+
+void BabyCareScene::happy(bool on) {
+    normalFace->setOpacity(on ? 0 : 255);
+    happyFace->setOpacity(on ? 255 : 0);
+}
+
+// --- touches -------------------------------------------------------------------------------------
+
+void BabyCareScene::onTouchesBegan(const TouchSet& touches) {
+    Vec2 p;
+    if (!touchPoint(touches, p)) return;
+
+    if (hit(homeButton, p)) changeSceneTo("SelectionScene");
+    if (appleFood->isVisible() && hit(appleFood, p)) {
+        handGuide->setVisible(false);
+        happy(true);
+    }
+    if (bananaFood->isVisible() && hit(bananaFood, p)) happy(true);
+    for (Sprite* fruit : {strawberryFood, cherryFood}) {
+        if (fruit->isVisible() && hit(fruit, p) && !smallFruitHeld) {
+            smallFruitHeld = true;
+            fruit->setTag(1);
+            happy(true);
+        }
+    }
+    if (feedingBottle->isVisible() && hit(feedingBottle, p)) happy(true);
+    if (juiceBox->isVisible() && hit(juiceBox, p)) happy(true);
+}
+
+void BabyCareScene::chewing() {
+    happyFace->runAction(repeat(4, sequence(fadeOut(0.2), fadeIn(0.2))));
+    normalFace->runAction(repeat(4, sequence(fadeIn(0.2), fadeOut(0.2))));
+}
+
+void BabyCareScene::eat(Sprite* fruit, Sprite* thought, Sprite* eating, const char* frameFormat, int frameCount,
+                        Step then) {
+    thought->runAction(moveTo(0.5, at(kOffLeftX, kOffLeftY)));
+    eatingsound();
+    fruit->setVisible(false);
+    eating->runAction(animateFrames(frameNames(frameFormat, 1, frameCount), kFrameDelay));
+    eating->setVisible(true);
+    eating->runAction(sequence(delay(2), call([this, then] { (this->*then)(); })));
+    chewing();
+}
+
+void BabyCareScene::drink(Sprite* drinkSprite, Step then) {
+    juicesound();
+    drinkSprite->setTag(0);
+    happy(false);
+    drinkSprite->runAction(moveTo(0.5, at(0.585842f, 0.370819f)));
+    drinkSprite->runAction(sequence(delay(2), call([this, then] { (this->*then)(); })));
+}
+
+void BabyCareScene::onTouchesMoved(const TouchSet& touches) {
+    log("TouchesMoved.....");
+    Vec2 p;
+    if (!touchPoint(touches, p)) return;
+    const auto meetsMouth = [this](const Node* food) {
+        return food->boundingBox().intersects(mouthMarker->boundingBox());
+    };
+
+    // The apple and the banana follow the finger only while it stays on them.
+    if (appleFood->isVisible() && hit(appleFood, p)) {
+        appleFood->setPosition(p);
+        if (meetsMouth(appleFood))
+            eat(appleFood, appleThought, appleEating, "apple - %d.png", 6, &BabyCareScene::appleanimvisible);
+    }
+    if (bananaFood->isVisible() && hit(bananaFood, p) && bananaThought->isVisible()) {
+        bananaFood->setPosition(p);
+        if (meetsMouth(bananaFood))
+            eat(bananaFood, bananaThought, bananaEating, "banana%d.png", 5, &BabyCareScene::bananaanimvisible);
+    }
+    // The strawberry and the cherry, once taken hold of, jump to the finger on any drag.
+    if (strawberryFood->isVisible() && strawberryFood->tag() == 1 && strawberryThought->isVisible()) {
+        strawberryFood->setPosition(p);
+        if (meetsMouth(strawberryFood)) {
+            smallFruitHeld = false;
+            eat(strawberryFood, strawberryThought, strawberryEating, "strawberry%d.png", 5,
+                &BabyCareScene::stra1animvisible);
+        }
+    }
+    if (cherryFood->isVisible() && cherryFood->tag() == 1 && cherryThought->isVisible()) {
+        cherryFood->setPosition(p);
+        if (meetsMouth(cherryFood)) {
+            smallFruitHeld = false;
+            eat(cherryFood, cherryThought, cherryEating, "cherry%d.png", 4, &BabyCareScene::chery1animvisible);
+        }
+    }
+    // The drinks jump to the finger on any drag while they are wished for.
+    if (feedingBottle->tag() == 1 && bottleThought->isVisible()) {
+        feedingBottle->setPosition(p);
+        if (meetsMouth(feedingBottle)) drink(feedingBottle, &BabyCareScene::juicebox1away);
+    }
+    if (juiceBox->tag() == 1 && juiceThought->isVisible()) {
+        juiceBox->setPosition(p);
+        if (meetsMouth(juiceBox)) drink(juiceBox, &BabyCareScene::juicebox2away);
+    }
+}
+
+void BabyCareScene::onTouchesEnded(const TouchSet& /*touches*/) {
+    log("TouchesEnded.....");
+    // A hold on a small fruit that is not wished for yet would block the other one for good (only one
+    // can be held): let it go when the touch ends.
+    for (auto [fruit, thought] : {std::pair{strawberryFood, strawberryThought}, std::pair{cherryFood, cherryThought}}) {
+        if (smallFruitHeld && fruit->isVisible() && fruit->tag() == 1 && !thought->isVisible()) {
+            fruit->setTag(0);
+            smallFruitHeld = false;
+        }
+    }
+}
+
+// --- call-backs ----------------------------------------------------------------------------------
+
+void BabyCareScene::praiseAndSparkle() {
+    createEffect();
+    sparkle->resetSystem();
+}
+
+void BabyCareScene::flyOff(Node* food) {
+    food->runAction(moveTo(0.8, at(-1.480208f, 0.6f)));
+    food->runAction(forever(sequence(rotateTo(0.1, 90), rotateTo(0.1, 90))));
+}
+
+void BabyCareScene::slideIn(Node* thought) {
+    thought->setVisible(true);
+    thought->runAction(eased(ease::bounceOut, moveTo(0.5, at(kInCloudX, kInCloudY))));
+}
+
+void BabyCareScene::barStep() { progress.growTo(progress.bar->scaleX() + 0.1f); }
+
+void BabyCareScene::appleanimvisible() {
+    praiseAndSparkle();
+    happy(false);
+    flyOff(appleEating);
+    slideIn(bananaThought);
+    barStep();
+}
+
+void BabyCareScene::bananaanimvisible() {
+    praiseAndSparkle();
+    happy(false);
+    flyOff(bananaEating);
+    slideIn(strawberryThought);
+    barStep();
+}
+
+void BabyCareScene::stra1animvisible() {
+    praiseAndSparkle();
+    happy(false);
+    flyOff(strawberryEating);
+    strawberryThought->setVisible(false);
+    slideIn(cherryThought);
+    barStep();
+}
+
+void BabyCareScene::chery1animvisible() {
+    praiseAndSparkle();
+    happy(false);
+    flyOff(cherryEating);
+    cherryThought->setVisible(false);
+    slideIn(bottleThought);
+}
+
+void BabyCareScene::juicebox1away() {
+    praiseAndSparkle();
+    feedingBottle->runAction(moveTo(0.5, at(-2.381314f, 0.547902f)));
+    bottleThought->setVisible(false);
+    slideIn(juiceThought);
+    barStep();
+}
+
+void BabyCareScene::juicebox2away() {
+    praiseAndSparkle();
+    juiceThought->setVisible(false);
+    juiceBox->runAction(moveTo(0.5, at(-2.381314f, 0.547902f)));
+    thoughtCloud->setVisible(false);
+    barStep();
+    juiceBox->runAction(sequence(delay(1), call([this] { changeScene(); })));
+}
+
+void BabyCareScene::changeScene() { changeSceneTo("BabyCareScene2"); }

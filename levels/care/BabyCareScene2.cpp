@@ -1,0 +1,147 @@
+#include "levels/care/BabyCareScene2.h"
+
+#include <cstdio>
+
+#include "app/RunState.h"
+#include "levels/care/CareCommon.h"
+
+using namespace engine;
+
+namespace {
+
+// Toy tags: the wanted toy may be picked up; a picked-up toy follows the finger; a delivered one is done.
+constexpr int kWanted = 1;
+constexpr int kHeld = 10;
+constexpr int kDelivered = 0;
+
+constexpr int kToyCount = 5;
+// Toy positions, in picture order (fractions of the window).
+constexpr float kToyPos[kToyCount][2] = {
+    {0.869336f, 0.292084f}, {0.70726f, 0.292084f}, {0.240437f, 0.292084f},
+    {0.483997f, 0.292084f}, {0.067135f, 0.332084f},
+};
+
+constexpr float kThoughtX = 0.783328f, kThoughtY = 0.830595f;
+
+std::string thoughtPath(int number) {
+    char path[64];
+    std::snprintf(path, sizeof path, "2 baby care scene/thinking/toys/%d.png", number);
+    return path;
+}
+
+}  // namespace
+
+bool BabyCareScene2::init() {
+    if (!GameLayer::init()) return false;
+    toycount1 = 0;
+    thinkcount = 1;
+    setKeypadEnabled(true);
+    buildLayout();
+    setTouchEnabled(true);
+    return true;
+}
+
+void BabyCareScene2::buildLayout() {
+    background = addSprite("4 baby birthday scene/bg.png", at(0.5f, 0.5f), 0);
+    background->setOpacity(255);
+    babyBody = addSprite("4 baby birthday scene/character/baby-body.png", at(0.578323f, 0.49871f), 1);
+    dress = addSprite("4 baby birthday scene/character/dress.png", {303.10812f, 233.0988f}, 1, babyBody);
+    happyFace = addSprite("4 baby birthday scene/character/happy.png", {297.03128f, 386.34857f}, 10, babyBody);
+    happyFace->setVisible(false);
+    normalFace = addSprite("4 baby birthday scene/character/normal.png", {297.03128f, 386.34857f}, 10, babyBody);
+    eyesClosed = addSprite("4 baby birthday scene/character/eye-close.png", {293.28128f, 491.34848f}, 10, babyBody);
+    eyesClosed->setOpacity(0);
+    eyesClosed->runAction(forever(sequence(delay(4), fadeIn(0.1), delay(0.2), fadeOut(0.2))));
+    table = addSprite("4 baby birthday scene/table.png", at(0.499512f, 0.121171f), 2);
+
+    toys.reserve(kToyCount);
+    for (int i = 0; i < kToyCount; ++i) {
+        char path[48];
+        std::snprintf(path, sizeof path, "2 baby care scene/toys 2/%d.png", i + 1);
+        auto* toy = Sprite::create(path);
+        addChild(toy, 10);
+        toys.push_back(toy);
+        toy->setPosition(at(kToyPos[i][0], kToyPos[i][1]));
+    }
+    toys.front()->setTag(kWanted);
+
+    progress = addProgressBar(0.5f, 100);
+    dropZone = addSprite("others/next.png", at(0.868462f, 0.4125f), 0);
+    dropZone->setScale(0.3f);
+    dropZone->setVisible(false);
+    thoughtCloud = addSprite("others/popup.png", at(kThoughtX, kThoughtY), 10);
+    thoughtPicture = addSprite(thoughtPath(1), at(kThoughtX, kThoughtY), 10);
+    showParticle();
+    nextButton = addSprite("others/next.png", at(0.9f, 0.78f), 20);
+    nextButton->setVisible(false);
+    nextButton->runAction(forever(sequence(scaleTo(0.8, 0.9f), scaleTo(0.5, 0.8f))));
+    homeButton = addSprite("others/home.png", at(0.9f, 0.9f), 101);
+    const Vec2 guideFrom = at(0.908392f, 0.24375f);
+    handGuide = addSprite("checkup scene/hand.png", guideFrom, 20);
+    handGuide->runAction(forever(sequence(moveTo(1, at(0.908392f, 0.414583f)), moveTo(0, guideFrom))));
+}
+
+void BabyCareScene2::showParticle() { sparkle = showParticle12345(2.5f, 0, 100, true); }
+
+void BabyCareScene2::onTouchesBegan(const TouchSet& touches) {
+    Vec2 p;
+    if (!touchPoint(touches, p)) return;
+
+    if (hit(homeButton, p)) changeSceneTo("SelectionScene");
+    if (nextButton->isVisible() && hit(nextButton, p)) {
+        care::playSound("sounds/sparkle.wav");
+        takeScreenShot(2, "level2.png", {nextButton});
+        changeSceneTo("PopUp");
+    }
+    for (Sprite* toy : toys) {
+        if (hit(toy, p) && toy->tag() == kWanted) {
+            handGuide->setVisible(false);
+            toy->setTag(kHeld);
+        }
+    }
+}
+
+void BabyCareScene2::deliver(Sprite* toy) {
+    toy->setTag(kDelivered);
+    const Vec2 spot = dropZone->position() + Vec2{0, 15};
+    toy->setPosition(spot);
+    toy->runAction(forever(sequence(rotateTo(1, 5), rotateTo(1, -5))));
+    toy->runAction(sequence(delay(2), moveTo(1, spot - Vec2{1000, 0}), call([this] { toyoutscreen(); })));
+    normalFace->setVisible(false);
+    happyFace->setVisible(true);
+    care::playSound("sounds/Baby Giggle.wav");
+    sparkle->setPosition(dropZone->position());
+    sparkle->resetSystem();
+    care::playSound("sounds/sparkle.wav");
+}
+
+void BabyCareScene2::onTouchesMoved(const TouchSet& touches) {
+    Vec2 p;
+    if (!touchPoint(touches, p)) return;
+    for (Sprite* toy : toys) {
+        if (toy->tag() != kHeld) continue;
+        toy->setPosition(p);
+        if (toy->boundingBox().intersects(dropZone->boundingBox())) deliver(toy);
+    }
+}
+
+// A picked-up toy stays where the finger left it and follows the next drag.
+void BabyCareScene2::onTouchesEnded(const TouchSet& /*touches*/) {}
+
+void BabyCareScene2::toyoutscreen() {
+    normalFace->setVisible(true);
+    happyFace->setVisible(false);
+    ++toycount1;
+    progress.growTo(progress.bar->scaleX() + 0.1f);
+    care::playSound("sounds/ToolsComingGoing.mp3");
+    thoughtPicture->setVisible(false);
+    thoughtPicture->removeFromParent();
+    ++thinkcount;
+    thoughtPicture = addSprite(thoughtPath(thinkcount), at(kThoughtX, kThoughtY), 16);
+    if (toycount1 <= kToyCount - 1) {
+        toys[static_cast<std::size_t>(toycount1)]->setTag(kWanted);
+    } else {
+        nextButton->setVisible(true);
+        raiseProgress(2);
+    }
+}
