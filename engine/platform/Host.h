@@ -7,6 +7,7 @@
 
 #include "engine/core/Geometry.h"
 #include "engine/input/Touch.h"
+#include "engine/render/Renderer.h"
 #include "engine/render/Texture.h"
 
 struct SDL_Window;
@@ -15,7 +16,6 @@ struct SDL_Surface;
 
 namespace engine {
 
-class Renderer;
 class Stage;
 
 class Host {

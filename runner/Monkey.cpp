@@ -1,0 +1,103 @@
+#include "runner/Monkey.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "app/SceneTable.h"
+#include "engine/core/Log.h"
+#include "engine/input/Menu.h"
+
+namespace runner {
+namespace {
+
+using engine::Node;
+using engine::TouchPhase;
+
+void collectPictures(Node* n, std::vector<Node*>& out) {
+    if (!n->isVisible()) return;
+    if (!n->picturePath().empty()) out.push_back(n);
+    for (const auto& c : n->children()) collectPictures(c.get(), out);
+}
+
+}  // namespace
+
+engine::Vec2 Monkey::aim() {
+    auto& stage = session_.engine().stage;
+    const engine::Size win = stage.winSize();
+    const int choice = random_.range(0, 9);
+    std::vector<Node*> candidates;
+    if (choice < 3) {
+        // Buttons of menus and the like.
+        for (Node* n : stage.touchableNodes())
+            if (dynamic_cast<engine::MenuItem*>(n)) candidates.push_back(n);
+    } else if (choice < 8) {
+        // Game buttons and tools are plain pictures tested by the layers.
+        if (auto* scene = stage.runningScene()) collectPictures(scene, candidates);
+    }
+    if (!candidates.empty()) {
+        const Node* n = candidates[size_t(random_.range(0, int(candidates.size()) - 1))];
+        const engine::Rect box = n->worldBoundingBox();
+        if (box.w > 0 && box.h > 0 && box.w < 1e6f && box.h < 1e6f)
+            return {box.x + random_.unit() * box.w, box.y + random_.unit() * box.h};
+    }
+    return {random_.unit() * win.w, random_.unit() * win.h};
+}
+
+void Monkey::step() {
+    const int kind = random_.range(0, 99);
+    if (kind < 3) {
+        session_.back();
+    } else if (kind < 4) {
+        session_.pause();
+        session_.frames(1 + random_.range(0, 5));
+        session_.resume();
+    } else if (!touching_) {
+        last_ = aim();
+        session_.touch(TouchPhase::Began, last_);
+        touching_ = true;
+    } else if (kind < 70) {
+        // Moves stay near the finger's last spot, as a drag does.
+        const engine::Size win = session_.engine().stage.winSize();
+        last_ = {std::clamp(last_.x + random_.signedUnit() * 120.0f, 0.0f, win.w),
+                 std::clamp(last_.y + random_.signedUnit() * 120.0f, 0.0f, win.h)};
+        session_.touch(TouchPhase::Moved, last_);
+    } else {
+        session_.touch(TouchPhase::Ended, last_);
+        touching_ = false;
+    }
+    session_.frames(1 + (random_.range(0, 3) == 0 ? random_.range(1, 10) : 0));
+}
+
+void Monkey::reopen() {
+    // As a person reopening the app: the stored values are on disk, the launch's first scene runs again.
+    session_.flushStorage();
+    engine::log("monkey: the game ended; opening it again");
+    if (touching_) {
+        session_.touch(TouchPhase::Cancelled, last_);
+        touching_ = false;
+    }
+    session_.resume();
+    auto& stage = session_.engine().stage;
+    stage.clearEndRequest();
+    stage.replaceScene(makeScene("GDPRScene"));
+    session_.frames(1);
+}
+
+Session::Result Monkey::run(long events) {
+    for (long i = 0; i < events; ++i) {
+        step();
+        if (session_.gameEnded()) {
+            if (session_.host().mode() == engine::Host::Mode::Window && !session_.engine().stage.endRequested())
+                return {Session::Outcome::Ended, {}};  // the window was closed
+            reopen();
+        }
+    }
+    if (touching_) {
+        session_.touch(TouchPhase::Ended, last_);
+        touching_ = false;
+        session_.frames(1);
+    }
+    return {};
+}
+
+}  // namespace runner

@@ -1,0 +1,241 @@
+#include "runner/Session.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "app/Entry.h"
+#include "engine/core/Log.h"
+#include "engine/platform/Application.h"
+#include "engine/render/Png.h"
+#include "engine/render/Renderer.h"
+
+namespace runner {
+namespace {
+
+using engine::Node;
+using engine::TouchPhase;
+
+// Visits nodes in the order they are drawn: children with a negative z before their parent.
+template <class Fn>
+void inDrawOrder(Node* node, Fn&& fn) {
+    const auto& kids = node->children();
+    size_t i = 0;
+    for (; i < kids.size() && kids[i]->zOrder() < 0; ++i) inDrawOrder(kids[i].get(), fn);
+    fn(node);
+    for (; i < kids.size(); ++i) inDrawOrder(kids[i].get(), fn);
+}
+
+Session::Result scriptError(const Command& cmd, const std::string& what) {
+    return {Session::Outcome::ScriptError, "line " + std::to_string(cmd.line) + ": " + what};
+}
+
+}  // namespace
+
+Session::Session(engine::Engine& eng, engine::Host& host, Trace& trace, bool drawEveryFrame)
+    : eng_(eng), host_(host), trace_(trace), drawEveryFrame_(drawEveryFrame) {}
+
+void Session::oneFrame() {
+    const bool window = host_.mode() == engine::Host::Mode::Window;
+    if (window) {
+        host_.pollEvents({.touch = [this](TouchPhase p, engine::Vec2 v) { eng_.stage.dispatchTouches(p, {{0, v}}); },
+                          .back = [this] { back(); },
+                          .close = [this] { markEnded(); },
+                          .background = {},
+                          .foreground = {},
+                          .resized = [this](int w, int h) { eng_.stage.setFrameSize({float(w), float(h)}); }});
+    }
+    if (paused_) {
+        // In the background the clock moves on but nothing runs.
+        eng_.time += kFrame;
+    } else {
+        eng_.frame(kFrame);
+        if (window || drawEveryFrame_) host_.draw(eng_.stage);
+    }
+    if (window) {
+        // Real time, one frame per 1/60 s at most.
+        const double spent = host_.realSecondsSinceLastCall();
+        if (spent < kFrame) engine::Host::sleepSeconds(kFrame - spent);
+        host_.realSecondsSinceLastCall();
+    }
+}
+
+Session::Result Session::frames(int n) {
+    for (int i = 0; i < n; ++i) {
+        if (gameEnded()) return {Outcome::Ended, {}};
+        oneFrame();
+    }
+    return {gameEnded() ? Outcome::Ended : Outcome::Go, {}};
+}
+
+void Session::touch(TouchPhase phase, engine::Vec2 world, int id) {
+    eng_.stage.dispatchTouches(phase, {{id, eng_.stage.worldToView(world)}});
+}
+
+void Session::back() { eng_.stage.dispatchBackKey(); }
+
+void Session::pause() {
+    if (paused_) return;
+    paused_ = true;
+    if (auto* app = engine::Application::instance()) app->applicationDidEnterBackground();
+}
+
+void Session::resume() {
+    if (!paused_) return;
+    paused_ = false;
+    if (auto* app = engine::Application::instance()) app->applicationWillEnterForeground();
+}
+
+Session::Result Session::loseContext() {
+    // The old context takes its textures with it: drop our copies first, then make a new one and go
+    // through the start entry again, as a device does when its surface is made anew.
+    eng_.textures.dropGpuCopies();
+    std::string error;
+    if (!host_.remakeRenderer(error)) return {Outcome::Failure, error};
+    eng_.renderer = host_.renderer();
+    pebbleNativeInit(host_.pixelWidth(), host_.pixelHeight());
+    return {};
+}
+
+void Session::flushStorage() {
+    if (!eng_.settings.flush()) engine::log("runner: the settings could not be written at exit");
+}
+
+std::optional<engine::Vec2> Session::findPicture(const std::string& picture) const {
+    engine::Scene* scene = eng_.stage.runningScene();
+    if (!scene) return std::nullopt;
+    const Node* topmost = nullptr;
+    inDrawOrder(scene, [&](Node* n) {
+        if (n->picturePath() == picture && n->isEffectivelyVisible()) topmost = n;
+    });
+    if (!topmost) return std::nullopt;
+    return topmost->worldBoundingBox().center();
+}
+
+std::optional<engine::Vec2> Session::resolve(const Target& t) const {
+    if (t.picture) return findPicture(*t.picture);
+    return t.point;
+}
+
+std::string Session::runningSceneClass() const {
+    engine::Scene* scene = eng_.stage.runningScene();
+    return scene ? scene->layerClassName() : std::string();
+}
+
+void Session::dump() {
+    engine::Scene* scene = eng_.stage.runningScene();
+    if (!scene) return;
+    int next = 0;
+    // Parents come before their children; `parent` is the index of the parent's line.
+    auto visit = [&](auto&& self, Node* n, std::optional<int> parent) -> void {
+        const int index = next++;
+        const auto box = n->worldBoundingBox();
+        const std::string picture = n->picturePath();
+        JsonObject o;
+        o.str("class", n->className())
+            .optStr("picture", picture.empty() ? std::nullopt : std::optional<std::string>(picture))
+            .integer("tag", n->tag())
+            .integer("z", n->zOrder())
+            .boolean("visible", n->isEffectivelyVisible())
+            .integer("opacity", n->opacity())
+            .numbers("pos", {n->position().x, n->position().y})
+            .numbers("scale", {n->scaleX(), n->scaleY()})
+            .num("rot", n->rotation())
+            .numbers("box", {box.x, box.y, box.w, box.h});
+        if (parent) o.integer("parent", *parent);
+        else o.null("parent");
+        o.integer("index", index);
+        trace_.write(eng_.time, "node", o);
+        for (const auto& child : n->children()) self(self, child.get(), index);
+    };
+    visit(visit, scene, std::nullopt);
+}
+
+bool Session::screenshot(const std::string& path, std::string& error) {
+    engine::Image img = host_.capture(eng_.stage);
+    if (img.width <= 0 || img.height <= 0) {
+        error = "nothing to capture";
+        return false;
+    }
+    if (!engine::writePNG(path, img)) {
+        error = "cannot write " + path;
+        return false;
+    }
+    return true;
+}
+
+Session::Result Session::touchCommand(const Command& cmd) {
+    auto at = resolve(cmd.from);
+    if (!at) return scriptError(cmd, "no visible node shows " + cmd.from.describe());
+    switch (cmd.op) {
+    case Op::Down: touch(TouchPhase::Began, *at); break;
+    case Op::Move: touch(TouchPhase::Moved, *at); break;
+    case Op::Up: touch(TouchPhase::Ended, *at); break;
+    case Op::Tap: {
+        touch(TouchPhase::Began, *at);
+        if (auto r = frames(1); r.outcome != Outcome::Go) return r;
+        touch(TouchPhase::Ended, *at);
+        break;
+    }
+    default: break;
+    }
+    return frames(1);
+}
+
+Session::Result Session::drag(const Command& cmd) {
+    auto from = resolve(cmd.from);
+    if (!from) return scriptError(cmd, "no visible node shows " + cmd.from.describe());
+    // The end point is looked up now, before the drag moves anything.
+    auto to = resolve(cmd.to);
+    if (!to) return scriptError(cmd, "no visible node shows " + cmd.to.describe());
+    const int totalFrames = framesFor(cmd.seconds);
+    touch(TouchPhase::Began, *from);
+    if (auto r = frames(1); r.outcome != Outcome::Go) return r;
+    int framesDone = 0;
+    for (int i = 1; i <= cmd.count; ++i) {
+        const float f = float(i) / float(cmd.count);
+        touch(TouchPhase::Moved, *from + (*to - *from) * f);
+        // Spread the drag's frames evenly over its moves, at least one after each move.
+        const int due = std::max(i, int(double(totalFrames) * i / cmd.count));
+        if (auto r = frames(due - framesDone); r.outcome != Outcome::Go) return r;
+        framesDone = due;
+    }
+    touch(TouchPhase::Ended, *to);
+    return frames(1);
+}
+
+Session::Result Session::run(const Command& cmd) {
+    switch (cmd.op) {
+    case Op::Wait: return frames(framesFor(cmd.seconds));
+    case Op::Frames: return frames(cmd.count);
+    case Op::Down: case Op::Move: case Op::Up: case Op::Tap: return touchCommand(cmd);
+    case Op::Drag: return drag(cmd);
+    case Op::Back:
+        back();
+        return frames(1);
+    case Op::Pause:
+        pause();
+        return {};
+    case Op::Resume:
+        resume();
+        return {};
+    case Op::LoseContext: return loseContext();
+    case Op::Quit: return {Outcome::Ended, {}};
+    case Op::Screenshot: {
+        std::string error;
+        if (!screenshot(cmd.text, error)) return {Outcome::Failure, "line " + std::to_string(cmd.line) + ": " + error};
+        return {};
+    }
+    case Op::Dump:
+        dump();
+        return {};
+    case Op::ExpectScene: {
+        const std::string running = runningSceneClass();
+        if (running != cmd.text)
+            return scriptError(cmd, "expected scene " + cmd.text + ", running " + (running.empty() ? "none" : running));
+        return {};
+    }
+    }
+    return {};
+}
+
+}  // namespace runner

@@ -1,0 +1,68 @@
+#pragma once
+// One run of the game under the runner: frames, touches, keys, the app's background and foreground,
+// a lost graphics context, screenshots and dumps. Scripts and the monkey drive the game through it.
+#include <optional>
+#include <string>
+
+#include "engine/input/Touch.h"
+#include "engine/platform/Engine.h"
+#include "engine/platform/Host.h"
+#include "runner/Script.h"
+#include "runner/Trace.h"
+
+namespace runner {
+
+class Session {
+public:
+    static constexpr double kFrame = 1.0 / 60.0;
+
+    Session(engine::Engine& eng, engine::Host& host, Trace& trace, bool drawEveryFrame);
+
+    // Outcome of a step: carry on, the game (or the window) asked to end, a script error (exit 2) or
+    // anything else going wrong (exit 1).
+    enum class Outcome { Go, Ended, ScriptError, Failure };
+    struct Result {
+        Outcome outcome = Outcome::Go;
+        std::string message;
+    };
+
+    Result run(const Command& cmd);
+
+    // Runs n frames (in the background only the clock moves). Stops early when the game asks to end.
+    Result frames(int n);
+    // One touch phase at a world point, in view pixels as a finger would give it.
+    void touch(engine::TouchPhase phase, engine::Vec2 world, int id = 0);
+    void back();
+    void pause();
+    void resume();
+    bool isPaused() const { return paused_; }
+    Result loseContext();
+    // The game ended: stored values go to disk as on a platform's exit.
+    void flushStorage();
+    bool gameEnded() const { return ended_ || eng_.stage.endRequested(); }
+    // Closing the window ends the run like the game's own end.
+    void markEnded() { ended_ = true; }
+
+    // The centre of the world box of the topmost visible node showing `picture`.
+    std::optional<engine::Vec2> findPicture(const std::string& picture) const;
+    std::optional<engine::Vec2> resolve(const Target& t) const;
+    void dump();
+    bool screenshot(const std::string& path, std::string& error);
+    std::string runningSceneClass() const;
+
+    engine::Engine& engine() { return eng_; }
+    engine::Host& host() { return host_; }
+
+private:
+    Result touchCommand(const Command& cmd);
+    Result drag(const Command& cmd);
+    void oneFrame();
+
+    engine::Engine& eng_;
+    engine::Host& host_;
+    Trace& trace_;
+    bool drawEveryFrame_;
+    bool paused_ = false, ended_ = false;
+};
+
+}  // namespace runner
