@@ -58,12 +58,19 @@ public:
 
 private:
     struct Chunk;
+    // channel -1: silent mode, or no free channel; a loop is still tracked so that it can be stopped.
     struct Playing { int channel; bool loop; const void* owner; std::string path; };
     Chunk* chunkFor(const std::string& path);
+    void freeMusic();
+    void forgetFinishedEffects();
     void emit(AudioEvent e) { if (sink_) sink_(e); }
 
     Files& files_;
     bool open_ = false;
+    // What the game asked for, kept also in silent mode so queries and traces do not depend on the
+    // sound device.
+    enum class MusicState { Stopped, Playing, Paused } musicState_ = MusicState::Stopped;
+    bool musicLoops_ = false;
     float musicVolume_ = 1;
     void* music_ = nullptr;  // Mix_Music*
     std::string musicPath_;

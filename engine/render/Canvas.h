@@ -32,6 +32,7 @@ private:
     int w_, h_;
     SDL_Texture* target_ = nullptr;
     SDL_Texture* previous_ = nullptr;
+    int savedPixelW_ = 0, savedPixelH_ = 0;  // the renderer's target size outside begin()/end()
     Image pixels_;
 };
 

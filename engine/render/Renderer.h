@@ -23,6 +23,10 @@ public:
     // Maps design points (w x h) onto a target of pw x ph pixels.
     void setViewport(Size design, int pw, int ph);
     Size design() const { return design_; }
+    int pixelWidth() const { return pw_; }
+    int pixelHeight() const { return ph_; }
+    // World point to target pixel (origin top-left).
+    Vec2 toPixels(Vec2 world) const;
 
     void clear(Color3 c = {0, 0, 0});
     // A texture region (pixels, top-left origin) drawn as a quad of `size` points under `world`.

@@ -38,6 +38,9 @@ public:
     // The renderer's copy, made on first use; dropped when the graphics context is lost.
     SDL_Texture* gpu(SDL_Renderer* r);
     void dropGpu();
+    // Drops the renderer copies of every live texture (also those no store holds any more). Call it
+    // before the SDL renderer is destroyed or its context is lost; copies are made again on next draw.
+    static void dropAllGpuCopies();
 
 private:
     Image image_;

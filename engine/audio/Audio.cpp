@@ -1,0 +1,202 @@
+#include "engine/audio/Audio.h"
+
+#include <SDL.h>
+#include <SDL_mixer.h>
+
+#include <algorithm>
+
+#include "engine/core/Log.h"
+#include "engine/storage/Files.h"
+
+namespace engine {
+
+struct Audio::Chunk {
+    Mix_Chunk* chunk = nullptr;
+    explicit Chunk(Mix_Chunk* c) : chunk(c) {}
+    ~Chunk() {
+        if (chunk) Mix_FreeChunk(chunk);
+    }
+    Chunk(const Chunk&) = delete;
+    Chunk& operator=(const Chunk&) = delete;
+};
+
+namespace {
+constexpr int kChannels = 32;
+Mix_Music* asMusic(void* m) { return static_cast<Mix_Music*>(m); }
+int mixVolume(float v) { return int(std::clamp(v, 0.0f, 1.0f) * MIX_MAX_VOLUME + 0.5f); }
+}  // namespace
+
+Audio::Audio(Files& files) : files_(files) {}
+
+Audio::~Audio() { close(); }
+
+bool Audio::open() {
+    if (open_) return true;
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        log("Audio: no audio device (%s); sound stays silent", SDL_GetError());
+        return false;
+    }
+    Mix_Init(MIX_INIT_OGG | MIX_INIT_MP3);
+    if (Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) != 0) {
+        log("Audio: cannot open the mixer (%s); sound stays silent", Mix_GetError());
+        Mix_Quit();
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        return false;
+    }
+    Mix_AllocateChannels(kChannels);
+    Mix_VolumeMusic(mixVolume(musicVolume_));
+    open_ = true;
+    return true;
+}
+
+void Audio::close() {
+    if (!open_) return;
+    Mix_HaltChannel(-1);
+    freeMusic();
+    chunks_.clear();  // the mixer must still be open while chunks are freed
+    for (auto& [id, p] : playing_) p.channel = -1;
+    Mix_CloseAudio();
+    Mix_Quit();
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    open_ = false;
+}
+
+// --- music -------------------------------------------------------------------------------------------
+
+void Audio::freeMusic() {
+    if (!music_) return;
+    Mix_HaltMusic();
+    Mix_FreeMusic(asMusic(music_));
+    music_ = nullptr;
+}
+
+void Audio::playMusic(const std::string& path, bool loop) {
+    emit({"music", "play", path, loop, 0, musicVolume_});
+    musicPath_ = path;
+    musicLoops_ = loop;
+    musicState_ = MusicState::Playing;
+    if (!open_) return;
+    freeMusic();
+    const auto abs = files_.resolve(path);
+    if (abs) music_ = Mix_LoadMUS(abs->c_str());
+    if (!music_) {
+        log("cannot load music '%s'", path.c_str());
+        return;
+    }
+    Mix_VolumeMusic(mixVolume(musicVolume_));
+    if (Mix_PlayMusic(asMusic(music_), loop ? -1 : 1) != 0) log("cannot play music '%s': %s", path.c_str(), Mix_GetError());
+}
+
+void Audio::stopMusic() {
+    emit({"music", "stop", musicPath_, musicLoops_, 0, musicVolume_});
+    musicState_ = MusicState::Stopped;
+    if (open_) freeMusic();
+}
+
+void Audio::pauseMusic() {
+    emit({"music", "pause", musicPath_, musicLoops_, 0, musicVolume_});
+    if (musicState_ == MusicState::Playing) musicState_ = MusicState::Paused;
+    if (open_) Mix_PauseMusic();
+}
+
+void Audio::resumeMusic() {
+    emit({"music", "resume", musicPath_, musicLoops_, 0, musicVolume_});
+    if (musicState_ == MusicState::Paused) musicState_ = MusicState::Playing;
+    if (open_) Mix_ResumeMusic();
+}
+
+void Audio::setMusicVolume(float v) {
+    musicVolume_ = std::clamp(v, 0.0f, 1.0f);
+    emit({"music", "volume", musicPath_, musicLoops_, 0, musicVolume_});
+    if (open_) Mix_VolumeMusic(mixVolume(musicVolume_));
+}
+
+bool Audio::isMusicPlaying() const {
+    if (musicState_ != MusicState::Playing) return false;
+    // A tune played once ends by itself; in silent mode there is no clock to end it.
+    if (open_ && music_ && !musicLoops_) return Mix_PlayingMusic() != 0;
+    return true;
+}
+
+// --- effects -----------------------------------------------------------------------------------------
+
+Audio::Chunk* Audio::chunkFor(const std::string& path) {
+    if (auto it = chunks_.find(path); it != chunks_.end()) return it->second->chunk ? it->second.get() : nullptr;
+    Mix_Chunk* c = nullptr;
+    if (auto abs = files_.resolve(path)) c = Mix_LoadWAV(abs->c_str());
+    if (!c) log("cannot load sound '%s'", path.c_str());
+    // A failure is remembered too, so a missing file is reported once.
+    auto& slot = chunks_[path] = std::make_unique<Chunk>(c);
+    return slot->chunk ? slot.get() : nullptr;
+}
+
+void Audio::forgetFinishedEffects() {
+    for (auto it = playing_.begin(); it != playing_.end();) {
+        const bool finished = it->second.channel >= 0 ? Mix_Playing(it->second.channel) == 0 : !it->second.loop;
+        it = finished ? playing_.erase(it) : std::next(it);
+    }
+}
+
+unsigned Audio::playEffect(const std::string& path, bool loop) {
+    const unsigned id = nextId_++;
+    if (nextId_ == 0) nextId_ = 1;
+    emit({"sound", "play", path, loop, id, 0});
+    int channel = -1;
+    if (open_) {
+        forgetFinishedEffects();
+        if (Chunk* c = chunkFor(path)) channel = Mix_PlayChannel(-1, c->chunk, loop ? -1 : 0);
+        if (channel >= 0) {
+            // The mixer reuses channels: an older effect on this channel is over.
+            std::erase_if(playing_, [channel](const auto& kv) { return kv.second.channel == channel; });
+        }
+    }
+    if (channel >= 0 || loop) playing_[id] = Playing{channel, loop, owner_, path};
+    return id;
+}
+
+void Audio::stopEffect(unsigned id) {
+    const auto it = playing_.find(id);
+    if (it == playing_.end()) {
+        emit({"sound", "stop", "", false, id, 0});
+        return;
+    }
+    emit({"sound", "stop", it->second.path, it->second.loop, id, 0});
+    if (open_ && it->second.channel >= 0) Mix_HaltChannel(it->second.channel);
+    playing_.erase(it);
+}
+
+void Audio::stopAllEffects() {
+    emit({"sound", "stopAll", "", false, 0, 0});
+    if (open_) Mix_HaltChannel(-1);
+    playing_.clear();
+}
+
+void Audio::pauseAllEffects() {
+    emit({"sound", "pauseAll", "", false, 0, 0});
+    if (open_) Mix_Pause(-1);
+}
+
+void Audio::resumeAllEffects() {
+    emit({"sound", "resumeAll", "", false, 0, 0});
+    if (open_) Mix_Resume(-1);
+}
+
+void Audio::preloadEffect(const std::string& path) {
+    if (open_) chunkFor(path);
+}
+
+bool Audio::isEffectPlaying(unsigned id) const {
+    const auto it = playing_.find(id);
+    if (it == playing_.end()) return false;
+    return it->second.channel >= 0 ? Mix_Playing(it->second.channel) != 0 : it->second.loop;
+}
+
+void Audio::stopLoopsOf(const void* owner) {
+    std::vector<unsigned> ids;
+    for (const auto& [id, p] : playing_) {
+        if (p.loop && p.owner == owner) ids.push_back(id);
+    }
+    for (unsigned id : ids) stopEffect(id);
+}
+
+}  // namespace engine

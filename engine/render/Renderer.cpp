@@ -1,0 +1,126 @@
+#include "engine/render/Renderer.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace engine {
+namespace {
+
+// Quad corners in node space, in the order the two triangles below use them.
+constexpr int kQuadIndices[6] = {0, 1, 2, 2, 1, 3};
+
+SDL_Color vertexColor(Color3 c, int opacity) {
+    return SDL_Color{c.r, c.g, c.b, Uint8(std::clamp(opacity, 0, 255))};
+}
+
+// A clip stack whose innermost rectangle is empty lets nothing through.
+bool clippedAway(const std::vector<Rect>& clips) {
+    return !clips.empty() && (clips.back().w <= 0 || clips.back().h <= 0);
+}
+
+}  // namespace
+
+void Renderer::setViewport(Size design, int pw, int ph) {
+    design_ = design;
+    pw_ = std::max(pw, 1);
+    ph_ = std::max(ph, 1);
+    SDL_RenderSetViewport(sdl_, nullptr);
+    applyClip();
+}
+
+Vec2 Renderer::toPixels(Vec2 w) const {
+    return {w.x * float(pw_) / design_.w, (design_.h - w.y) * float(ph_) / design_.h};
+}
+
+void Renderer::clear(Color3 c) {
+    SDL_SetRenderDrawColor(sdl_, c.r, c.g, c.b, 255);
+    SDL_RenderClear(sdl_);
+}
+
+void Renderer::drawTexture(Texture& tex, Rect region, bool rotated, Size size, const Affine& world,
+                           Color3 tint, int opacity, bool flipX, bool flipY) {
+    if (opacity <= 0 || size.w <= 0 || size.h <= 0 || clippedAway(clips_)) return;
+    SDL_Texture* gpu = tex.gpu(sdl_);
+    if (!gpu) return;
+    const float tw = float(tex.width()), th = float(tex.height());
+    // Corners: bottom-left, bottom-right, top-left, top-right of the node's rectangle. s runs left to
+    // right and t top to bottom over the picture; a rotated atlas frame lies turned a quarter clockwise
+    // in its sheet, so there s and t swap roles.
+    const Vec2 corners[4] = {{0, 0}, {size.w, 0}, {0, size.h}, {size.w, size.h}};
+    const float st[4][2] = {{0, 1}, {1, 1}, {0, 0}, {1, 0}};
+    SDL_Vertex v[4];
+    for (int i = 0; i < 4; ++i) {
+        const float s = flipX ? 1 - st[i][0] : st[i][0];
+        const float t = flipY ? 1 - st[i][1] : st[i][1];
+        const float px = rotated ? region.x + (1 - t) * region.h : region.x + s * region.w;
+        const float py = rotated ? region.y + s * region.w : region.y + t * region.h;
+        const Vec2 p = toPixels(world.apply(corners[i]));
+        v[i] = SDL_Vertex{SDL_FPoint{p.x, p.y}, vertexColor(tint, opacity), SDL_FPoint{px / tw, py / th}};
+    }
+    SDL_RenderGeometry(sdl_, gpu, v, 4, kQuadIndices, 6);
+}
+
+void Renderer::drawRect(Size size, const Affine& world, Color3 color, int opacity) {
+    if (opacity <= 0 || size.w <= 0 || size.h <= 0 || clippedAway(clips_)) return;
+    const Vec2 corners[4] = {{0, 0}, {size.w, 0}, {0, size.h}, {size.w, size.h}};
+    SDL_Vertex v[4];
+    for (int i = 0; i < 4; ++i) {
+        const Vec2 p = toPixels(world.apply(corners[i]));
+        v[i] = SDL_Vertex{SDL_FPoint{p.x, p.y}, vertexColor(color, opacity), SDL_FPoint{0, 0}};
+    }
+    SDL_SetRenderDrawBlendMode(sdl_, SDL_BLENDMODE_BLEND);
+    SDL_RenderGeometry(sdl_, nullptr, v, 4, kQuadIndices, 6);
+}
+
+void Renderer::pushClip(Rect world) {
+    // Stored in target pixels; a nested clip is cut down to the one around it.
+    const Vec2 a = toPixels({world.minX(), world.maxY()}), b = toPixels({world.maxX(), world.minY()});
+    Rect px{std::floor(std::min(a.x, b.x)), std::floor(std::min(a.y, b.y)), 0, 0};
+    px.w = std::ceil(std::max(a.x, b.x)) - px.x;
+    px.h = std::ceil(std::max(a.y, b.y)) - px.y;
+    if (!clips_.empty()) {
+        const Rect& o = clips_.back();
+        const float x0 = std::max(px.minX(), o.minX()), y0 = std::max(px.minY(), o.minY());
+        const float x1 = std::min(px.maxX(), o.maxX()), y1 = std::min(px.maxY(), o.maxY());
+        px = Rect{x0, y0, std::max(0.0f, x1 - x0), std::max(0.0f, y1 - y0)};
+    }
+    clips_.push_back(px);
+    applyClip();
+}
+
+void Renderer::popClip() {
+    if (!clips_.empty()) clips_.pop_back();
+    applyClip();
+}
+
+void Renderer::applyClip() {
+    if (clips_.empty()) {
+        SDL_RenderSetClipRect(sdl_, nullptr);
+        return;
+    }
+    const Rect& c = clips_.back();
+    const SDL_Rect r{int(c.x), int(c.y), int(c.w), int(c.h)};
+    SDL_RenderSetClipRect(sdl_, &r);
+}
+
+Image Renderer::readPixels() const {
+    int w = 0, h = 0;
+    if (SDL_Texture* target = SDL_GetRenderTarget(sdl_)) {
+        SDL_QueryTexture(target, nullptr, nullptr, &w, &h);
+    } else {
+        SDL_GetRendererOutputSize(sdl_, &w, &h);
+    }
+    Image img;
+    if (w <= 0 || h <= 0) return img;
+    img.width = w;
+    img.height = h;
+    img.rgba.resize(std::size_t(w) * std::size_t(h) * 4);
+    if (SDL_RenderReadPixels(sdl_, nullptr, SDL_PIXELFORMAT_RGBA32, img.rgba.data(), w * 4) != 0) {
+        return Image{};
+    }
+    return img;
+}
+
+}  // namespace engine

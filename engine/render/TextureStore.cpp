@@ -1,0 +1,59 @@
+#include "engine/render/TextureStore.h"
+
+#include "engine/core/Log.h"
+#include "engine/scene/Sprite.h"
+#include "engine/storage/Files.h"
+
+namespace engine {
+namespace {
+
+// A magenta and white checkerboard with a dark rim: plainly "picture missing", yet the size of a
+// small sprite so layouts built on it still work.
+Image placeholderImage() {
+    const int w = int(Sprite::kPlaceholderSize.w), h = int(Sprite::kPlaceholderSize.h);
+    Image img{w, h, std::vector<uint8_t>(std::size_t(w) * std::size_t(h) * 4)};
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            uint8_t* p = &img.rgba[(std::size_t(y) * std::size_t(w) + std::size_t(x)) * 4];
+            const bool rim = x < 2 || y < 2 || x >= w - 2 || y >= h - 2;
+            const bool light = ((x / 8) + (y / 8)) % 2 == 0;
+            p[0] = rim ? 40 : 255;
+            p[1] = rim ? 40 : (light ? 255 : 0);
+            p[2] = rim ? 40 : 255;
+            p[3] = 255;
+        }
+    }
+    return img;
+}
+
+}  // namespace
+
+std::shared_ptr<Texture> TextureStore::get(const std::string& path) {
+    if (auto it = cache_.find(path); it != cache_.end()) return it->second;
+    std::shared_ptr<Texture> tex;
+    if (auto abs = files_.resolve(path)) {
+        if (auto img = loadImageFile(*abs)) tex = std::make_shared<Texture>(std::move(*img), path);
+    }
+    if (!tex) {
+        log("cannot load picture '%s', showing a placeholder", path.c_str());
+        tex = placeholder();
+    }
+    cache_.emplace(path, tex);
+    return tex;
+}
+
+void TextureStore::evict(const std::string& path) { cache_.erase(path); }
+
+void TextureStore::clear() { cache_.clear(); }
+
+void TextureStore::dropGpuCopies() { Texture::dropAllGpuCopies(); }
+
+std::shared_ptr<Texture> TextureStore::placeholder() {
+    if (!placeholder_) {
+        placeholder_ = std::make_shared<Texture>(placeholderImage(), "<placeholder>");
+        placeholder_->markPlaceholder();
+    }
+    return placeholder_;
+}
+
+}  // namespace engine
