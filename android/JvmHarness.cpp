@@ -1,0 +1,160 @@
+// Native side of org.pebbleengine.test.JvmHarness: lets a desktop JVM run the game headless inside the
+// shared library (make the engine the platform would have made, run frames, touch, press back) and
+// drive the Java bridge directly. Used by the JVM tests only; a device build never calls it.
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "app/JavaCalls.h"
+#include "app/SceneTable.h"
+#include "engine/core/Log.h"
+#include "engine/jni/JavaBridge.h"
+#include "engine/jni/JniTypes.h"
+#include "engine/platform/Engine.h"
+#include "engine/platform/Host.h"
+#include "engine/scene/Layer.h"
+
+namespace {
+
+constexpr double kFrame = 1.0 / 60.0;
+
+// The engine and its headless surface. The engine goes first: its textures belong to the host's renderer.
+struct Session {
+    engine::Host host;
+    std::unique_ptr<engine::Engine> engine;
+};
+std::unique_ptr<Session> g_session;
+
+std::string toString(JNIEnv* env, jstring s) {
+    if (!s) return {};
+    const char* chars = env->GetStringUTFChars(s, nullptr);
+    if (!chars) return {};  // out of memory: an exception is pending and Java sees it on return
+    std::string out(chars);
+    env->ReleaseStringUTFChars(s, chars);
+    return out;
+}
+
+bool running() {
+    if (g_session) return true;
+    engine::log("JvmHarness: open() first");
+    return false;
+}
+
+void frames(int n) {
+    for (int i = 0; i < n; ++i) g_session->engine->frame(kFrame);
+}
+
+// The topmost visible node showing `picture`, in drawing order (children below z 0 under their parent).
+engine::Node* topmostShowing(engine::Node* node, const std::string& picture, engine::Node* found) {
+    if (!node->isVisible()) return found;
+    const auto& kids = node->children();
+    auto it = kids.begin();
+    for (; it != kids.end() && (*it)->zOrder() < 0; ++it) found = topmostShowing(it->get(), picture, found);
+    if (node->picturePath() == picture) found = node;
+    for (; it != kids.end(); ++it) found = topmostShowing(it->get(), picture, found);
+    return found;
+}
+
+void touch(engine::TouchPhase phase, engine::Vec2 view) {
+    g_session->engine->stage.dispatchTouches(phase, {{0, view}});
+    frames(1);
+}
+
+}  // namespace
+
+extern "C" {
+
+// Makes the engine with its asset root and writable directory, headless, before nativeInit starts the game.
+JNIEXPORT jboolean JNICALL Java_org_pebbleengine_test_JvmHarness_open(JNIEnv* env, jclass, jstring assets,
+                                                                      jstring dataDir, jint width,
+                                                                      jint height) {
+    if (g_session) return JNI_TRUE;
+    auto session = std::make_unique<Session>();
+    std::string error;
+    if (!session->host.open(engine::Host::Mode::Headless, width, height, "pebbletown", error)) {
+        engine::log("JvmHarness: %s", error.c_str());
+        return JNI_FALSE;
+    }
+    session->engine = std::make_unique<engine::Engine>();
+    session->engine->renderer = session->host.renderer();
+    session->engine->openStorage(toString(env, assets), toString(env, dataDir));
+    session->engine->audio.open();
+    g_session = std::move(session);
+    return JNI_TRUE;
+}
+
+JNIEXPORT void JNICALL Java_org_pebbleengine_test_JvmHarness_close(JNIEnv*, jclass) { g_session.reset(); }
+
+JNIEXPORT void JNICALL Java_org_pebbleengine_test_JvmHarness_setBoolSetting(JNIEnv* env, jclass, jstring key,
+                                                                            jboolean value) {
+    if (!running()) return;
+    auto& settings = g_session->engine->settings;
+    settings.setBool(toString(env, key), value == JNI_TRUE);
+    settings.flush();
+}
+
+JNIEXPORT void JNICALL Java_org_pebbleengine_test_JvmHarness_step(JNIEnv*, jclass, jint count) {
+    if (running()) frames(count);
+}
+
+JNIEXPORT void JNICALL Java_org_pebbleengine_test_JvmHarness_back(JNIEnv*, jclass) {
+    if (!running()) return;
+    g_session->engine->stage.dispatchBackKey();
+    frames(1);
+}
+
+// Taps the centre of the topmost visible node showing the picture; false when none shows it.
+JNIEXPORT jboolean JNICALL Java_org_pebbleengine_test_JvmHarness_tapPicture(JNIEnv* env, jclass,
+                                                                            jstring picture) {
+    if (!running()) return JNI_FALSE;
+    auto& stage = g_session->engine->stage;
+    engine::Scene* scene = stage.runningScene();
+    engine::Node* node = scene ? topmostShowing(scene, toString(env, picture), nullptr) : nullptr;
+    if (!node) return JNI_FALSE;
+    const engine::Vec2 view = stage.worldToView(node->worldBoundingBox().center());
+    touch(engine::TouchPhase::Began, view);
+    touch(engine::TouchPhase::Ended, view);
+    return JNI_TRUE;
+}
+
+// Replaces the running scene with the named one (switched at the end of the next frame).
+JNIEXPORT jboolean JNICALL Java_org_pebbleengine_test_JvmHarness_startScene(JNIEnv* env, jclass, jstring cls) {
+    if (!running()) return JNI_FALSE;
+    engine::Scene* scene = makeScene(toString(env, cls));
+    if (!scene) return JNI_FALSE;
+    g_session->engine->stage.replaceScene(scene);
+    frames(1);
+    return JNI_TRUE;
+}
+
+JNIEXPORT jstring JNICALL Java_org_pebbleengine_test_JvmHarness_sceneClass(JNIEnv* env, jclass) {
+    engine::Scene* scene = g_session ? g_session->engine->stage.runningScene() : nullptr;
+    return env->NewStringUTF(scene ? scene->layerClassName().c_str() : "");
+}
+
+// The game's interstitial request, `count` times in one native call: the bridge must not pile up
+// local references or leave exceptions behind.
+JNIEXPORT void JNICALL Java_org_pebbleengine_test_JvmHarness_repeatInterstitial(JNIEnv*, jclass, jint count) {
+    for (int i = 0; i < count; ++i) java::showInterstitial("mid");
+}
+
+// Calls that cannot be found (missing class, missing method, wrong signature); returns how many were.
+JNIEXPORT jint JNICALL Java_org_pebbleengine_test_JvmHarness_callMissing(JNIEnv*, jclass) {
+    const std::optional<std::string> arg = std::string("x");
+    int found = 0;
+    found += engine::JavaBridge::callStaticVoid("com/larkspur/pebbletown/NoSuchActivity", "showExitDialog",
+                                                "()V", std::nullopt);
+    found += engine::JavaBridge::callStaticVoid("com/larkspur/pebbletown/PebbleTown", "noSuchMethod",
+                                                "(Ljava/lang/String;)V", arg);
+    found += engine::JavaBridge::callStaticVoid("com/larkspur/pebbletown/PebbleTown", "showExitDialog",
+                                                "(Ljava/lang/String;)V", arg);
+    return found;
+}
+
+// A deliberate fault for the test of the test: makes `count` local references and never deletes them,
+// which the JVM's JNI checking must report.
+JNIEXPORT void JNICALL Java_org_pebbleengine_test_JvmHarness_leakLocalRefs(JNIEnv* env, jclass, jint count) {
+    for (int i = 0; i < count; ++i) env->NewStringUTF("leak");
+}
+
+}  // extern "C"

@@ -1,0 +1,36 @@
+package org.pebbleengine.lib;
+
+import java.util.ArrayList;
+import java.util.List;
+
+/**
+ * What the native side asked of the Java side on a desktop JVM, where there is no advertising, dialog
+ * or browser: each request is kept as "Class.method(argument)" and printed, unless the system property
+ * "pebbletown.quiet" is true.
+ */
+public final class JavaCallLog {
+    private static final List<String> calls = new ArrayList<>();
+
+    private JavaCallLog() {}
+
+    public static synchronized void record(String cls, String method, String arg) {
+        String call = cls + "." + method + "(" + (arg == null ? "" : arg) + ")";
+        calls.add(call);
+        if (!Boolean.getBoolean("pebbletown.quiet")) {
+            System.out.println("java call: " + call);
+        }
+    }
+
+    /** A copy of every request so far, oldest first. */
+    public static synchronized List<String> calls() {
+        return new ArrayList<>(calls);
+    }
+
+    public static synchronized int count() {
+        return calls.size();
+    }
+
+    public static synchronized void clear() {
+        calls.clear();
+    }
+}

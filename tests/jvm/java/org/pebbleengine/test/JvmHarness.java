@@ -1,0 +1,33 @@
+package org.pebbleengine.test;
+
+import org.pebbleengine.lib.PebbleEngineRenderer;
+
+/** Test hooks of the game library: run it headless inside this JVM. */
+final class JvmHarness {
+    static {
+        PebbleEngineRenderer.loadLibrary();
+    }
+
+    private JvmHarness() {}
+
+    /** Makes the engine (asset root, writable directory, headless surface) that nativeInit starts. */
+    static native boolean open(String assetDir, String dataDir, int width, int height);
+    static native void close();
+    /** Stores a setting and flushes it, as an earlier run would have. */
+    static native void setBoolSetting(String key, boolean value);
+    /** Runs frames of 1/60 s. */
+    static native void step(int frames);
+    /** The device's back key, then one frame. */
+    static native void back();
+    /** Touches the topmost visible node showing the picture (down, frame, up, frame). */
+    static native boolean tapPicture(String picture);
+    static native boolean startScene(String className);
+    /** Class of the running scene's layer. */
+    static native String sceneClass();
+    /** The game's "mid" interstitial request, count times within one native call. */
+    static native void repeatInterstitial(int count);
+    /** Bridge calls whose class or method does not exist; returns how many were found. */
+    static native int callMissing();
+    /** Leaks local references on purpose (checks that JNI checking reports leaks). */
+    static native void leakLocalRefs(int count);
+}
