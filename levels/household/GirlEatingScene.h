@@ -1,7 +1,45 @@
 #pragma once
-// Stand-in until the level is built.
-#include "app/StandIn.h"
+// Level 6, first scene: the girl eats the five dishes in a fixed order, each dragged to her mouth while
+// her thought cloud shows it. After the fifth dish the juice kitchen takes over.
+#include <array>
 
-class GirlEatingScene : public StandInScene {
+#include "app/GameLayer.h"
+
+class GirlEatingScene : public GameLayer {
     PEBBLE_SCENE(GirlEatingScene)
+
+public:
+    // Dish states, kept in each dish sprite's tag (a waiting dish carries its own number, 2..5).
+    static constexpr int kWanted = 1, kHeld = 10, kEaten = 0;
+    static constexpr int kDishCount = 5;
+
+    bool init() override;
+    void onTouchesBegan(const engine::TouchSet& touches) override;
+    void onTouchesMoved(const engine::TouchSet& touches) override;
+    void onTouchesEnded(const engine::TouchSet& touches) override;
+    void onBackKey() override;
+
+    // 2 s after each bite: the next dish becomes wanted, or the juice kitchen follows the fifth.
+    void setfoodTag();
+    void changeScene();
+    void showParticle12345();
+
+private:
+    void buildLayout();
+    void bite(engine::Sprite* dish);
+
+    engine::Sprite* background = nullptr;
+    engine::Sprite* girl = nullptr;
+    engine::Sprite* eyesClosed = nullptr;
+    engine::Sprite* hair = nullptr;
+    engine::Sprite* normalFace = nullptr;
+    engine::Sprite* happyFace = nullptr;
+    engine::Sprite* table = nullptr;
+    std::array<engine::Sprite*, kDishCount> dishes{};
+    engine::Sprite* mouthMarker = nullptr;
+    engine::Sprite* thoughtCloud = nullptr;
+    engine::Sprite* thoughtPicture = nullptr;
+    ProgressBar progress;
+    engine::Sprite* homeButton = nullptr;
+    engine::Emitter* sparkle = nullptr;
 };

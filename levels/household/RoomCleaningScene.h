@@ -1,7 +1,53 @@
 #pragma once
-// Stand-in until the level is built.
-#include "app/StandIn.h"
+// Level 7: eight objects lie about the room; each goes onto the conveyor box of its kind.
+#include <array>
 
-class RoomCleaningScene : public StandInScene {
+#include "app/GameLayer.h"
+#include "levels/household/HouseholdCommon.h"
+
+class RoomCleaningScene : public GameLayer {
     PEBBLE_SCENE(RoomCleaningScene)
+
+public:
+    static constexpr int kObjectCount = 8, kBoxCount = 4, kStarsPerBox = 3;
+    // Tag of an object that has been put away (it keeps shrinking into its box and takes no touches).
+    static constexpr int kPutAway = 0;
+    // placedCount once the room is clean.
+    static constexpr int kCleanCount = 11;
+
+    bool init() override;
+    void onTouchesBegan(const engine::TouchSet& touches) override;
+    void onTouchesMoved(const engine::TouchSet& touches) override;
+    void onTouchesEnded(const engine::TouchSet& touches) override;
+    void onBackKey() override;
+
+    void ShowAd();
+    void takeScreenShot();
+    void showParticle() {}
+    void openURL() {}
+
+private:
+    void buildLayout();
+    void startConveyor();
+    // The world point of a box's first star: where an object must cover the box to go in.
+    engine::Vec2 dropPoint(int box) const;
+    void putAway(int box);
+
+    engine::Sprite* background = nullptr;
+    engine::Sprite* wall = nullptr;
+    engine::Sprite* sofa = nullptr;
+    std::array<engine::Sprite*, kObjectCount> roomObjects{};
+    std::array<engine::Sprite*, kBoxCount> boxes{};
+    std::array<engine::Sprite*, kBoxCount * kStarsPerBox> stars{};
+    std::array<engine::Sprite*, kBoxCount> boxLabels{};
+    engine::Sprite* nextButton = nullptr;
+    engine::Sprite* homeButton = nullptr;
+    ProgressBar progress;
+    engine::Sprite* hintPopup = nullptr;
+
+    engine::Sprite* heldObject = nullptr;
+    bool dragging = false;
+    int placedCount = 0;
+    std::array<int, kBoxCount> placedInBox{};
+    household::BarSteps barSteps;
 };

@@ -1,0 +1,136 @@
+#include "levels/household/GirlEatingScene.h"
+
+#include <cstdio>
+
+#include "app/RunState.h"
+#include "levels/household/HouseholdCommon.h"
+
+using namespace engine;
+
+namespace {
+
+struct Frac {
+    float x, y;
+};
+
+// Dishes 1..5 on the table, in list order.
+constexpr Frac kDishPos[GirlEatingScene::kDishCount] = {
+    {0.908368f, 0.282709f}, {0.713505f, 0.279584f}, {0.296643f, 0.259792f},
+    {0.516784f, 0.259792f}, {0.096799f, 0.287917f},
+};
+constexpr Frac kThoughtPos{0.783328f, 0.830595f};
+constexpr Frac kMouthPos{0.428181f, 0.563542f};
+// An eaten dish rests this far below the centre of the mouth while it shrinks.
+constexpr float kBiteDrop = 30.0f;
+constexpr float kBarStep = 0.1f;
+constexpr int kThoughtZ = 16;
+
+std::string numbered(const char* format, int n) {
+    char buf[128];
+    std::snprintf(buf, sizeof buf, format, n);
+    return buf;
+}
+
+}  // namespace
+
+bool GirlEatingScene::init() {
+    if (!GameLayer::init()) return false;
+    setKeypadEnabled(true);
+    foodtag = 1;
+    thinkcount1 = 1;
+    buildLayout();
+    eyesClosed->runAction(household::blinkLoop());
+    showParticle12345();
+    setTouchEnabled(true);
+    return true;
+}
+
+void GirlEatingScene::buildLayout() {
+    background = addSprite("8 kitchen scene/bg.png", at(0.5f, 0.5f), 0);
+    background->setOpacity(255);
+    girl = addSprite("6 little girl ready for school/bachi.png", at(0.429852f, 0.378125f), 0);
+    eyesClosed = addSprite("6 little girl ready for school/character/eye-close.png", {189.68228f, 718.9332f}, 0, girl);
+    eyesClosed->setOpacity(0);
+    hair = addSprite("6 little girl ready for school/hairs/1.png", {182.96182f, 675.68097f}, 1, girl);
+    normalFace = addSprite("6 little girl ready for school/character/normal.png", {190.20705f, 643.2647f}, 10, girl);
+    happyFace = addSprite("6 little girl ready for school/character/happy.png", {190.20705f, 643.2647f}, 10, girl);
+    happyFace->setVisible(false);
+    table = addSprite("8 kitchen scene/table.png", {479.87592f, 165.50056f}, 0);
+
+    for (int i = 0; i < kDishCount; ++i) {
+        dishes[i] = addSprite(numbered("8 kitchen scene/food/%d.png", i + 1), at(kDishPos[i].x, kDishPos[i].y), 0);
+        dishes[i]->setTag(i + 1);
+    }
+
+    mouthMarker = addSprite("others/next.png", at(kMouthPos.x, kMouthPos.y), 0);
+    mouthMarker->setScale(0.3f);
+    mouthMarker->setVisible(false);
+    thoughtCloud = addSprite("others/popup.png", at(kThoughtPos.x, kThoughtPos.y), 10);
+    thoughtPicture = addSprite("8 kitchen scene/thinking/1.png", at(kThoughtPos.x, kThoughtPos.y), 10);
+    progress = addProgressBar(0, 10);
+    homeButton = addSprite("others/home.png", at(0.9f, 0.9f), 101);
+}
+
+void GirlEatingScene::showParticle12345() { sparkle = GameLayer::showParticle12345(2.0f, 0.0f, 10, false); }
+
+void GirlEatingScene::onTouchesBegan(const TouchSet& touches) {
+    Vec2 p;
+    if (!touchPoint(touches, p)) return;
+    if (hit(homeButton, p)) changeSceneTo("SelectionScene");
+    for (Sprite* dish : dishes)
+        if (hit(dish, p) && dish->tag() == kWanted) dish->setTag(kHeld);
+}
+
+void GirlEatingScene::onTouchesMoved(const TouchSet& touches) {
+    Vec2 p;
+    if (!touchPoint(touches, p)) return;
+    for (Sprite* dish : dishes) {
+        if (dish->tag() != kHeld) continue;
+        dish->setPosition(p);
+        if (dish->boundingBox().intersects(mouthMarker->boundingBox())) bite(dish);
+    }
+}
+
+// A dish that is let go stays where it is, still held: the next drag moves it again.
+void GirlEatingScene::onTouchesEnded(const TouchSet&) {}
+
+void GirlEatingScene::onBackKey() { changeSceneTo("SelectionScene"); }
+
+void GirlEatingScene::bite(Sprite* dish) {
+    dish->setTag(kEaten);
+    const Vec2 mouth = mouthMarker->position();
+    dish->setPosition(mouth.x, mouth.y - kBiteDrop);
+    dish->runAction(scaleTo(1, 0));
+    dish->runAction(sequence(delay(2), call([this] { setfoodTag(); })));
+    normalFace->setVisible(false);
+    happyFace->setVisible(true);
+    household::playSound("sounds/Eating.wav");
+    sparkle->setPosition(mouth);
+    sparkle->resetSystem();
+    household::playSound("sounds/sparkle.wav");
+}
+
+void GirlEatingScene::setfoodTag() {
+    normalFace->setVisible(true);
+    happyFace->setVisible(false);
+    progress.growTo(progress.bar->scaleX() + kBarStep);
+    if (foodtag >= 0 && foodtag < kDishCount) dishes[foodtag]->setTag(kWanted);
+    ++foodtag;
+    if (thoughtPicture) {
+        thoughtPicture->setVisible(false);
+        thoughtPicture->removeFromParent();
+        thoughtPicture = nullptr;
+    }
+    ++thinkcount1;
+    if (thinkcount1 > kDishCount) {
+        thoughtCloud->setVisible(false);
+        normalFace->setVisible(false);
+        happyFace->setVisible(true);
+        changeScene();
+    } else {
+        thoughtPicture = addSprite(numbered("8 kitchen scene/thinking/%d.png", thinkcount1),
+                                   at(kThoughtPos.x, kThoughtPos.y), kThoughtZ);
+    }
+}
+
+void GirlEatingScene::changeScene() { changeSceneTo("JuiceScene"); }

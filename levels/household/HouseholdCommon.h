@@ -1,0 +1,45 @@
+#pragma once
+// Small helpers shared by the kitchen, room cleaning and check-up levels.
+#include <algorithm>
+#include <string>
+
+#include "engine/actions/Action.h"
+#include "engine/core/Geometry.h"
+#include "engine/platform/Engine.h"
+
+namespace household {
+
+// Plays a sound effect; returns its id.
+inline unsigned playSound(const std::string& path, bool loop = false) {
+    return engine::current().audio.playEffect(path, loop);
+}
+inline void stopAllSounds() { engine::current().audio.stopAllEffects(); }
+
+// The closed-eyes overlay fades in for a moment every few seconds.
+inline engine::ActionPtr blinkLoop() {
+    using namespace engine;
+    return forever(sequence(delay(4), fadeIn(0.1), delay(0.2), fadeOut(0.2)));
+}
+
+// repeat-forever(sequence(scale-to(d, a), scale-to(d, b))).
+inline engine::ActionPtr pulseLoop(double d, float a, float b) {
+    using namespace engine;
+    return forever(sequence(scaleTo(d, a), scaleTo(d, b)));
+}
+
+// Raised to the lower bound first, then lowered to the upper bound.
+inline float clampLowFirst(float v, float lo, float hi) { return std::min(std::max(v, lo), hi); }
+
+// The level progress bar grows in equal steps. The target is counted rather than read back from the
+// bar, so a step that starts while the previous growth still runs does not end short.
+class BarSteps {
+public:
+    explicit BarSteps(float start = 0) : target_(start) {}
+    float next(float step) { return target_ += step; }
+    float target() const { return target_; }
+
+private:
+    float target_;
+};
+
+}  // namespace household

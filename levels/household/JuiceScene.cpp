@@ -1,0 +1,234 @@
+#include "levels/household/JuiceScene.h"
+
+#include "engine/core/Log.h"
+#include "levels/household/HouseholdCommon.h"
+
+using namespace engine;
+
+namespace {
+
+struct Frac {
+    float x, y;
+};
+
+constexpr Frac kPusherHome{0.489167f, 0.276758f};
+constexpr Frac kHandFrom{0.6871f, 0.307487f};
+constexpr Frac kHandTo{0.267115f, 0.450196f};
+// Where a fruit rests on top of the juicer (the banana a little lower and to the left).
+constexpr Frac kFruitRest{0.242742f, 0.459297f};
+constexpr Frac kBananaRest{0.202742f, 0.409297f};
+// The pusher's press: over the juicer, down, up, home.
+constexpr Frac kPressOver{0.242742f, 0.532461f};
+constexpr Frac kPressDown{0.242742f, 0.452461f};
+constexpr Frac kPressUp{0.242742f, 0.543281f};
+// How far the fruit sinks into the juicer while it is pressed.
+constexpr float kFruitSink = 150.0f;
+constexpr double kJuiceStart = 1.5;
+
+constexpr const char* kDropAtlas = "8 kitchen scene/juice/drop.plist";
+constexpr const char* kGlassAtlas = "8 kitchen scene/juice/glass.plist";
+constexpr const char* kClick = "sounds/click.mp3";
+
+// What each press does: the bar's new length, the glass frames (up to `glassLast`, `glassDelay` each).
+struct PressStep {
+    float bar;
+    int glassLast;
+    double glassDelay;
+};
+constexpr PressStep kPressSteps[JuiceScene::kLastStage] = {
+    {0.7f, 2, 2.0},
+    {0.8f, 4, 2.0},
+    {1.0f, 5, 1.0},
+};
+
+}  // namespace
+
+bool JuiceScene::init() {
+    if (!GameLayer::init()) return false;
+    setKeypadEnabled(true);
+    buildLayout();
+    eyesClosed->runAction(household::blinkLoop());
+    apple->runAction(household::pulseLoop(1, 0.8f, 1));
+    hand->runAction(forever(sequence(moveTo(1, at(kHandTo.x, kHandTo.y)), moveTo(0, at(kHandFrom.x, kHandFrom.y)))));
+    appleReady = true;
+    stage = 0;
+    setTouchEnabled(true);
+    return true;
+}
+
+void JuiceScene::buildLayout() {
+    auto& atlases = engine::current().atlases;
+    background = addSprite("8 kitchen scene/bg.png", at(0.5f, 0.5f), 0);
+    girl = addSprite("6 little girl ready for school/bachi.png", at(0.429852f, 0.378125f), 0);
+    hair = addSprite("6 little girl ready for school/hairs/1.png", {182.96182f, 675.68097f}, 1, girl);
+    eyesClosed = addSprite("6 little girl ready for school/character/eye-close.png", {190.20894f, 712.3494f}, 10, girl);
+    eyesClosed->setOpacity(0);
+    happyFace = addSprite("6 little girl ready for school/character/happy.png", {190.20705f, 643.2647f}, 10, girl);
+    table = addSprite("8 kitchen scene/table.png", {479.87592f, 165.50056f}, 1);
+    pusher = addSprite("8 kitchen scene/machine/2.png", at(kPusherHome.x, kPusherHome.y), 4);
+    juicer = addSprite("8 kitchen scene/machine/1.png", at(0.169099f, 0.334505f), 4);
+    plate = addSprite("8 kitchen scene/machine/plate.png", at(0.732377f, 0.264779f), 3);
+    apple = addSprite("8 kitchen scene/machine/apple.png", at(0.659461f, 0.329649f), 3);
+    banana = addSprite("8 kitchen scene/machine/banana.png", at(0.794877f, 0.304258f), 3);
+    strawberry = addSprite("8 kitchen scene/machine/strawberry.png", at(0.697221f, 0.26129f), 3);
+    glass = addSprite("8 kitchen scene/glass.png", at(0.363626f, 0.283855f), 3);
+    dropMarker = addSprite("8 kitchen scene/machine/strawberry.png", at(0.230884f, 0.458464f), 3);
+    dropMarker->setVisible(false);
+
+    auto addFrame = [&](const char* atlas, const char* frame, Frac pos) {
+        atlases.addFramesFromFile(atlas);
+        auto* s = Sprite::createWithFrame(frame);
+        s->setPosition(at(pos.x, pos.y));
+        s->setAnchorPoint({0.5f, 0.0f});
+        s->setVisible(false);
+        addChild(s, 2);
+        return s;
+    };
+    juiceStream = addFrame(kDropAtlas, "d1.png", {0.316353f, 0.308984f});
+    lastJuiceStream = addFrame(kDropAtlas, "d1.png", {0.316353f, 0.308984f});
+    glassJuice = addFrame(kGlassAtlas, "j5.png", {0.369473f, 0.218489f});
+
+    progress = addProgressBar(0.5f, 0);
+    hand = addSprite("checkup scene/hand.png", at(kHandFrom.x, kHandFrom.y), 100);
+    homeButton = addSprite("others/home.png", at(0.9f, 0.9f), 101);
+}
+
+ActionPtr JuiceScene::Animation2(const char* format, int count, double delay) {
+    return animateFrames(frameNames(format, 1, count), delay, false);
+}
+
+ActionPtr JuiceScene::Animation(const char* format, int count, double delay) const {
+    return animateFrames(frameNames(format, stage + 1, count), delay, false);
+}
+
+void JuiceScene::onTouchesBegan(const TouchSet& touches) {
+    Vec2 p;
+    if (!touchPoint(touches, p)) return;
+    if (hit(homeButton, p)) changeSceneTo("SelectionScene");
+    if (appleReady && hit(apple, p)) {
+        household::playSound(kClick);
+        hand->setVisible(false);
+        apple->stopAllActions();
+        draggingApple = true;
+    }
+    if (strawberryReady && hit(strawberry, p)) {
+        household::playSound(kClick);
+        draggingStrawberry = true;
+    }
+    if (bananaReady && hit(banana, p)) {
+        household::playSound(kClick);
+        draggingBanana = true;
+    }
+    if (pusherReady && hit(pusher, p)) {
+        household::playSound(kClick);
+        pusher->stopAllActions();
+        draggingPusher = true;
+    }
+}
+
+void JuiceScene::onTouchesMoved(const TouchSet& touches) {
+    engine::log("TouchesMoved.....");
+    Vec2 p;
+    if (!touchPoint(touches, p)) return;
+    const Rect drop = dropMarker->boundingBox();
+    if (draggingPusher) {
+        pusher->setPosition(p);
+        if (pusher->boundingBox().intersects(drop)) press();
+    }
+    if (draggingApple) {
+        apple->setPosition(p);
+        if (apple->boundingBox().intersects(drop)) {
+            draggingApple = false;
+            appleReady = false;
+            dropFruit(apple, at(kFruitRest.x, kFruitRest.y));
+        }
+    }
+    if (draggingBanana) {
+        banana->setPosition(p);
+        if (banana->boundingBox().intersects(drop)) {
+            draggingBanana = false;
+            bananaReady = false;
+            dropFruit(banana, at(kBananaRest.x, kBananaRest.y));
+            banana->setScaleX(0.95f);
+        }
+    }
+    if (draggingStrawberry) {
+        strawberry->setPosition(p);
+        if (strawberry->boundingBox().intersects(drop)) {
+            draggingStrawberry = false;
+            strawberryReady = false;
+            dropFruit(strawberry, at(kFruitRest.x, kFruitRest.y));
+        }
+    }
+}
+
+// The fruit glides onto the juicer and the pusher starts to pulse: it may be taken now.
+void JuiceScene::dropFruit(Sprite* fruit, Vec2 rest) {
+    fruit->runAction(moveTo(1, rest));
+    pusherReady = true;
+    pusher->runAction(household::pulseLoop(1, 0.8f, 1));
+}
+
+void JuiceScene::press() {
+    draggingPusher = false;
+    pusherReady = false;
+    pusher->runAction(sequence(moveTo(1, at(kPressOver.x, kPressOver.y)), delay(0.5),
+                               moveTo(1, at(kPressDown.x, kPressDown.y)), moveTo(1, at(kPressUp.x, kPressUp.y)),
+                               delay(0.5), moveTo(1, at(kPusherHome.x, kPusherHome.y)),
+                               call([this] { stopAnimation(); })));
+
+    if (stage >= kLastStage) return;  // every fruit has been pressed already
+    const PressStep& step = kPressSteps[stage];
+    Sprite* fruit = stage == 0 ? apple : stage == 1 ? strawberry : banana;
+    ++stage;
+    progress.growTo(step.bar);
+    const Vec2 sunk{apple->position().x, fruit->position().y - kFruitSink};
+    fruit->runAction(sequence(delay(kJuiceStart), moveTo(1, sunk)));
+    if (fruit == banana) banana->runAction(sequence(delay(kJuiceStart), scaleTo(1, 0.6f)));
+    glassJuice->runAction(sequence(delay(kJuiceStart), Animation("j%d.png", step.glassLast, step.glassDelay)));
+    after(kJuiceStart, [this] { startAnimation(); });
+}
+
+void JuiceScene::startAnimation() {
+    Sprite* stream = juiceStream;
+    if (stage == kLastStage) {
+        engine::log("333333");
+        stream = lastJuiceStream;
+    } else {
+        engine::log("12");
+    }
+    stream->setVisible(true);
+    glassJuice->setVisible(true);
+    stream->runAction(forever(sequence(Animation2("d%d.png", 3, 0.2))));
+}
+
+void JuiceScene::stopAnimation() {
+    for (Sprite* stream : {juiceStream, lastJuiceStream}) {
+        stream->stopAllActions();
+        stream->setVisible(false);
+    }
+    switch (stage) {
+    case 1:
+        strawberryReady = true;
+        break;
+    case 2:
+        bananaReady = true;
+        break;
+    case kLastStage:
+        raiseProgress(6);
+        takeScreenShot();
+        changeSceneTo("PopUp");
+        break;
+    default:
+        break;
+    }
+}
+
+void JuiceScene::takeScreenShot() { GameLayer::takeScreenShot(6, "level6.png", {}); }
+
+void JuiceScene::onTouchesEnded(const TouchSet&) {
+    engine::log("TouchesEnded.....");
+    draggingStrawberry = draggingApple = draggingBanana = draggingPusher = false;
+}
+
+void JuiceScene::onBackKey() { changeSceneTo("SelectionScene"); }

@@ -1,0 +1,181 @@
+#include "levels/household/RoomCleaningScene.h"
+
+#include <cstdio>
+
+#include "engine/core/Log.h"
+
+using namespace engine;
+
+namespace {
+
+struct Frac {
+    float x, y;
+};
+
+struct RoomObject {
+    int kind;
+    Frac pos;
+};
+constexpr RoomObject kObjects[RoomCleaningScene::kObjectCount] = {
+    {1, {0.504662f, 0.606228f}}, {1, {0.119048f, 0.352083f}}, {2, {0.070648f, 0.472917f}},
+    {2, {0.350687f, 0.40892f}},  {3, {0.893466f, 0.623047f}}, {3, {0.693967f, 0.563216f}},
+    {4, {0.243827f, 0.494271f}}, {4, {0.659228f, 0.400261f}},
+};
+
+// The conveyor's slots, right to left: A (off-screen right), B, C, D, E (off-screen left).
+constexpr float kBeltY = 0.220821f;
+constexpr float kSlotX[5] = {1.224565f, 0.89644f, 0.550086f, 0.214148f, -0.131685f};
+enum Slot { A, B, C, D, E };
+// Where each box starts (box 1 at D, 2 at C, 3 at B, 4 at A) and the slots of its round from there.
+constexpr Slot kStartSlot[RoomCleaningScene::kBoxCount] = {D, C, B, A};
+constexpr Slot kRounds[RoomCleaningScene::kBoxCount][5] = {
+    {E, A, B, C, D}, {D, E, A, B, C}, {C, D, E, A, B}, {B, C, D, E, A}};
+
+// Stars in their box's own coordinates, left to right.
+constexpr Vec2 kStarPos[RoomCleaningScene::kStarsPerBox] = {
+    {100.58224f, 55.00104f}, {143.08224f, 55.00104f}, {181.83215f, 55.00104f}};
+constexpr Frac kLabelPos{0.162846f, 0.096615f};
+
+// An object going into a box lands this far left of the box's centre.
+constexpr float kIntoBoxOffset = 100.0f;
+constexpr float kBarStep = 0.125f;
+
+constexpr const char* kClick = "sounds/click.mp3";
+constexpr const char* kGrab = "sounds/003375944-grabfleshlight-01.mp3";
+constexpr const char* kSparkle = "sounds/sparkle.wav";
+
+std::string numbered(const char* format, int n) {
+    char buf[128];
+    std::snprintf(buf, sizeof buf, format, n);
+    return buf;
+}
+
+}  // namespace
+
+bool RoomCleaningScene::init() {
+    if (!GameLayer::init()) return false;
+    runAction(sequence(delay(0.2), call([this] { ShowAd(); })));
+    setKeypadEnabled(true);
+    buildLayout();
+    startConveyor();
+    nextButton->runAction(household::pulseLoop(1, 0.9f, 0.8f));
+    hintPopup->runAction(sequence(delay(2), fadeOut(1)));
+    placedCount = 0;
+    setTouchEnabled(true);
+    placedInBox.fill(0);
+    return true;
+}
+
+void RoomCleaningScene::buildLayout() {
+    background = addSprite("5 room cleaning scene/bg.png", at(0.5f, 0.5f), 0);
+    wall = addSprite("5 room cleaning scene/wall.png", at(0.503122f, 0.503122f), 0);
+    sofa = addSprite("5 room cleaning scene/sofa.png", at(0.609289f, 0.561459f), 0);
+    for (int i = 0; i < kObjectCount; ++i) {
+        roomObjects[i] = addSprite(numbered("5 room cleaning scene/room acceds/%d.png", i + 1),
+                                   at(kObjects[i].pos.x, kObjects[i].pos.y), 1);
+        roomObjects[i]->setTag(kObjects[i].kind);
+    }
+    for (int b = 0; b < kBoxCount; ++b) {
+        boxes[b] = addSprite("5 room cleaning scene/tools/box.png", at(kSlotX[kStartSlot[b]], kBeltY), 2);
+        boxes[b]->setScaleX(0.9f);
+        boxes[b]->setTag(b + 1);
+    }
+    for (int b = 0; b < kBoxCount; ++b)
+        for (int s = 0; s < kStarsPerBox; ++s) {
+            Sprite* star = addSprite("5 room cleaning scene/tools/star.png", kStarPos[s], 0, boxes[b]);
+            star->setVisible(false);
+            stars[b * kStarsPerBox + s] = star;
+        }
+    for (int b = 0; b < kBoxCount; ++b)
+        boxLabels[b] = addSprite(numbered("5 room cleaning scene/tools/%d.png", b + 1), at(kLabelPos.x, kLabelPos.y), 3,
+                                 boxes[b]);
+    nextButton = addSprite("others/next.png", at(0.9f, 0.78f), 16);
+    nextButton->setVisible(false);
+    homeButton = addSprite("others/home.png", at(0.9f, 0.9f), 101);
+    progress = addProgressBar(0, 0);
+    hintPopup = addSprite("5 room cleaning scene/popup.png", {174.47067f, 964}, 3);
+}
+
+// Every box moves one slot left a second and jumps from E back to A at once: a 4 s round.
+void RoomCleaningScene::startConveyor() {
+    for (int b = 0; b < kBoxCount; ++b) {
+        std::vector<ActionPtr> round;
+        for (Slot slot : kRounds[b]) round.push_back(moveTo(slot == A ? 0 : 1, at(kSlotX[slot], kBeltY)));
+        boxes[b]->runAction(forever(sequence(std::move(round))));
+    }
+}
+
+void RoomCleaningScene::ShowAd() { requestInterstitial("mid"); }
+
+Vec2 RoomCleaningScene::dropPoint(int box) const {
+    const Sprite* firstStar = stars[box * kStarsPerBox];
+    return boxes[box]->convertToWorldSpace(firstStar->position());
+}
+
+void RoomCleaningScene::onTouchesBegan(const TouchSet& touches) {
+    Vec2 p;
+    if (!touchPoint(touches, p)) return;
+    if (hit(homeButton, p)) changeSceneTo("SelectionScene");
+    for (Sprite* object : roomObjects) {
+        // An object that went into a box stays there, also while it still shrinks.
+        if (object->tag() == kPutAway || !hit(object, p)) continue;
+        household::playSound(kClick);
+        heldObject = object;
+        engine::log("%d    object", object->tag());
+        dragging = true;
+    }
+    if (nextButton->isVisible() && hit(nextButton, p)) {
+        household::playSound(kClick);
+        takeScreenShot();
+        changeSceneTo("PopUp");
+    }
+}
+
+void RoomCleaningScene::onTouchesMoved(const TouchSet& touches) {
+    Vec2 p;
+    if (!dragging || !heldObject || !touchPoint(touches, p)) return;
+    heldObject->setPosition(p);
+    for (int b = 0; b < kBoxCount; ++b) {
+        if (heldObject->tag() == boxes[b]->tag() && heldObject->boundingBox().contains(dropPoint(b))) {
+            putAway(b);
+            return;
+        }
+    }
+}
+
+void RoomCleaningScene::putAway(int box) {
+    const int kind = boxes[box]->tag();
+    household::playSound(kGrab);
+    engine::log("%d    bag", kind);
+
+    const int first = (kind - 1) * kStarsPerBox;
+    if (placedInBox[kind - 1] == 0) {
+        stars[first]->setVisible(true);
+        placedInBox[kind - 1] = 1;
+    } else {
+        stars[first + 1]->setVisible(true);
+        stars[first + 2]->setVisible(true);
+    }
+    if (kind != 4) household::playSound(kSparkle);
+
+    progress.growTo(barSteps.next(kBarStep));
+    ++placedCount;
+    dragging = false;
+    heldObject->setTag(kPutAway);
+    const Vec2 boxPos = boxes[box]->position();
+    heldObject->runAction(moveTo(0.3, {boxPos.x - kIntoBoxOffset, boxPos.y}));
+    heldObject->runAction(scaleTo(0.3, 0));
+
+    if (placedCount == kObjectCount) {
+        placedCount = kCleanCount;
+        nextButton->setVisible(true);
+        raiseProgress(7);
+    }
+}
+
+// Letting go changes nothing: the held object follows the next drag, wherever it starts.
+void RoomCleaningScene::onTouchesEnded(const TouchSet&) {}
+
+void RoomCleaningScene::takeScreenShot() { GameLayer::takeScreenShot(7, "level7.png", {nextButton}); }
+
+void RoomCleaningScene::onBackKey() { changeSceneTo("SelectionScene"); }
