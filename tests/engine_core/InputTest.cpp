@@ -1,0 +1,187 @@
+#include "CoreFixture.h"
+#include "engine/input/Menu.h"
+
+namespace coretest {
+namespace {
+
+using namespace engine;
+
+// A layer that writes every touch phase and back key it gets into a shared journal.
+class TouchLayer : public Layer {
+public:
+    TouchLayer(std::vector<std::string>* journal, std::string name) : journal_(journal), name_(std::move(name)) {}
+    void onTouchesBegan(const TouchSet& t) override { note("began", t); }
+    void onTouchesMoved(const TouchSet& t) override { note("moved", t); }
+    void onTouchesEnded(const TouchSet& t) override { note("ended", t); }
+    void onBackKey() override { journal_->push_back(name_ + " back"); }
+    Vec2 lastPrevious{};
+    std::function<void()> onBegan;
+
+private:
+    void note(const char* phase, const TouchSet& t) {
+        journal_->push_back(name_ + " " + phase);
+        if (const Touch* any = t.any()) lastPrevious = any->previousWorld;
+        if (onBegan && std::string(phase) == "began") onBegan();
+    }
+    std::vector<std::string>* journal_;
+    std::string name_;
+};
+
+class InputTest : public CoreTest {
+protected:
+    InputTest() { scene = runScene(); }
+    TouchLayer* addLayer(const std::string& name, int z, bool touch, bool keys = false) {
+        auto* l = new TouchLayer(&journal, name);
+        AutoreleasePool::instance().add(l);
+        l->init();
+        l->setTouchEnabled(touch);
+        l->setKeypadEnabled(keys);
+        scene->addChild(l, z);
+        return l;
+    }
+    // A touch phase at a world point (the stage takes view pixels, origin top-left).
+    void touch(TouchPhase phase, Vec2 world, int id = 1) {
+        eng.stage.dispatchTouches(phase, {{id, eng.stage.worldToView(world)}});
+    }
+    Scene* scene = nullptr;
+};
+
+TEST_F(InputTest, ViewPixelsStretchOntoWorldPointsPerAxis) {
+    struct Case { Size frame; Vec2 view, world; };
+    const Case cases[] = {
+        {{960, 1280}, {0, 0}, {0, 1280}},
+        {{480, 640}, {240, 320}, {480, 640}},
+        {{960, 640}, {960, 0}, {960, 1280}},
+        {{480, 1280}, {120, 1280}, {240, 0}},
+    };
+    for (const auto& c : cases) {
+        eng.stage.setFrameSize(c.frame);
+        EXPECT_EQ(eng.stage.viewToWorld(c.view), c.world);
+        EXPECT_EQ(eng.stage.worldToView(c.world), c.view);
+    }
+}
+
+TEST_F(InputTest, LayersGetTouchesTopmostFirstAndKeepEveryPhaseOfTheirTouch) {
+    addLayer("bottom", 0, true);
+    TouchLayer* top = addLayer("top", 5, true);
+    TouchLayer* late = addLayer("late", 9, false);
+    addLayer("deaf", 3, false);
+    touch(TouchPhase::Began, {100, 100});
+    // Switching touch on mid-touch brings nothing of this touch; switching it off keeps the rest coming.
+    late->setTouchEnabled(true);
+    top->setTouchEnabled(false);
+    touch(TouchPhase::Moved, {120, 130});
+    touch(TouchPhase::Ended, {120, 130});
+    touch(TouchPhase::Moved, {1, 1});  // after the end: nobody
+    EXPECT_EQ(journal, (std::vector<std::string>{"top began", "bottom began", "top moved", "bottom moved",
+                                                  "top ended", "bottom ended"}));
+    EXPECT_EQ(top->lastPrevious, (Vec2{120, 130}));
+}
+
+TEST_F(InputTest, MovedCarriesThePreviousPointAndEmptySetsAreIgnored) {
+    TouchLayer* l = addLayer("l", 0, true);
+    eng.stage.dispatchTouches(TouchPhase::Began, {});
+    EXPECT_TRUE(journal.empty());
+    touch(TouchPhase::Began, {10, 20});
+    touch(TouchPhase::Moved, {30, 40});
+    EXPECT_EQ(l->lastPrevious, (Vec2{10, 20}));
+}
+
+TEST_F(InputTest, ReplacingTheSceneInAHandlerLetsTheOtherLayersFinishTheirTurn) {
+    TouchLayer* top = addLayer("top", 1, true);
+    addLayer("bottom", 0, true);
+    top->onBegan = [] { current().stage.replaceScene(Scene::create()); };
+    touch(TouchPhase::Began, {1, 1});
+    EXPECT_EQ(journal, (std::vector<std::string>{"top began", "bottom began"}));
+    frames(1);
+    touch(TouchPhase::Ended, {1, 1});  // the new scene took over: the old layers hear nothing more
+    EXPECT_EQ(journal.size(), 2u);
+}
+
+TEST_F(InputTest, BackKeyGoesToKeypadLayersOfTheRunningSceneOnly) {
+    addLayer("keys", 0, false, true);
+    addLayer("nokeys", 1, false, false);
+    auto* offStage = new TouchLayer(&journal, "offstage");
+    AutoreleasePool::instance().add(offStage);
+    offStage->setKeypadEnabled(true);
+    Ref<Scene> held(Scene::create());
+    held->addChild(offStage);
+    eng.stage.dispatchBackKey();
+    EXPECT_EQ(journal, (std::vector<std::string>{"keys back"}));
+}
+
+class MenuTest : public InputTest {
+protected:
+    MenuTest() {
+        layer = addLayer("layer", 0, true);
+        item = MenuItem::create("menu/normal.png", "menu/pressed.png", [this](MenuItem*) { ++fired; });
+        item->setPosition(200, 300);
+        menu = Menu::create({item});
+        menu->setPosition(0, 0);
+        layer->addChild(menu);
+    }
+
+public:  // the case table below reaches these through a reference
+    TouchLayer* layer = nullptr;
+    MenuItem* item = nullptr;
+    Menu* menu = nullptr;
+    int fired = 0;
+    const Vec2 inside{210, 310}, outside{600, 900};
+};
+
+TEST_F(MenuTest, HeldItemShowsSelectedAndFiresOnReleaseInside) {
+    touch(TouchPhase::Began, inside);
+    EXPECT_TRUE(item->isSelected());
+    touch(TouchPhase::Moved, outside);
+    EXPECT_FALSE(item->isSelected());
+    touch(TouchPhase::Moved, inside);
+    EXPECT_TRUE(item->isSelected());
+    touch(TouchPhase::Ended, inside);
+    EXPECT_FALSE(item->isSelected());
+    EXPECT_EQ(fired, 1);
+    EXPECT_TRUE(journal.empty());  // the menu claimed the touch: the layer saw none of it
+}
+
+TEST_F(MenuTest, ReleaseOutsideOrCancelDoesNotFire) {
+    touch(TouchPhase::Began, inside);
+    touch(TouchPhase::Ended, outside);
+    touch(TouchPhase::Began, inside, 2);
+    touch(TouchPhase::Cancelled, inside, 2);
+    EXPECT_EQ(fired, 0);
+    EXPECT_FALSE(item->isSelected());
+}
+
+TEST_F(MenuTest, TouchesTheMenuDoesNotClaimGoToTheLayer) {
+    struct Case { const char* name; std::function<void(MenuTest&)> setup; Vec2 at; };
+    const Case cases[] = {
+        {"outside every item", [](MenuTest&) {}, outside},
+        {"disabled item", [](MenuTest& t) { t.item->setEnabled(false); }, inside},
+        {"disabled menu", [](MenuTest& t) { t.menu->setEnabled(false); }, inside},
+        {"hidden menu", [](MenuTest& t) { t.menu->setVisible(false); }, inside},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        journal.clear();
+        c.setup(*this);
+        touch(TouchPhase::Began, c.at);
+        touch(TouchPhase::Ended, c.at);
+        EXPECT_EQ(journal, (std::vector<std::string>{"layer began", "layer ended"}));
+        EXPECT_EQ(fired, 0);
+        item->setEnabled(true);
+        menu->setEnabled(true);
+        menu->setVisible(true);
+    }
+}
+
+TEST_F(MenuTest, ItemIsAsBigAsItsPictureAndNamesIt) {
+    // The test pictures don't exist: the item takes the placeholder's size and the path is logged.
+    EXPECT_EQ(item->contentSize(), Sprite::kPlaceholderSize);
+    EXPECT_EQ(item->picturePath(), "menu/normal.png");
+    EXPECT_TRUE(logged("menu/normal.png"));
+    const auto nodes = eng.stage.touchableNodes();
+    EXPECT_NE(std::find(nodes.begin(), nodes.end(), item), nodes.end());
+    EXPECT_NE(std::find(nodes.begin(), nodes.end(), layer), nodes.end());
+}
+
+}  // namespace
+}  // namespace coretest
