@@ -144,3 +144,23 @@ TEST_F(CoreTest, ReplacingWithTheRunningSceneChangesNothing) {
 
 }  // namespace
 }  // namespace coretest
+
+namespace coretest {
+namespace {
+
+// Looping effects belong to the scene that was running when they started and end with it.
+TEST_F(CoreTest, SceneSwitchStopsTheOldScenesLoopingEffectsOnly) {
+    runScene();
+    const unsigned oldLoop = eng.audio.playEffect("sounds/old-loop.wav", true);
+    eng.stage.replaceScene(engine::Scene::create());
+    frames(1);
+    const unsigned newLoop = eng.audio.playEffect("sounds/new-loop.wav", true);
+    EXPECT_FALSE(eng.audio.isEffectPlaying(oldLoop));
+    EXPECT_TRUE(eng.audio.isEffectPlaying(newLoop));
+    eng.stage.replaceScene(engine::Scene::create());
+    frames(1);
+    EXPECT_FALSE(eng.audio.isEffectPlaying(newLoop));
+}
+
+}  // namespace
+}  // namespace coretest
