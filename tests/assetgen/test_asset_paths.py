@@ -3,8 +3,9 @@
 
 String literals in app/, scenes/ and levels/ ending in .png, .plist, .wav or
 .mp3 must be a path of the pack or a frame name of one of its atlases.
-printf-style patterns ("selection/%d.png") must match at least one pack path,
-and every number of the ranges listed below.
+printf-style patterns ("selection/%d.png") must be there with every number
+the game formats them with (the table below), or else match at least one
+pack path.
 """
 
 import os
@@ -24,10 +25,41 @@ ASSET_EXTENSIONS = (".png", ".plist", ".wav", ".mp3")
 # they are never read from the pack.
 WRITTEN_FILES = re.compile(r"level(\d+|%d)\.png|divaDoll\.png")
 
-# Numbered pictures whose whole range the game walks through.
-PATTERN_RANGES = {
-    "selection/%d.png": range(1, 11),   # one icon per level
+# The numbers each numbered picture (or atlas frame) pattern is formatted
+# with; a pattern the sources use must have every one of them.
+R5 = range(1, 6)
+DRESS_UP_FOLDERS = {
+    "4 baby birthday scene": ("birthday cap", "bibs", "birthday cake",
+                              "toy 1", "toys 2", "tools"),
+    "4 snow man scene": ("caps", "necklace", "hands"),
+    "6 little girl ready for school": ("clothes", "hairs", "hair catch",
+                                       "shoes", "tools"),
+    "9 ready for office scene": ("hairs", "clothes", "coats", "necklace",
+                                 "shoes", "tools"),
+    "10 wedding scene": ("hair", "back", "dresses", "crowns", "flowes",
+                         "tools"),
 }
+PATTERN_RANGES = {
+    "selection/%d.png": range(1, 11),
+    "2 baby care scene/toys 2/%d.png": R5,
+    "2 baby care scene/thinking/toys/%d.png": range(1, 7),
+    "6 little girl ready for school/school bag/%d.png": range(3, 8),
+    "8 kitchen scene/food/%d.png": R5,
+    "8 kitchen scene/thinking/%d.png": R5,
+    "5 room cleaning scene/room acceds/%d.png": range(1, 9),
+    "1 mommy chackup/grid/%d.png": R5,
+    "1 mommy chackup/syrub/%d.png": range(1, 7),
+    # Atlas frames of the feeding and juice scenes.
+    "apple - %d.png": range(1, 7),
+    "banana%d.png": R5,
+    "strawberry%d.png": R5,
+    "cherry%d.png": range(1, 5),
+    "j%d.png": range(2, 6),
+    "d%d.png": range(1, 4),
+}
+PATTERN_RANGES.update({"%s/%s/%%d.png" % (scene, folder): R5
+                       for scene, folders in DRESS_UP_FOLDERS.items()
+                       for folder in folders})
 
 LITERAL = re.compile(r'"((?:[^"\\\n]|\\.)*)"')
 CONVERSION = re.compile(r"%[-+ 0#]*\d*(?:\.\d+)?(?:hh|h|ll|l|z)?([diuxXs%])")
@@ -122,15 +154,15 @@ def missing_assets(root, manifest_dir):
                 problems.append('%s: "%s" is not in the manifest'
                                 % (where, text))
             continue
-        hits = [p for p in paths | frames if rx.fullmatch(p)]
-        if not hits:
+        if text in PATTERN_RANGES:
+            for n in PATTERN_RANGES[text]:
+                name = text.replace("%d", str(n))
+                if name not in paths and name not in frames:
+                    problems.append('%s: "%s" (from "%s") is not in the '
+                                    'manifest' % (where, name, text))
+        elif not any(rx.fullmatch(p) for p in paths | frames):
             problems.append('%s: no manifest path matches "%s"'
                             % (where, text))
-        for n in PATTERN_RANGES.get(text, ()):
-            name = text.replace("%d", str(n))
-            if name not in paths and name not in frames:
-                problems.append('%s: "%s" (from "%s") is not in the manifest'
-                                % (where, name, text))
     return problems
 
 
