@@ -1,5 +1,6 @@
 // pebbletown: plays the game in a window, or headless replays a script and writes a trace.
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -26,7 +27,8 @@ constexpr int kExitOk = 0, kExitFailure = 1, kExitUsage = 2;
 
 std::string defaultAssets() {
     const std::string built = PEBBLE_DEFAULT_ASSETS;
-    if (!built.empty() && engine::Files::exists(built)) return built;
+    std::error_code ec;
+    if (!built.empty() && std::filesystem::is_directory(built, ec)) return built;
     return "assets";
 }
 
@@ -64,8 +66,12 @@ public:
         engine::JavaBridge::setEventSink([&trace, t](const engine::JavaCall& c) {
             trace.write(t(), "java", runner::javaFields(c));
         });
-        eng.stage.setSceneListener([&trace, t](engine::Scene* s) {
-            trace.write(t(), "scene", runner::JsonObject().str("class", s ? s->layerClassName() : std::string()));
+    }
+    // From now on each switch of the running scene is a `scene` line.
+    void watchScenes(runner::Trace& trace) {
+        engine::Engine& eng = eng_;
+        eng_.stage.setSceneListener([&trace, &eng](engine::Scene* s) {
+            trace.write(eng.time, "scene", runner::JsonObject().str("class", s ? s->layerClassName() : std::string()));
         });
     }
     ~TraceSinks() { detach(); }
@@ -110,9 +116,13 @@ public:
         if (!host_.open(mode, w, h, "Pebble Town", error)) return finish(sinks, kExitFailure, error);
         eng_.renderer = host_.renderer();
         eng_.audio.open();
+        // A start scene replaces the launch's first scene before it shows: the trace reports only the
+        // start scene.
+        if (o_.startScene.empty()) sinks.watchScenes(trace_);
         pebbleNativeInit(host_.pixelWidth(), host_.pixelHeight());
 
         if (!o_.startScene.empty()) {
+            sinks.watchScenes(trace_);
             engine::Scene* first = o_.startScene == runner::DemoScene::kName ? runner::DemoScene::scene()
                                                                              : makeScene(o_.startScene);
             if (!first) return finish(sinks, kExitUsage, "--start-scene: unknown scene class '" + o_.startScene + "'");
@@ -183,8 +193,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "pebbletown: cannot write the trace to %s\n", o.tracePath.c_str());
         return kExitFailure;
     }
+    // stderr names the script; the trace line names only the line, so it reads the same on every machine.
     auto scriptError = [&](const std::string& message) {
-        std::fprintf(stderr, "pebbletown: %s\n", message.c_str());
+        std::fprintf(stderr, "pebbletown: %s: %s\n", o.scriptPath.c_str(), message.c_str());
         trace.write(0, "error", runner::JsonObject().str("text", message));
         trace.write(0, "end", runner::JsonObject().integer("status", kExitUsage));
         return kExitUsage;
@@ -192,9 +203,9 @@ int main(int argc, char** argv) {
     runner::Script script;
     if (!o.scriptPath.empty()) {
         std::string text;
-        if (!readScript(o.scriptPath, text)) return scriptError("cannot read the script " + o.scriptPath);
+        if (!readScript(o.scriptPath, text)) return scriptError("cannot read the script");
         auto result = runner::parseScript(text);
-        if (!result.script) return scriptError(o.scriptPath + ": " + result.error);
+        if (!result.script) return scriptError(result.error);
         script = std::move(*result.script);
     }
     return Run(o, trace).go(script);
