@@ -1,0 +1,364 @@
+// The frame every screen shares (hit tests, progress, scene changes, the level photo capture) and the
+// navigation scenes' state, checked on a headless engine with the generated asset pack.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "app/GameLayer.h"
+#include "app/RunState.h"
+#include "engine/platform/Engine.h"
+#include "engine/platform/Host.h"
+#include "engine/render/Png.h"
+#include "engine/render/Renderer.h"
+#include "engine/storage/Files.h"
+#include "scenes/LastScene.h"
+#include "scenes/SelectionScene.h"
+
+namespace fs = std::filesystem;
+using engine::Vec2;
+
+namespace {
+
+// A layer whose init fails, to show that a scene change to it keeps the running scene.
+class BrokenLayer : public GameLayer {
+    PEBBLE_SCENE(BrokenLayer)
+public:
+    bool init() override { return false; }
+};
+
+// A small level-like screen for the capture: a coloured background and a next button.
+class CaptureLayer : public GameLayer {
+    PEBBLE_SCENE(CaptureLayer)
+public:
+    bool init() override {
+        if (!GameLayer::init()) return false;
+        background = engine::Sprite::createRect(winSize);
+        background->setPosition(at(0.5f, 0.5f));
+        background->setColor({200, 40, 40});
+        addChild(background, 0);
+        next = addSprite("others/next.png", at(0.9f, 0.78f), 5);
+        return true;
+    }
+    void capture(int level, const char* file) { takeScreenShot(level, file, {next}); }
+    engine::Sprite* background = nullptr;
+    engine::Sprite* next = nullptr;
+    using GameLayer::hit;
+    using GameLayer::hitChild;
+    using GameLayer::raiseProgress;
+};
+
+void resetRunState() {
+    for (int n = 1; n <= SelectionScene::kLevels; ++n) *SelectionScene::photoFlag(n) = false;
+    SelectionScene::selectedscene = 1;
+    SelectionScene::flagShowAd = false;
+}
+
+class ShellTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = fs::path(::testing::TempDir()) /
+              ("shell-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        std::string error;
+        ASSERT_TRUE(host.open(engine::Host::Mode::Headless, 960, 1280, "shell test", error)) << error;
+        eng.renderer = host.renderer();
+        eng.openStorage(PEBBLE_TEST_ASSET_DIR, dir.string());
+        engine::setLogSink([this](const std::string& line) { logs.push_back(line); });
+        engine::setLogToStderr(false);
+        engine::Files::setEventSink([this](const std::string& op, const std::string& path) {
+            fileEvents.push_back(op + " " + path);
+        });
+        resetRunState();
+    }
+    void TearDown() override {
+        engine::setLogSink({});
+        engine::setLogToStderr(true);
+        engine::Files::setEventSink({});
+        resetRunState();
+    }
+
+    // Makes `scene` the running scene and returns its layer, one frame in.
+    template <class T>
+    T* run(engine::Scene* scene) {
+        eng.stage.runWithScene(scene);
+        eng.frame(1.0 / 60);
+        return dynamic_cast<T*>(eng.stage.runningScene()->children().front().get());
+    }
+    bool logged(const std::string& line) const {
+        for (const auto& l : logs)
+            if (l == line) return true;
+        return false;
+    }
+
+    fs::path dir;
+    engine::Host host;  // outlives the engine: the engine's textures let go of their GPU copies first
+    engine::Engine eng;
+    std::vector<std::string> logs, fileEvents;
+};
+
+// A node's box: a 100 x 50 rect under different transforms, and points on either side of its edges.
+TEST_F(ShellTest, HitTestUsesTheBoxInTheParentsSpace) {
+    auto* layer = run<CaptureLayer>(CaptureLayer::scene());
+    ASSERT_NE(layer, nullptr);
+    struct Case {
+        const char* what;
+        Vec2 pos;
+        float scale, rotation;
+        Vec2 touch;
+        bool hit;
+    };
+    const Case cases[] = {
+        {"inside", {200, 200}, 1, 0, {249, 224}, true},
+        {"on the edge", {200, 200}, 1, 0, {250, 225}, true},
+        {"just outside", {200, 200}, 1, 0, {251, 200}, false},
+        {"scaled up", {200, 200}, 2, 0, {299, 200}, true},
+        {"scaled down", {200, 200}, 0.5f, 0, {230, 200}, false},
+        {"rotated a quarter", {200, 200}, 1, 90, {200, 249}, true},
+        {"rotated a quarter, old width", {200, 200}, 1, 90, {249, 200}, false},
+        {"scale 0 at its own position", {200, 200}, 0, 0, {200, 200}, false},
+    };
+    for (const Case& c : cases) {
+        auto* node = engine::Sprite::createRect({100, 50});
+        node->setPosition(c.pos);
+        node->setScale(c.scale);
+        node->setRotation(c.rotation);
+        layer->addChild(node);
+        EXPECT_EQ(CaptureLayer::hit(node, c.touch), c.hit) << c.what;
+        layer->removeChild(node);
+    }
+    EXPECT_FALSE(CaptureLayer::hit(nullptr, {0, 0}));
+}
+
+TEST_F(ShellTest, HitChildConvertsIntoTheParentsSpace) {
+    auto* layer = run<CaptureLayer>(CaptureLayer::scene());
+    ASSERT_NE(layer, nullptr);
+    // A 400 x 400 dialog at the centre, scaled 1.2, with a 100 x 60 button at (100, 80) inside.
+    auto* dialog = engine::Sprite::createRect({400, 400});
+    dialog->setPosition(480, 640);
+    dialog->setScale(1.2f);
+    layer->addChild(dialog);
+    auto* button = engine::Sprite::createRect({100, 60});
+    button->setPosition(100, 80);
+    dialog->addChild(button);
+    // Button centre in world: 480 + (100 - 200) * 1.2, 640 + (80 - 200) * 1.2.
+    EXPECT_TRUE(CaptureLayer::hitChild(button, {360, 496}));
+    // The same point tested without the conversion misses.
+    EXPECT_FALSE(CaptureLayer::hit(button, {360, 496}));
+    // The dialog's scale counts: 55 points right of the centre is inside (half width 60), 62 is not.
+    EXPECT_TRUE(CaptureLayer::hitChild(button, {360 + 55, 496}));
+    EXPECT_FALSE(CaptureLayer::hitChild(button, {360 + 62, 496}));
+    // A closed dialog (scale 0) hides its buttons from touches.
+    dialog->setScale(0);
+    EXPECT_FALSE(CaptureLayer::hitChild(button, {360, 496}));
+    EXPECT_FALSE(CaptureLayer::hitChild(button, {480, 640}));
+}
+
+TEST_F(ShellTest, ProgressRisesOnlyFromTheLevelJustFinished) {
+    struct Case {
+        int stored, finished, expected;
+    };
+    const Case cases[] = {{1, 1, 2}, {7, 3, 7}, {9, 9, 10}, {4, 5, 4}, {3, 2, 3}};
+    for (const Case& c : cases) {
+        eng.settings.setInt(kLevelKey, c.stored);
+        eng.settings.flush();
+        CaptureLayer::raiseProgress(c.finished);
+        EXPECT_EQ(eng.settings.getInt(kLevelKey), c.expected) << c.stored << " after level " << c.finished;
+        EXPECT_FALSE(eng.settings.isDirty()) << "a raised progress is flushed";
+    }
+}
+
+TEST_F(ShellTest, SceneChangeToAnUnbuildableSceneKeepsTheRunningOne) {
+    auto* layer = run<CaptureLayer>(CaptureLayer::scene());
+    ASSERT_NE(layer, nullptr);
+    engine::Scene* before = eng.stage.runningScene();
+    EXPECT_FALSE(GameLayer::changeSceneTo(BrokenLayer::scene()));
+    EXPECT_TRUE(logged("BrokenLayer could not be built"));
+    EXPECT_FALSE(GameLayer::changeSceneTo("NoSuchScene"));
+    eng.frame(1.0 / 60);
+    EXPECT_EQ(eng.stage.runningScene(), before);
+    EXPECT_TRUE(GameLayer::changeSceneTo("PopUp"));
+    eng.frame(1.0 / 60);
+    EXPECT_EQ(eng.stage.runningScene()->layerClassName(), "PopUp");
+}
+
+TEST_F(ShellTest, CaptureSavesThePhotoSetsTheFlagAndReplacesAnOldPhoto) {
+    auto* layer = run<CaptureLayer>(CaptureLayer::scene());
+    ASSERT_NE(layer, nullptr);
+    const std::string path = GameLayer::photoPath("level3.png");
+    EXPECT_EQ(path, (dir / "level3.png").string());
+
+    layer->capture(3, "level3.png");
+    EXPECT_TRUE(SelectionScene::flaglevel3);
+    EXPECT_FALSE(SelectionScene::flaglevel2 || SelectionScene::flaglevel4);
+    EXPECT_FALSE(layer->next->isVisible());
+    EXPECT_TRUE(logged("File doest not exist at path......creating it..."));
+    EXPECT_FALSE(logged("File alreay exist deleting previous first"));
+    auto first = engine::loadImageFile(path);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->width, 960);
+    EXPECT_EQ(first->height, 1280);
+    // The background's red fills the picture; the hidden next button is not on it.
+    const size_t centre = (640u * 960u + 480u) * 4u;
+    EXPECT_EQ(first->rgba[centre], 200);
+    const size_t atNext = ((1280u - 998u) * 960u + 864u) * 4u;
+    EXPECT_EQ(first->rgba[atNext], 200);
+
+    // A second finish overwrites the photo, without removing the old file first.
+    fileEvents.clear();
+    logs.clear();
+    layer->background->setColor({40, 200, 40});
+    layer->capture(3, "level3.png");
+    EXPECT_TRUE(logged("File alreay exist deleting previous first"));
+    EXPECT_EQ(fileEvents, std::vector<std::string>{"write level3.png"});
+    auto second = engine::loadImageFile(path);
+    ASSERT_TRUE(second);
+    EXPECT_EQ(second->rgba[centre], 40);
+    EXPECT_EQ(second->rgba[centre + 1], 200);
+}
+
+// Locks, the pulsing icon and the stored value for the progress values that matter.
+TEST_F(ShellTest, SelectionOpensLevelsUpToTheProgress) {
+    struct Case {
+        const char* what;
+        std::optional<int> stored;
+        int progress;  // what the scene reads and stores
+        int pulsing;   // the icon that pulses, 0 for none
+    };
+    const Case cases[] = {
+        {"first use", std::nullopt, 1, 1},
+        {"damaged value below 1", -3, 1, 1},
+        {"progress 4", 4, 4, 4},
+        {"progress 10", 10, 10, 10},
+        {"above the last level", 12, 12, 0},
+    };
+    for (const Case& c : cases) {
+        fs::remove(dir / engine::Engine::kSettingsFile);
+        eng.settings.open((dir / engine::Engine::kSettingsFile).string());
+        if (c.stored) {
+            eng.settings.setInt(kLevelKey, *c.stored);
+            eng.settings.flush();
+        }
+        run<SelectionScene>(SelectionScene::scene());
+        EXPECT_EQ(eng.settings.getInt(kLevelKey), c.progress) << c.what;
+        EXPECT_FALSE(eng.settings.isDirty()) << c.what;
+
+        std::set<int> locked, pulsing;
+        for (const auto& child : eng.stage.runningScene()->children().front()->children()) {
+            if (child->picturePath() == "selection/lock.png" && child->isVisible()) locked.insert(child->tag());
+            if (child->picturePath() == "selection/level-icon.png" && child->runningActionCount() > 0)
+                pulsing.insert(child->tag());
+        }
+        std::set<int> expectLocked;
+        for (int i = c.progress + 1; i <= SelectionScene::kLevels; ++i) expectLocked.insert(i);
+        EXPECT_EQ(locked, expectLocked) << c.what;
+        EXPECT_EQ(pulsing, c.pulsing ? std::set<int>{c.pulsing} : std::set<int>{}) << c.what;
+    }
+}
+
+// Writes a window-sized photo file of one colour with a white border, as a finished level would have.
+void writePhoto(const std::string& path, unsigned char r) {
+    engine::Image img;
+    img.width = 960;
+    img.height = 1280;
+    img.rgba.assign(size_t(img.width) * img.height * 4, 255);
+    for (int y = 40; y < img.height - 40; ++y)
+        for (int x = 40; x < img.width - 40; ++x) {
+            unsigned char* px = &img.rgba[(size_t(y) * img.width + x) * 4];
+            px[0] = r;
+            px[1] = static_cast<unsigned char>(255 - r);
+        }
+    ASSERT_TRUE(engine::writePNG(path, img));
+}
+
+std::vector<const engine::Node*> photosOf(const engine::Node& layer) {
+    std::vector<const engine::Node*> out;
+    for (const auto& child : layer.children())
+        if (child->picturePath().find("level") != std::string::npos &&
+            child->picturePath().find(".png") != std::string::npos)
+            out.push_back(child.get());
+    return out;
+}
+
+TEST_F(ShellTest, PhotoWallShowsThisRunsPhotosAndSkipsUnreadableOnes) {
+    writePhoto(GameLayer::photoPath("level1.png"), 250);
+    writePhoto(GameLayer::photoPath("level5.png"), 120);
+    writePhoto(GameLayer::photoPath("level10.png"), 30);
+    writePhoto(GameLayer::photoPath("level2.png"), 60);  // an earlier run's photo: flag not set
+    SelectionScene::flaglevel1 = SelectionScene::flaglevel5 = SelectionScene::flaglevel10 = true;
+    SelectionScene::flaglevel7 = true;  // flag set, but its file was never written
+    SelectionScene::selectedscene = 5;
+
+    auto* wall = run<LastScene>(LastScene::scene());
+    ASSERT_NE(wall, nullptr);
+    const auto photos = photosOf(*wall);
+    ASSERT_EQ(photos.size(), 3u);
+    std::set<std::string> shown;
+    for (const auto* p : photos) shown.insert(fs::path(p->picturePath()).filename().string());
+    EXPECT_EQ(shown, (std::set<std::string>{"level1.png", "level5.png", "level10.png"}));
+    EXPECT_TRUE(logged("Photo of level 7 cannot be read (" + GameLayer::photoPath("level7.png") +
+                       "); leaving its place empty"));
+
+    for (const auto* p : photos) {
+        if (p->picturePath() != GameLayer::photoPath("level5.png")) continue;
+        EXPECT_FLOAT_EQ(p->position().x, 0.373239f * 960);
+        EXPECT_FLOAT_EQ(p->position().y, 0.549583f * 1280);
+        EXPECT_FLOAT_EQ(p->scaleX(), 0.22f);
+        EXPECT_FLOAT_EQ(p->scaleY(), 0.29f);
+        EXPECT_FLOAT_EQ(p->rotation(), 5);
+        EXPECT_EQ(p->zOrder(), 1);
+    }
+    // The burst sits on the photo of the level just played; the frame stays hidden.
+    for (const auto& child : wall->children()) {
+        if (child->picturePath() == "star.plist") {
+            EXPECT_FLOAT_EQ(child->position().x, 0.373239f * 960);
+            EXPECT_FLOAT_EQ(child->position().y, 0.549583f * 1280);
+        }
+        if (child->picturePath() == "others/frame.png") {
+            EXPECT_FALSE(child->isVisible());
+        }
+    }
+    // The cache lets go of the photos, so the next wall shows a newer file.
+    EXPECT_FALSE(eng.textures.contains(GameLayer::photoPath("level5.png")));
+
+    // For looking at: the wall with three photos, half a second in.
+    for (int i = 0; i < 30; ++i) eng.frame(1.0 / 60);
+    const engine::Image shot = host.capture(eng.stage);
+    engine::writePNG("shell-photo-wall.png", shot);
+}
+
+TEST_F(ShellTest, PhotoWallZoomsTheFrameWhenAllTenExist) {
+    for (int n = 1; n <= SelectionScene::kLevels; ++n) {
+        writePhoto(GameLayer::photoPath("level" + std::to_string(n) + ".png"), static_cast<unsigned char>(n * 20));
+        *SelectionScene::photoFlag(n) = true;
+    }
+    SelectionScene::selectedscene = 3;
+    auto* wall = run<LastScene>(LastScene::scene());
+    ASSERT_NE(wall, nullptr);
+    EXPECT_EQ(photosOf(*wall).size(), 10u);
+    const engine::Node* frame = nullptr;
+    for (const auto& child : wall->children())
+        if (child->picturePath() == "others/frame.png") frame = child.get();
+    ASSERT_NE(frame, nullptr);
+    EXPECT_TRUE(frame->isVisible());
+    eng.frame(0.6);
+    EXPECT_FLOAT_EQ(frame->scale(), 1.0f);
+}
+
+TEST_F(ShellTest, PhotoWallBurstStaysAtTheCentreWithoutThePlayedLevelsPhoto) {
+    writePhoto(GameLayer::photoPath("level2.png"), 90);
+    SelectionScene::flaglevel2 = true;
+    SelectionScene::selectedscene = 4;
+    auto* wall = run<LastScene>(LastScene::scene());
+    ASSERT_NE(wall, nullptr);
+    for (const auto& child : wall->children())
+        if (child->picturePath() == "star.plist") {
+            EXPECT_EQ(child->position(), Vec2(480, 640));
+        }
+}
+
+}  // namespace
