@@ -1,7 +1,94 @@
 #pragma once
-// Stand-in until the level is built.
-#include "app/StandIn.h"
+// Level 5: ready for school. Four tools cycle the girl's clothes, hair, hair catch and shoes; the fifth
+// opens the school bag, where the child drags five school things into their places. When all five are
+// packed the panel closes and the girl wears the bag. "next" saves the level photo and then the doll
+// picture without the background.
+#include <array>
 
-class ReadyForSchool : public StandInScene {
+#include "levels/dressup/DressUpScene.h"
+
+class ReadyForSchool : public DressUpScene {
     PEBBLE_SCENE(ReadyForSchool)
+public:
+    ReadyForSchool();
+    bool init() override;
+    void onTouchesBegan(const engine::TouchSet& touches) override;
+    void onTouchesMoved(const engine::TouchSet& touches) override;
+
+    void showCloth() { choose(kClothes); }
+    void showhair() { choose(kHair); }
+    void showHairCatch() { choose(kHairCatch); }
+    void showShoes() { choose(kShoes); }
+    void showBag();
+
+    static constexpr std::size_t kClothes = 0, kHair = 1, kHairCatch = 2, kShoes = 3, kBag = 4;
+    static constexpr std::size_t kThings = 5;
+    static constexpr int kFilled = 100;    // tag of a filled place
+    static constexpr int kBagDone = 100;   // packedCount once the bag is done
+    static constexpr float kPackGrowth = 0.2f;
+
+    static constexpr dressup::Rules kRules{
+        .level = 5,
+        .faceRule = true,
+        .thresholdFace = dressup::Face::Normal,
+        .praise = true,
+        .sparkleAt = dressup::SparkleAt::Item,
+        .growthLimit = 0.7f,
+        .marker = kBag,
+        .completionSparkle = true,
+    };
+
+    // The bag cycles no pictures: its tool opens the packing panel.
+    static constexpr std::array<dressup::Category, 5> kCategories{{
+        {"6 little girl ready for school/clothes/%d.png", dressup::frac(0.54248f, 0.404699f), 10, 3, 0,
+         dressup::frac(0.54248f, 0.404699f), 10},
+        {"6 little girl ready for school/hairs/%d.png", dressup::frac(0.508625f, 0.624231f), 15, 3, 3,
+         dressup::frac(0.508625f, 0.624231f), 10},
+        {"6 little girl ready for school/hair catch/%d.png", dressup::frac(0.522153f, 0.80182f), 16, 2, 1,
+         dressup::frac(1.503418f, 0.785362f), 12},
+        {"6 little girl ready for school/shoes/%d.png", dressup::frac(0.523209f, 0.143371f), 10, 3, 1,
+         dressup::frac(1.523209f, 0.143371f), 20},
+        {nullptr, {}, 0, 0, dressup::kNoPicture, {}, 0},
+    }};
+
+    // A school thing: where it lies loose and where it goes in the bag (bag panel space).
+    struct Thing {
+        engine::Vec2 loose;
+        int looseZ;
+        engine::Vec2 packed;
+        int packedZ;
+    };
+    // Pictures "school bag/3.png" .. "7.png" in this order.
+    static constexpr int kFirstThingPicture = 3;
+    static constexpr std::array<Thing, kThings> kThingPlaces{{
+        {dressup::frac(0.551388f, 0.416017f), 1, {350.5817f, 535.6252f}, 3},
+        {dressup::frac(0.70243f, 0.404297f), 1, {369.33322f, 463.7504f}, 4},
+        {dressup::frac(0.636023f, 0.22168f), 3, {248.70755f, 465.6261f}, 3},
+        {dressup::frac(0.555295f, 0.301759f), 2, {274.3332f, 398.75128f}, 4},
+        {dressup::frac(0.62142f, 0.13086f), 4, {363.70663f, 388.12524f}, 4},
+    }};
+
+private:
+    void useTool(std::size_t i) override;
+    void takePhotos() override;
+    void ShowAd() { requestInterstitial("mid"); }
+    void takeScreenShot();
+    void takeScreenShot2();
+    // One thing went into its place; the fifth finishes the bag.
+    void packed(engine::Sprite* place);
+    void finishBag();
+
+    engine::Sprite* bagPanel = nullptr;
+    engine::Sprite* bagFront = nullptr;
+    engine::Sprite* bagCloseButton = nullptr;
+    engine::Sprite* bagPicture1 = nullptr;
+    engine::Sprite* bagPicture2 = nullptr;
+    std::array<engine::Sprite*, kThings> looseItems{};
+    std::array<engine::Sprite*, kThings> packedItems{};
+    engine::Sprite* draggedItem = nullptr;
+    bool bagOpen = false;
+    bool dragging = false;
+    int packedCount = 0;
+    engine::Sprite* wornBagBack = nullptr;
+    engine::Sprite* wornBagFront = nullptr;
 };

@@ -1,0 +1,169 @@
+#include "levels/dressup/DressUpScene.h"
+
+#include <algorithm>
+
+#include "engine/core/Log.h"
+
+using namespace engine;
+using dressup::Face;
+
+namespace {
+
+constexpr const char* kSparkleSound = "sounds/sparkle.wav";
+constexpr const char* kThankYou = "sounds/Thankyou Child.wav";
+constexpr const char* kClick = "sounds/click.mp3";
+
+// Debug line written when tool i is touched.
+constexpr const char* kToolLog[dressup::kMaxCategories] = {"0", "1", "2", "2", "2"};
+
+constexpr double kTrayOpen = 0.4;
+constexpr double kIconPopStart = 0.4, kIconPopStep = 0.1, kIconPopHalf = 0.1;
+constexpr float kIconPopScale = 1.2f;
+
+std::array<dressup::Wardrobe::Slot, dressup::kMaxCategories> pickSlots(
+    dressup::OwnState& own, std::span<const dressup::Wardrobe::Slot> external) {
+    if (external.empty()) return own.slots();
+    std::array<dressup::Wardrobe::Slot, dressup::kMaxCategories> s{};
+    std::copy_n(external.begin(), std::min(external.size(), s.size()), s.begin());
+    return s;
+}
+
+}  // namespace
+
+DressUpScene::DressUpScene(const dressup::Rules& r, std::span<const dressup::Category> cats,
+                           std::span<const dressup::Wardrobe::Slot> slots)
+    : rules(r),
+      categories(cats),
+      slotStore(pickSlots(ownState, slots)),
+      wardrobe(r, cats, std::span<const dressup::Wardrobe::Slot>(slotStore.data(), cats.size())) {}
+
+// --- layout ---------------------------------------------------------------------------------------
+
+void DressUpScene::buildTray(const dressup::TrayLayout& tray) {
+    toolTray = addSprite("grid.png", tray.pos, 3);
+    toolTray->setAnchorPoint({0.0f, 0.5f});
+    toolTray->setScaleX(0.1f);
+    toolTray->runAction(scaleTo(kTrayOpen, 1.0f, 1.0f));
+    for (std::size_t i = 0; i < toolIcons.size(); ++i) {
+        const int tool = static_cast<int>(i) + 1;
+        auto* icon = addSprite(dressup::numbered(tray.iconPattern, tool), tray.icons[i], 13, toolTray);
+        icon->setTag(tool);
+        icon->runAction(sequence(delay(kIconPopStart + kIconPopStep * tool), scaleTo(kIconPopHalf, kIconPopScale),
+                                 scaleTo(kIconPopHalf, 1.0f)));
+        toolIcons[i] = icon;
+    }
+}
+
+Sprite* DressUpScene::addFace(Face face, const char* picture, Vec2 pos, Node* parent, int z, bool visible) {
+    auto* sprite = addSprite(picture, pos, z, parent);
+    sprite->setVisible(visible);
+    switch (face) {
+        case Face::Normal: normalFace = sprite; break;
+        case Face::Happy: happyFace = sprite; break;
+        case Face::Sad: sadFace = sprite; break;
+    }
+    return sprite;
+}
+
+void DressUpScene::addEyes(const char* picture, Vec2 pos, Node* parent) {
+    eyesClosed = addSprite(picture, pos, 10, parent);
+    eyesClosed->setOpacity(0);
+    eyesClosed->runAction(forever(sequence(delay(4), fadeIn(0.1), delay(0.2), fadeOut(0.2))));
+}
+
+void DressUpScene::addStartItems(std::initializer_list<std::size_t> order) {
+    for (std::size_t k : order) {
+        if (k >= categories.size()) continue;
+        const auto& cat = categories[k];
+        if (!cat.pattern || cat.startPicture == dressup::kNoPicture) continue;
+        items[k] = addSprite(dressup::numbered(cat.pattern, cat.startPicture), cat.startPos, cat.startZ);
+    }
+}
+
+void DressUpScene::addNextButton(int z) {
+    nextButton = addSprite("others/next.png", at(0.9f, 0.78f), z);
+    nextButton->setVisible(false);
+    pulse(nextButton, 0.9f, 0.8f);
+}
+
+void DressUpScene::addHomeButton() { homeButton = addSprite("others/home.png", at(0.9f, 0.9f), 101); }
+
+// --- the mechanism --------------------------------------------------------------------------------
+
+void DressUpScene::play(const char* sound) { engine::current().audio.playEffect(sound); }
+
+void DressUpScene::choose(std::size_t k) {
+    if (k >= categories.size() || !categories[k].pattern) return;
+    const auto& cat = categories[k];
+    play(kSparkleSound);
+    const dressup::Choice choice = wardrobe.choose(k);
+    if (choice.praise) play(choice.praise);
+    if (choice.faceChanged) showFace(choice.face);
+
+    if (items[k]) items[k]->removeFromParent();
+    items[k] = addSprite(dressup::numbered(cat.pattern, choice.picture), cat.pos, cat.z);
+
+    if (sparkle) {
+        if (rules.sparkleAt == dressup::SparkleAt::Item) sparkle->setPosition(items[k]->position());
+        sparkle->resetSystem();
+    }
+
+    if (choice.completes) {
+        complete();
+        return;
+    }
+    if (progress.bar) {
+        const float next = wardrobe.growth(progress.bar->scaleX());
+        if (next >= 0) growBarTo(next);
+    }
+}
+
+void DressUpScene::complete() {
+    fillBar();
+    if (rules.completionSparkle) play(kSparkleSound);
+    wardrobe.markComplete();
+    if (nextButton) nextButton->setVisible(true);
+    play(kThankYou);
+    raiseProgress(rules.level);
+}
+
+void DressUpScene::showFace(Face face) {
+    if (normalFace) normalFace->setVisible(face == Face::Normal);
+    if (happyFace) happyFace->setVisible(face == Face::Happy);
+    if (sadFace) sadFace->setVisible(face == Face::Sad);
+}
+
+void DressUpScene::fillBar() { growBarTo(1.0f); }
+
+void DressUpScene::growBarTo(float scaleX) { progress.growTo(scaleX); }
+
+// --- touches --------------------------------------------------------------------------------------
+
+bool DressUpScene::leaving() { return engine::current().stage.hasPendingScene(); }
+
+void DressUpScene::touchHome(Vec2 p) {
+    if (hit(homeButton, p)) changeSceneTo("SelectionScene");
+}
+
+void DressUpScene::touchNext(Vec2 p) {
+    if (!nextButton || !nextButton->isVisible() || !hit(nextButton, p)) return;
+    play(kClick);
+    takePhotos();
+    changeSceneTo("PopUp");
+}
+
+void DressUpScene::touchTools(Vec2 p) {
+    for (std::size_t i = 0; i < toolIcons.size(); ++i) {
+        if (!hitChild(toolIcons[i], p)) continue;
+        engine::log("%s", kToolLog[i]);
+        useTool(i);
+    }
+}
+
+void DressUpScene::onTouchesBegan(const TouchSet& touches) {
+    Vec2 p;
+    if (leaving() || !touchPoint(touches, p)) return;
+    touchHome(p);
+    touchNext(p);
+    touchTools(p);
+}

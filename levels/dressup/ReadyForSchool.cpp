@@ -1,0 +1,175 @@
+#include "levels/dressup/ReadyForSchool.h"
+
+#include <string>
+
+using namespace engine;
+using dressup::Face;
+using dressup::frac;
+
+namespace {
+
+constexpr dressup::TrayLayout kTray{
+    frac(-0.003353f, 0.503996f),
+    "6 little girl ready for school/tools/%d.png",
+    {frac(0.110139f, 0.768945f), frac(0.110139f, 0.614778f), frac(0.110139f, 0.446028f), frac(0.110139f, 0.282487f),
+     frac(0.110139f, 0.11707f)},
+};
+
+constexpr const char* kThingPattern = "6 little girl ready for school/school bag/%d.png";
+constexpr const char* kPackSound = "sounds/003375944-grabfleshlight-01.mp3";
+
+// Places inside the body picture (points).
+constexpr Vec2 kFacePos{128.26369f, 642.09845f};
+constexpr Vec2 kEyesPos{128.34894f, 716.2666f};
+
+Sprite* hidden(Sprite* s) {
+    s->setVisible(false);
+    return s;
+}
+
+}  // namespace
+
+ReadyForSchool::ReadyForSchool() : DressUpScene(kRules, kCategories) {}
+
+bool ReadyForSchool::init() {
+    if (!GameLayer::init()) return false;
+    runAction(sequence(delay(0.2), call([this] { ShowAd(); })));
+    setKeypadEnabled(true);
+
+    background = addSprite("6 little girl ready for school/bg.png", at(0.5f, 0.5f), 0);
+    buildTray(kTray);
+    bagPanel = hidden(addSprite("6 little girl ready for school/school bag/0.png", at(0.553385f, 0.536133f), 20));
+    wornBagBack = hidden(addSprite("6 little girl ready for school/school bag/b-2.png", at(0.478385f, 0.483008f), 0));
+    wornBagFront = hidden(addSprite("6 little girl ready for school/school bag/b-1.png", at(0.52526f, 0.485091f), 19));
+    bagFront = hidden(addSprite("6 little girl ready for school/school bag/office-bag.png", at(0.4375f, 0.576172f), 20,
+                                bagPanel));
+    bagCloseButton =
+        hidden(addSprite("6 little girl ready for school/school bag/close.png", at(0.772135f, 0.49707f), 0, bagPanel));
+    bagPicture1 = hidden(addSprite("6 little girl ready for school/school bag/1.png", at(0.263021f, 0.362304f), 0, bagPanel));
+    bagPicture2 = hidden(addSprite("6 little girl ready for school/school bag/2.png", at(0.365885f, 0.171875f), 0, bagPanel));
+    for (std::size_t k = 0; k < kThings; ++k) {
+        const int picture = kFirstThingPicture + static_cast<int>(k);
+        looseItems[k] = hidden(addSprite(dressup::numbered(kThingPattern, picture), kThingPlaces[k].loose,
+                                         kThingPlaces[k].looseZ, bagPanel));
+        looseItems[k]->setTag(picture);
+    }
+    for (std::size_t k = 0; k < kThings; ++k) {
+        const int picture = kFirstThingPicture + static_cast<int>(k);
+        packedItems[k] = addSprite(dressup::numbered(kThingPattern, picture), kThingPlaces[k].packed,
+                                   kThingPlaces[k].packedZ, bagPanel);
+        packedItems[k]->setTag(picture);
+    }
+    body = addSprite("6 little girl ready for school/character/body.png", at(0.512271f, 0.430221f), 1);
+    addFace(Face::Happy, "6 little girl ready for school/character/happy.png", kFacePos, body, 10, false);
+    addFace(Face::Normal, "6 little girl ready for school/character/normal.png", kFacePos, body, 10, true);
+    addEyes("6 little girl ready for school/character/eye-close.png", kEyesPos, body);
+    addStartItems({kClothes, kHairCatch, kShoes, kHair});
+    addNextButton(333);
+    addHomeButton();
+    progress = addProgressBar(0.0f, 0);
+    sparkle = showParticle12345(2.0f, 0.0f, 10, false);
+
+    setTouchEnabled(true);
+    play("sounds/sparkle.wav");
+    bagOpen = false;
+    packedCount = 0;
+    return true;
+}
+
+void ReadyForSchool::useTool(std::size_t i) {
+    if (i == kBag)
+        showBag();
+    else
+        choose(i);
+}
+
+void ReadyForSchool::showBag() {
+    wardrobe.setFlag(kBag, dressup::kChosen);
+    play("sounds/sparkle.wav");
+    for (std::size_t k = 0; k < kThings; ++k) {
+        packedItems[k]->setVisible(false);
+        packedItems[k]->setTag(static_cast<int>(k));
+        packedItems[k]->setPosition(kThingPlaces[k].packed);
+    }
+    for (std::size_t k = 0; k < kThings; ++k) {
+        looseItems[k]->setVisible(true);
+        looseItems[k]->setTag(static_cast<int>(k));
+        looseItems[k]->setPosition(kThingPlaces[k].loose);
+    }
+    for (Sprite* s : {bagPanel, bagCloseButton, bagPicture2, bagFront, bagPicture1}) s->setVisible(true);
+    bagOpen = true;
+}
+
+void ReadyForSchool::onTouchesBegan(const TouchSet& touches) {
+    Vec2 p;
+    if (leaving() || !touchPoint(touches, p)) return;
+    touchHome(p);
+    // The close button's area works whether or not the panel is shown.
+    if (hitChild(bagCloseButton, p)) {
+        bagOpen = false;
+        dragging = false;
+        bagPanel->setVisible(false);
+        packedCount = 0;
+    }
+    if (bagOpen) {
+        // Packed (hidden) things are tested too; the last one hit is picked up.
+        for (Sprite* thing : looseItems) {
+            if (!hitChild(thing, p)) continue;
+            draggedItem = thing;
+            dragging = true;
+        }
+    }
+    touchNext(p);
+    touchTools(p);
+}
+
+void ReadyForSchool::onTouchesMoved(const TouchSet& touches) {
+    Vec2 p;
+    if (!dragging || !draggedItem || !touchPoint(touches, p)) return;
+    draggedItem->setPosition(bagPanel->convertToNodeSpace(p));
+    for (Sprite* place : packedItems) {
+        if (!dragging) break;  // the bag was finished by an earlier place of this move
+        if (place->tag() == draggedItem->tag() && hit(place, draggedItem->position())) packed(place);
+    }
+}
+
+void ReadyForSchool::packed(Sprite* place) {
+    play(kPackSound);
+    place->setTag(kFilled);
+    ++packedCount;
+    place->setVisible(true);
+    draggedItem->setVisible(false);
+    if (packedCount == static_cast<int>(kThings)) finishBag();
+}
+
+void ReadyForSchool::finishBag() {
+    packedCount = kBagDone;
+    if (wardrobe.allChosen()) {
+        play("sounds/Thankyou Child.wav");
+        play("sounds/sparkle.wav");
+        wardrobe.markComplete();
+        nextButton->setVisible(true);
+        fillBar();
+        raiseProgress(rules.level);
+    } else if (progress.bar->scaleX() < rules.growthLimit) {
+        growBarTo(progress.bar->scaleX() + kPackGrowth);
+    }
+    wornBagBack->setVisible(true);
+    wornBagFront->setVisible(true);
+    bagOpen = false;
+    dragging = false;
+    bagPanel->setVisible(false);
+}
+
+void ReadyForSchool::takePhotos() {
+    takeScreenShot();
+    takeScreenShot2();
+}
+
+void ReadyForSchool::takeScreenShot() {
+    GameLayer::takeScreenShot(5, "level5.png", {nextButton, toolTray, progress.bar, progress.back}, false);
+}
+
+void ReadyForSchool::takeScreenShot2() {
+    GameLayer::takeScreenShot(5, "divaDoll.png", {nextButton, toolTray, progress.bar, progress.back, background});
+}

@@ -1,0 +1,39 @@
+#include "levels/dressup/WeddingScene.h"
+
+using namespace engine;
+using dressup::frac;
+
+namespace {
+
+constexpr dressup::TrayLayout kTray{
+    frac(-0.003353f, 0.503996f),
+    "10 wedding scene/tools/%d.png",
+    {frac(0.09921f, 0.774153f), frac(0.09921f, 0.605403f), frac(0.09921f, 0.449153f), frac(0.09921f, 0.285612f),
+     frac(0.09921f, 0.124153f)},
+};
+
+}  // namespace
+
+WeddingScene::WeddingScene() : DressUpScene(kRules, kCategories) {}
+
+bool WeddingScene::init() {
+    if (!GameLayer::init()) return false;
+    runAction(sequence(delay(0.2), call([this] { ShowAd(); })));
+    setKeypadEnabled(true);
+
+    background = addSprite("10 wedding scene/bg.png", at(0.5f, 0.5f), 0);
+    buildTray(kTray);
+    body = addSprite("10 wedding scene/character/body.png", {533.0307f, 628.18256f}, 1);
+    addEyes("10 wedding scene/character/eye-close.png", {588.78076f, 983.59845f}, body);
+    addStartItems({kDress, kFlower, kCrown, kBack, kHair});
+    progress = addProgressBar(0.0f, 100);
+    addNextButton(16);
+    addHomeButton();
+
+    setTouchEnabled(true);
+    play("sounds/sparkle.wav");
+    sparkle = showParticle12345(2.5f, 0.0f, 10, true);
+    return true;
+}
+
+void WeddingScene::takeScreenShot() { GameLayer::takeScreenShot(9, "level9.png", {toolTray, nextButton}); }
