@@ -69,8 +69,11 @@ public:
     int zOrder() const { return z_; }
     void setZOrder(int z);
     Node* parent() const { return parent_; }
+    // Takes a count on the child. A child that already has a parent is refused with a log line; a tag
+    // of -1 keeps the child's own tag.
     void addChild(Node* child, int z = 0, int tag = -1);
-    // Removing a child stops its actions and timers (and those of its subtree).
+    // Removing a child stops its actions and timers (and those of its subtree). The child itself stays
+    // valid until the end of the frame, so a handler may still test it after removing it.
     void removeChild(Node* child);
     void removeFromParent();
     void removeAllChildren();

@@ -46,7 +46,10 @@ public:
     void clearEndRequest() { endRequested_ = false; }
 
     // --- scenes ------------------------------------------------------------------------------------
+    // Shows the first scene at once; once a scene runs it behaves as replaceScene.
     void runWithScene(Scene* scene);
+    // Takes a count on the scene and shows it at the end of the frame (replacing the running scene
+    // with itself does nothing).
     void replaceScene(Scene* scene);
     Scene* runningScene() const { return running_.get(); }
     bool hasPendingScene() const { return static_cast<bool>(pending_); }
