@@ -21,6 +21,7 @@ public final class JvmBridgeTest {
     private static final String BANNER = "PebbleTown.setAdmobBannerVisibility(true)";
     private static final String QUIT_AD = "PebbleTown.showChartBoostInterstital(quit)";
     private static final String MID_AD = "PebbleTown.showChartBoostInterstital(mid)";
+    private static final String MAIN_AD = "PebbleTown.showChartBoostInterstital(main)";
     private static final String EXIT_DIALOG = "PebbleTown.showExitDialog()";
     private static final String RATE_US = "PebbleEngineActivity.openURL(https://pebbletown.example/store/pebbletown)";
     private static final String MORE_GAMES =
@@ -97,6 +98,20 @@ public final class JvmBridgeTest {
         expectCalls("back key on the main menu", QUIT_AD);
         JvmHarness.back();
         expectCalls("back key on the main menu again", QUIT_AD);
+
+        // The level selection asks for an interstitial on every second arrival, 0.2 s after it starts.
+        check(JvmHarness.startScene("SelectionScene"), "SelectionScene is a scene class");
+        JvmHarness.step(30);
+        expectCalls("first arrival at the level selection");
+        check(JvmHarness.startScene("SelectionScene"), "SelectionScene again");
+        JvmHarness.step(30);
+        expectCalls("second arrival at the level selection", MAIN_AD);
+
+        // Level 1 asks for one 0.2 s after it starts.
+        check(JvmHarness.startScene("BabySpaScene"), "BabySpaScene is a scene class");
+        JvmHarness.step(30);
+        expectScene("level 1 started", "BabySpaScene");
+        expectCalls("level 1 started", MID_AD);
 
         check(JvmHarness.startScene("PopUp"), "PopUp is a scene class");
         JvmHarness.step(1);
