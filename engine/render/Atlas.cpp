@@ -1,5 +1,6 @@
 #include "engine/render/Atlas.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -40,6 +41,23 @@ std::optional<Rect> frameRect(pugi::xml_node frame) {
     auto w = plist::number(plist::valueOf(frame, "width")), h = plist::number(plist::valueOf(frame, "height"));
     if (!x || !y || !w || !h || *w < 0 || *h < 0) return std::nullopt;
     return Rect{float(*x), float(*y), float(*w), float(*h)};
+}
+
+// The pixels of a frame that lies turned a quarter clockwise in its sheet, turned back upright. Sprites
+// then draw it like any other picture (SDL's software renderer cannot map a turned quad).
+Image uprightFrame(const Image& sheet, Rect r) {
+    const int w = int(std::lround(r.w)), h = int(std::lround(r.h));
+    const int x0 = int(std::lround(r.x)), y0 = int(std::lround(r.y));
+    Image out{w, h, std::vector<uint8_t>(std::size_t(w) * std::size_t(h) * 4)};
+    for (int sy = 0; sy < h; ++sy) {
+        for (int sx = 0; sx < w; ++sx) {
+            const int col = x0 + (h - 1 - sy), row = y0 + sx;  // the frame's top runs down the sheet's right
+            if (col < 0 || row < 0 || col >= sheet.width || row >= sheet.height) continue;
+            const uint8_t* src = &sheet.rgba[(std::size_t(row) * std::size_t(sheet.width) + std::size_t(col)) * 4];
+            std::copy(src, src + 4, &out.rgba[(std::size_t(sy) * std::size_t(w) + std::size_t(sx)) * 4]);
+        }
+    }
+    return out;
 }
 
 std::string folderOf(const std::string& path) {
@@ -94,12 +112,18 @@ bool AtlasCache::addFramesFromFile(const std::string& plistPath) {
     }
     std::shared_ptr<Texture> tex = textures_.get(folderOf(plistPath) + textureFile);
     for (const AtlasFrameDef& f : def->frames) {
-        SpriteFrame frame{tex, f.rect, f.rotated, Size{f.rect.w, f.rect.h}};
-        // A sheet that failed to load: each frame shows the whole placeholder instead of reading
-        // outside its pixels.
-        if (tex->isPlaceholder()) frame = SpriteFrame{tex, Rect{0, 0, float(tex->width()), float(tex->height())}, false,
-                                                       Size{float(tex->width()), float(tex->height())}};
-        frames_[f.name] = frame;
+        const Size size{f.rect.w, f.rect.h};
+        if (tex->isPlaceholder()) {
+            // A sheet that failed to load: each frame shows the whole placeholder instead of reading
+            // outside its pixels.
+            const Size ph{float(tex->width()), float(tex->height())};
+            frames_[f.name] = SpriteFrame{tex, Rect{0, 0, ph.w, ph.h}, false, ph};
+        } else if (f.rotated) {
+            auto upright = std::make_shared<Texture>(uprightFrame(tex->image(), f.rect), tex->source() + "#" + f.name);
+            frames_[f.name] = SpriteFrame{upright, Rect{0, 0, size.w, size.h}, false, size};
+        } else {
+            frames_[f.name] = SpriteFrame{tex, f.rect, false, size};
+        }
     }
     loaded_[plistPath] = true;
     return true;

@@ -1,0 +1,136 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <set>
+
+#include "engine/audio/Audio.h"
+#include "engine/storage/Files.h"
+#include "TestSupport.h"
+
+using engine::Audio;
+using engine::AudioEvent;
+using media_test::LogCapture;
+using media_test::TempDir;
+using media_test::writeBytes;
+
+namespace {
+
+// A short 16-bit mono PCM WAV tone.
+std::string wavTone(float seconds) {
+    const int rate = 22050, n = int(seconds * float(rate));
+    auto u32 = [](uint32_t v) { return std::string{char(v), char(v >> 8), char(v >> 16), char(v >> 24)}; };
+    auto u16 = [](uint16_t v) { return std::string{char(v), char(v >> 8)}; };
+    std::string data;
+    for (int i = 0; i < n; ++i) data += u16(uint16_t(int16_t(8000 * std::sin(i * 0.06))));
+    return "RIFF" + u32(36 + uint32_t(data.size())) + "WAVE" + "fmt " + u32(16) + u16(1) + u16(1) + u32(rate) +
+           u32(rate * 2) + u16(2) + u16(16) + "data" + u32(uint32_t(data.size())) + data;
+}
+
+std::string describe(const AudioEvent& e) {
+    std::string s = e.kind + " " + e.op + " " + e.path + (e.loop ? " loop" : "");
+    if (e.op == "volume") s += " " + std::to_string(int(std::lround(e.value * 100)));
+    return s;
+}
+
+// Runs with SDL's dummy audio driver (a working device that plays into nothing) and with a driver that
+// does not exist (no device at all): the game-facing behaviour and the reported events must not differ.
+class AudioModes : public ::testing::TestWithParam<const char*> {
+protected:
+    TempDir dir;
+    engine::Files files;
+    AudioModes() {
+        ::setenv("SDL_AUDIODRIVER", GetParam(), 1);
+        files.setAssetRoot(dir / "assets");
+        files.setWritableDir(dir / "data");
+        writeBytes(dir / "assets/sounds/a.wav", wavTone(0.05f));
+        writeBytes(dir / "assets/sounds/loop.mp3", wavTone(0.3f));  // content decides, not the name
+        writeBytes(dir / "assets/music/bg.wav", wavTone(0.5f));
+    }
+    ~AudioModes() override { ::unsetenv("SDL_AUDIODRIVER"); }
+    bool deviceExpected() const { return std::string(GetParam()) == "dummy"; }
+};
+
+}  // namespace
+
+TEST_P(AudioModes, PlaysStopsAndReportsTheSameWithOrWithoutADevice) {
+    LogCapture log;
+    Audio audio(files);
+    EXPECT_EQ(audio.open(), deviceExpected());
+    if (!deviceExpected()) {
+        EXPECT_TRUE(log.any("silent"));
+    }
+    std::vector<std::string> events;
+    std::vector<unsigned> ids;
+    audio.setEventSink([&](const AudioEvent& e) {
+        events.push_back(describe(e));
+        if (e.kind == "sound" && e.op == "play") ids.push_back(e.id);
+    });
+    const int sceneA = 0, sceneB = 0;
+
+    audio.playMusic("music/bg.wav", true);
+    audio.setMusicVolume(0.7f);
+    EXPECT_TRUE(audio.isMusicPlaying());
+    const unsigned once = audio.playEffect("sounds/a.wav");
+    audio.setOwner(&sceneA);
+    const unsigned loopA = audio.playEffect("sounds/loop.mp3", true);
+    audio.setOwner(&sceneB);
+    const unsigned loopB = audio.playEffect("sounds/loop.mp3", true);
+    const unsigned missing = audio.playEffect("sounds/missing.wav", true);
+    EXPECT_TRUE(log.any("sounds/missing.wav") || !deviceExpected());
+    audio.pauseAllEffects();
+    audio.resumeAllEffects();
+    EXPECT_TRUE(audio.isEffectPlaying(loopB));
+    audio.stopLoopsOf(&sceneA);
+    EXPECT_FALSE(audio.isEffectPlaying(loopA));
+    EXPECT_TRUE(audio.isEffectPlaying(loopB));
+    audio.pauseMusic();
+    EXPECT_FALSE(audio.isMusicPlaying());
+    audio.resumeMusic();
+    EXPECT_TRUE(audio.isMusicPlaying());
+    audio.stopLoopsOf(&sceneB);
+    EXPECT_FALSE(audio.isEffectPlaying(loopB));
+    audio.stopAllEffects();
+    audio.stopMusic();
+    EXPECT_FALSE(audio.isMusicPlaying());
+    EXPECT_FLOAT_EQ(audio.musicVolume(), 0.7f);
+
+    EXPECT_EQ(ids, (std::vector<unsigned>{once, loopA, loopB, missing}));
+    for (unsigned id : ids) EXPECT_NE(id, 0u);
+    EXPECT_EQ(std::set<unsigned>(ids.begin(), ids.end()).size(), ids.size()) << "ids are distinct";
+    EXPECT_EQ(events, (std::vector<std::string>{
+                          "music play music/bg.wav loop",
+                          "music volume music/bg.wav loop 70",
+                          "sound play sounds/a.wav",
+                          "sound play sounds/loop.mp3 loop",
+                          "sound play sounds/loop.mp3 loop",
+                          "sound play sounds/missing.wav loop",
+                          "sound pauseAll ",
+                          "sound resumeAll ",
+                          "sound stop sounds/loop.mp3 loop",
+                          "music pause music/bg.wav loop",
+                          "music resume music/bg.wav loop",
+                          "sound stop sounds/loop.mp3 loop",
+                          "sound stop sounds/missing.wav loop",
+                          "sound stopAll ",
+                          "music stop music/bg.wav loop",
+                      }));
+    audio.close();
+}
+
+TEST_P(AudioModes, MissingMusicAndPreloadCarryOn) {
+    LogCapture log;
+    Audio audio(files);
+    audio.open();
+    audio.preloadEffect("sounds/none.wav");
+    audio.playMusic("music/none.ogg", false);
+    EXPECT_TRUE(audio.isMusicPlaying()) << "what the game asked for, whatever the device";
+    audio.stopMusic();
+    if (deviceExpected()) {
+        EXPECT_TRUE(log.any("music/none.ogg"));
+        EXPECT_TRUE(log.any("sounds/none.wav"));
+    }
+    audio.stopEffect(12345);  // an id that never played
+}
+
+INSTANTIATE_TEST_SUITE_P(Drivers, AudioModes, ::testing::Values("dummy", "pebble-no-such-driver"));

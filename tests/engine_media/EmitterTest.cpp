@@ -1,0 +1,178 @@
+#include <gtest/gtest.h>
+
+#include "engine/particles/Emitter.h"
+#include "engine/platform/Engine.h"
+#include "TestSupport.h"
+
+using engine::Emitter;
+using engine::EmitterConfig;
+using engine::Ref;
+using media_test::LogCapture;
+using media_test::TempDir;
+using media_test::writeBytes;
+
+namespace {
+
+std::string plist(const std::string& body) {
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" "
+           "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n<plist version=\"1.0\"><dict>\n" +
+           body + "</dict></plist>\n";
+}
+
+// The keys and value forms the asset generator writes.
+const std::string kStar = plist(
+    "  <key>maxParticles</key><integer>120</integer>\n"
+    "  <key>duration</key><real>-1.0</real>\n"
+    "  <key>emissionRate</key><real>85.71428571428571</real>\n"
+    "  <key>particleLifespan</key><real>1.4</real>\n"
+    "  <key>particleLifespanVariance</key><real>0.4</real>\n"
+    "  <key>angleVariance</key><real>360.0</real>\n"
+    "  <key>speed</key><real>150.0</real>\n"
+    "  <key>gravityy</key><real>-30.0</real>\n"
+    "  <key>sourcePositionVariancex</key><real>20.0</real>\n"
+    "  <key>startParticleSize</key><real>40.0</real>\n"
+    "  <key>finishParticleSize</key><real>10.0</real>\n"
+    "  <key>startColorRed</key><real>1.0</real>\n"
+    "  <key>startColorGreen</key><real>0.8784313725490196</real>\n"
+    "  <key>finishColorAlpha</key><real>0.0</real>\n"
+    "  <key>sparkleTwist</key><real>3.0</real>\n"
+    "  <key>textureFileName</key><string>star-particle.png</string>\n");
+
+struct EmitterFixture : ::testing::Test {
+    TempDir dir;
+    engine::Engine eng;
+    EmitterFixture() {
+        eng.files.setAssetRoot(dir / "assets");
+        eng.files.setWritableDir(dir / "data");
+    }
+    ~EmitterFixture() override { engine::AutoreleasePool::instance().drain(); }
+    // Runs n frames of 1/60 s on the emitter's timer; returns the particle count after each.
+    std::vector<std::size_t> run(Emitter& e, int n) {
+        std::vector<std::size_t> counts;
+        for (int i = 0; i < n; ++i) {
+            eng.clock.update(1.0 / 60);
+            counts.push_back(e.particleCount());
+        }
+        return counts;
+    }
+    Ref<Emitter> started(EmitterConfig cfg) {
+        Ref<Emitter> e(engine::makeAutoreleased<Emitter>(cfg));
+        engine::AutoreleasePool::instance().drain();  // the Ref alone owns it: it goes when the Ref does
+        e->onEnter();
+        return e;
+    }
+};
+
+}  // namespace
+
+TEST(EmitterConfig, ReadsTheDescriptionKeys) {
+    const auto cfg = engine::parseEmitterConfig(kStar);
+    ASSERT_TRUE(cfg);
+    EXPECT_EQ(cfg->maxParticles, 120);
+    EXPECT_FLOAT_EQ(cfg->duration, -1);
+    EXPECT_FLOAT_EQ(cfg->emissionRate, 85.714286f);
+    EXPECT_FLOAT_EQ(cfg->life, 1.4f);
+    EXPECT_FLOAT_EQ(cfg->lifeVar, 0.4f);
+    EXPECT_FLOAT_EQ(cfg->angle, 90) << "absent keys keep their defaults";
+    EXPECT_FLOAT_EQ(cfg->angleVar, 360);
+    EXPECT_FLOAT_EQ(cfg->gravity.y, -30);
+    EXPECT_FLOAT_EQ(cfg->posVar.x, 20);
+    EXPECT_FLOAT_EQ(cfg->startSize, 40);
+    EXPECT_FLOAT_EQ(cfg->endSize, 10);
+    EXPECT_FLOAT_EQ(cfg->startColor.g, 0.87843137f);
+    EXPECT_FLOAT_EQ(cfg->endColor.a, 0);
+    EXPECT_EQ(cfg->textureFile, "star-particle.png");
+}
+
+TEST(EmitterConfig, RejectsMalformedDescriptions) {
+    const std::string bad[] = {
+        "",
+        "garbage",
+        "<plist><array/></plist>",
+        kStar.substr(0, kStar.size() - 30),
+        plist("<key>maxParticles</key><string>many</string>"),
+        plist("<key>maxParticles</key><integer>50000000</integer>"),
+        plist("<key>maxParticles</key><integer>-3</integer>"),
+        plist("<key>speed</key><real>fast</real>"),
+        plist("<key>speed</key><real>inf</real>"),
+        plist("<key>gravityx</key><dict/>"),
+        plist("<key>textureFileName</key><integer>4</integer>"),
+    };
+    for (const auto& text : bad) EXPECT_FALSE(engine::parseEmitterConfig(text)) << text;
+}
+
+TEST_F(EmitterFixture, EmitsAtItsRateUntilItsDurationEnds) {
+    EmitterConfig cfg;
+    cfg.maxParticles = 100;
+    cfg.emissionRate = 30;
+    cfg.life = 1;
+    cfg.duration = 0.5f;
+    Ref<Emitter> e = started(cfg);
+    auto counts = run(*e, 30);  // the first half second
+    EXPECT_NEAR(double(counts.back()), 15, 1);
+    EXPECT_FALSE(e->isActive());
+    counts = run(*e, 30);
+    EXPECT_LE(counts.back(), 16u) << "nothing new after the duration";
+    counts = run(*e, 40);
+    EXPECT_EQ(counts.back(), 0u) << "every particle lives out its life";
+
+    e->resetSystem();
+    EXPECT_TRUE(e->isActive());
+    counts = run(*e, 6);
+    EXPECT_GT(counts.back(), 0u);
+    e->stopSystem();
+    const std::size_t at = e->particleCount();
+    counts = run(*e, 3);
+    EXPECT_LE(counts.back(), at);
+}
+
+TEST_F(EmitterFixture, NeverExceedsMaxParticles) {
+    EmitterConfig cfg;
+    cfg.maxParticles = 5;
+    cfg.emissionRate = 1000;
+    cfg.life = 10;
+    Ref<Emitter> e = started(cfg);
+    for (std::size_t n : run(*e, 20)) EXPECT_LE(n, 5u);
+    EXPECT_EQ(e->particleCount(), 5u);
+}
+
+TEST_F(EmitterFixture, SameSeedSameParticles) {
+    EmitterConfig cfg;
+    cfg.maxParticles = 200;
+    cfg.emissionRate = 120;
+    cfg.life = 0.5f;
+    cfg.lifeVar = 0.45f;  // how long each one lives is random, so the counts show the random source
+    auto runWithSeed = [&](uint64_t seed) {
+        eng.random.reseed(seed);
+        Ref<Emitter> e = started(cfg);
+        return run(*e, 90);
+    };
+    const auto a = runWithSeed(11), b = runWithSeed(11), c = runWithSeed(12);
+    EXPECT_EQ(a, b);
+    EXPECT_NE(a, c);
+}
+
+TEST_F(EmitterFixture, BadDescriptionGivesAQuietEmitter) {
+    writeBytes(dir / "assets/fx/bad.plist", "<plist><dict><key>maxParticles</key>");
+    LogCapture log;
+    for (const char* path : {"fx/bad.plist", "fx/missing.plist"}) {
+        Ref<Emitter> e(Emitter::create(path));
+        engine::AutoreleasePool::instance().drain();
+        ASSERT_TRUE(e);
+        e->onEnter();
+        e->resetSystem();  // even when the game restarts it
+        run(*e, 30);
+        EXPECT_EQ(e->particleCount(), 0u) << path;
+        EXPECT_TRUE(log.any(path));
+    }
+}
+
+TEST_F(EmitterFixture, LoadsItsTextureBesideTheDescription) {
+    writeBytes(dir / "assets/fx/star.plist", kStar);
+    LogCapture log;
+    Ref<Emitter> e(Emitter::create("fx/star.plist"));
+    EXPECT_EQ(e->config().maxParticles, 120);
+    EXPECT_EQ(e->picturePath(), "fx/star.plist");
+    EXPECT_TRUE(eng.textures.contains("fx/star-particle.png"));
+    EXPECT_TRUE(log.any("fx/star-particle.png")) << "missing texture named in the log";
+}

@@ -1,0 +1,175 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "engine/render/Atlas.h"
+#include "engine/render/Png.h"
+#include "engine/render/TextureStore.h"
+#include "engine/scene/Sprite.h"
+#include "engine/storage/Files.h"
+#include "TestSupport.h"
+
+using engine::AtlasCache;
+using engine::Files;
+using engine::Image;
+using engine::Rect;
+using engine::TextureStore;
+using media_test::LogCapture;
+using media_test::TempDir;
+using media_test::writeBytes;
+
+namespace {
+
+Image solid(int w, int h, uint8_t r, uint8_t g, uint8_t b) {
+    Image img{w, h, {}};
+    for (int i = 0; i < w * h; ++i) img.rgba.insert(img.rgba.end(), {r, g, b, 255});
+    return img;
+}
+
+std::string plist(const std::string& body) {
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>" + body + "</dict></plist>\n";
+}
+
+// The form the asset generator writes.
+const std::string kAtlas = plist(
+    "<key>frames</key><dict>"
+    "<key>walk1.png</key><dict><key>frame</key><string>{{2,2},{30,40}}</string><key>rotated</key><false/></dict>"
+    "<key>walk2.png</key><dict><key>frame</key><string>{{34, 2}, {30, 40}}</string><key>rotated</key><true/></dict>"
+    "</dict><key>metadata</key><dict><key>textureFileName</key><string>walk.png</string>"
+    "<key>size</key><string>{66,44}</string></dict>");
+
+struct PictureFixture : ::testing::Test {
+    TempDir dir;
+    Files files;
+    TextureStore textures{files};
+    PictureFixture() {
+        files.setAssetRoot(dir / "assets");
+        files.setWritableDir(dir / "data");
+    }
+};
+
+}  // namespace
+
+TEST_F(PictureFixture, MissingPictureGivesPlaceholderAndOneLogLine) {
+    LogCapture log;
+    auto a = textures.get("others/nothere.png");
+    auto b = textures.get("others/nothere.png");
+    ASSERT_TRUE(a);
+    EXPECT_TRUE(a->isPlaceholder());
+    EXPECT_EQ(a, b);
+    EXPECT_EQ(a->width(), int(engine::Sprite::kPlaceholderSize.w));
+    EXPECT_EQ(a->height(), int(engine::Sprite::kPlaceholderSize.h));
+    EXPECT_EQ(log.count("others/nothere.png"), 1);
+    EXPECT_TRUE(textures.contains("others/nothere.png"));
+
+    writeBytes(dir / "assets/others/broken.png", "\x89PNG not really");
+    EXPECT_TRUE(textures.get("others/broken.png")->isPlaceholder());
+    EXPECT_TRUE(textures.get("../escape.png")->isPlaceholder());
+    EXPECT_EQ(log.count("others/broken.png"), 1);
+}
+
+TEST_F(PictureFixture, EvictionReadsAChangedFileAgain) {
+    const std::string photo = files.writablePath() + "level1.png";
+    ASSERT_TRUE(engine::writePNG(photo, solid(2, 2, 255, 0, 0)));
+    auto first = textures.get(photo);
+    ASSERT_FALSE(first->isPlaceholder());
+
+    ASSERT_TRUE(engine::writePNG(photo, solid(4, 3, 0, 0, 255)));
+    EXPECT_EQ(textures.get(photo), first) << "cached until evicted";
+    textures.evict(photo);
+    EXPECT_FALSE(textures.contains(photo));
+    auto second = textures.get(photo);
+    EXPECT_EQ(second->width(), 4);
+    EXPECT_EQ(second->image().rgba[2], 255);
+    EXPECT_EQ(first->width(), 2) << "a sprite holding the old texture keeps it";
+    EXPECT_EQ(first->image().rgba[0], 255);
+}
+
+TEST(Atlas, ParsesFrameRectsAndRejectsGarbage) {
+    const auto def = engine::parseAtlas(kAtlas);
+    ASSERT_TRUE(def);
+    EXPECT_EQ(def->textureFile, "walk.png");
+    ASSERT_EQ(def->frames.size(), 2u);
+    EXPECT_EQ(def->frames[0].name, "walk1.png");
+    EXPECT_EQ(def->frames[0].rect, (Rect{2, 2, 30, 40}));
+    EXPECT_FALSE(def->frames[0].rotated);
+    EXPECT_EQ(def->frames[1].rect, (Rect{34, 2, 30, 40}));
+    EXPECT_TRUE(def->frames[1].rotated);
+
+    const auto numeric = engine::parseAtlas(plist(
+        "<key>frames</key><dict><key>a</key><dict><key>x</key><integer>1</integer><key>y</key><integer>2</integer>"
+        "<key>width</key><integer>3</integer><key>height</key><integer>4</integer></dict></dict>"));
+    ASSERT_TRUE(numeric);
+    EXPECT_EQ(numeric->frames.at(0).rect, (Rect{1, 2, 3, 4}));
+    EXPECT_EQ(numeric->textureFile, "");
+
+    const std::string bad[] = {
+        "",
+        "not xml at all <<<",
+        "<plist><array/></plist>",
+        plist("<key>metadata</key><dict/>"),
+        plist("<key>frames</key><string>x</string>"),
+        plist("<key>frames</key><dict><key>a</key><string>{{0,0},{1,1}}</string></dict>"),
+        plist("<key>frames</key><dict><key>a</key><dict><key>frame</key><string>{{0,0},{1}}</string></dict></dict>"),
+        plist("<key>frames</key><dict><key>a</key><dict><key>frame</key><string>{{0,0},{1,1},{2,2}}</string></dict></dict>"),
+        plist("<key>frames</key><dict><key>a</key><dict><key>frame</key><string>{{0,0},{-5,1}}</string></dict></dict>"),
+        plist("<key>frames</key><dict><key>a</key><dict><key>frame</key><string>{{0,0},{nan,1}}</string></dict></dict>"),
+        kAtlas.substr(0, kAtlas.size() / 2),
+    };
+    for (const auto& text : bad) EXPECT_FALSE(engine::parseAtlas(text)) << text;
+}
+
+TEST_F(PictureFixture, AtlasFramesPointIntoTheirSheet) {
+    AtlasCache atlases(files, textures);
+    writeBytes(dir / "assets/anim/walk.plist", kAtlas);
+    // walk2 (30x40) lies turned a quarter clockwise at (34, 2): 40 columns wide, 30 rows tall.
+    Image sheet = solid(80, 44, 0, 200, 0);
+    auto paint = [&](int x, int y, uint8_t r, uint8_t g, uint8_t b) {
+        std::copy_n(std::initializer_list<uint8_t>{r, g, b, 255}.begin(), 4, &sheet.rgba[std::size_t(y * 80 + x) * 4]);
+    };
+    paint(73, 2, 255, 0, 0);  // the frame's top-left corner
+    paint(34, 2, 0, 0, 255);  // its bottom-left corner
+    ASSERT_TRUE(engine::writePNG(dir / "assets/anim/walk.png", sheet));
+    ASSERT_TRUE(atlases.addFramesFromFile("anim/walk.plist"));
+
+    const auto upright = atlases.frame("walk1.png");
+    ASSERT_TRUE(upright);
+    EXPECT_EQ(upright->texture, textures.get("anim/walk.png"));
+    EXPECT_EQ(upright->rect, (Rect{2, 2, 30, 40}));
+    EXPECT_EQ(upright->size, (engine::Size{30, 40}));
+
+    const auto turned = atlases.frame("walk2.png");
+    ASSERT_TRUE(turned);
+    EXPECT_FALSE(turned->rotated) << "handed out upright";
+    EXPECT_EQ(turned->rect, (Rect{0, 0, 30, 40}));
+    EXPECT_EQ(turned->size, (engine::Size{30, 40}));
+    const Image& px = turned->texture->image();
+    ASSERT_EQ(px.width, 30);
+    ASSERT_EQ(px.height, 40);
+    EXPECT_EQ(px.rgba[0], 255) << "top-left red";
+    EXPECT_EQ(px.rgba[std::size_t(39 * 30) * 4 + 2], 255) << "bottom-left blue";
+    EXPECT_EQ(px.rgba[std::size_t(20 * 30 + 15) * 4 + 1], 200) << "green inside";
+
+    EXPECT_FALSE(atlases.frame("walk3.png"));
+}
+
+TEST_F(PictureFixture, AtlasProblemsLogAndLeaveNoBrokenFrames) {
+    AtlasCache atlases(files, textures);
+    LogCapture log;
+    EXPECT_FALSE(atlases.addFramesFromFile("anim/none.plist"));
+    EXPECT_TRUE(log.any("anim/none.plist"));
+
+    writeBytes(dir / "assets/anim/bad.plist", kAtlas.substr(0, 200));
+    EXPECT_FALSE(atlases.addFramesFromFile("anim/bad.plist"));
+    EXPECT_TRUE(log.any("anim/bad.plist"));
+    EXPECT_FALSE(atlases.frame("walk1.png"));
+
+    // Description fine, sheet missing: the frames show the whole placeholder.
+    writeBytes(dir / "assets/anim/walk.plist", kAtlas);
+    ASSERT_TRUE(atlases.addFramesFromFile("anim/walk.plist"));
+    const auto f = atlases.frame("walk1.png");
+    ASSERT_TRUE(f);
+    EXPECT_TRUE(f->texture->isPlaceholder());
+    EXPECT_EQ(f->rect, (Rect{0, 0, float(f->texture->width()), float(f->texture->height())}));
+    EXPECT_TRUE(log.any("anim/walk.png"));
+}

@@ -1,0 +1,90 @@
+#include <gtest/gtest.h>
+
+#include "engine/core/Random.h"
+#include "engine/render/Png.h"
+#include "engine/render/Texture.h"
+#include "TestSupport.h"
+
+using engine::Image;
+using media_test::LogCapture;
+using media_test::readBytes;
+using media_test::TempDir;
+
+namespace {
+
+Image noise(int w, int h, uint64_t seed) {
+    engine::Random rnd(seed);
+    Image img{w, h, std::vector<uint8_t>(std::size_t(w) * std::size_t(h) * 4)};
+    for (auto& b : img.rgba) b = uint8_t(rnd.next());
+    return img;
+}
+
+// Flat colour with a soft vertical gradient and a few hard edges, like a game frame.
+Image frameLike(int w, int h) {
+    Image img{w, h, std::vector<uint8_t>(std::size_t(w) * std::size_t(h) * 4)};
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            uint8_t* p = &img.rgba[(std::size_t(y) * std::size_t(w) + std::size_t(x)) * 4];
+            const bool box = x > w / 3 && x < w / 2 && y > h / 4 && y < h / 2;
+            p[0] = box ? 250 : uint8_t(40 + y * 100 / h);
+            p[1] = box ? 20 : 120;
+            p[2] = uint8_t(200 - x * 50 / w);
+            p[3] = x == 0 ? 0 : 255;
+        }
+    }
+    return img;
+}
+
+}  // namespace
+
+TEST(Png, EncodedPicturesDecodeToTheSamePixels) {
+    TempDir dir;
+    struct Case {
+        const char* what;
+        Image img;
+        int level;
+    };
+    const Case cases[] = {
+        {"one pixel", Image{1, 1, {10, 20, 30, 40}}, 1},
+        {"random bytes, odd size", noise(97, 33, 3), 2},
+        {"frame-like", frameLike(240, 320), 3},
+        {"tall and thin", noise(1, 300, 4), 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = dir / "out.png";
+        ASSERT_TRUE(engine::writePNG(path, c.img, c.level));
+        const auto back = engine::loadImageFile(path);
+        ASSERT_TRUE(back);
+        EXPECT_EQ(back->width, c.img.width);
+        EXPECT_EQ(back->height, c.img.height);
+        EXPECT_TRUE(back->rgba == c.img.rgba);
+    }
+}
+
+TEST(Png, RefusesPicturesItCannotEncode) {
+    const Image bad[] = {Image{}, Image{2, 2, std::vector<uint8_t>(15)}, Image{-1, 4, {}}};
+    for (const Image& img : bad) EXPECT_TRUE(engine::encodePNG(img).empty());
+    TempDir dir;
+    LogCapture log;
+    EXPECT_FALSE(engine::writePNG(dir / "x.png", Image{}));
+    EXPECT_FALSE(std::filesystem::exists(dir / "x.png"));
+    EXPECT_TRUE(log.any("x.png"));
+}
+
+TEST(Png, FailedWriteKeepsTheOldFile) {
+    TempDir dir;
+    const std::string path = dir / "level1.png";
+    const std::vector<uint8_t> old(100, 7);
+    ASSERT_TRUE(engine::writeFileAtomic(path, old));
+    LogCapture log;
+    {
+        media_test::FileSizeLimit full(4096);
+        EXPECT_FALSE(engine::writeFileAtomic(path, std::vector<uint8_t>(64 * 1024, 1)));
+    }
+    EXPECT_EQ(readBytes(path), std::string(100, char(7)));
+    EXPECT_EQ(dir.names(), std::vector<std::string>{"level1.png"}) << "no temporary file left behind";
+    EXPECT_TRUE(log.any(path));
+
+    EXPECT_FALSE(engine::writeFileAtomic(dir / "no/such/dir/a.png", old));
+}

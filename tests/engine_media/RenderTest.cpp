@@ -1,0 +1,205 @@
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include "engine/platform/Engine.h"
+#include "engine/render/Canvas.h"
+#include "engine/render/Renderer.h"
+#include "engine/render/Texture.h"
+#include "engine/scene/Node.h"
+#include "TestSupport.h"
+
+using engine::Affine;
+using engine::Color3;
+using engine::Image;
+using engine::Rect;
+using engine::Renderer;
+using engine::Size;
+
+namespace {
+
+constexpr Color3 kBlack{0, 0, 0}, kRed{255, 0, 0}, kGreen{0, 255, 0}, kBlue{0, 0, 255}, kWhite{255, 255, 255};
+constexpr Size kDesign{960, 1280};
+
+// A software renderer drawing into a plain surface: no window, no video driver.
+class SoftTarget {
+public:
+    SoftTarget(int w, int h)
+        : surface_(SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32)),
+          sdl_(SDL_CreateSoftwareRenderer(surface_)),
+          renderer_(sdl_) {
+        renderer_.setViewport(kDesign, w, h);
+        renderer_.clear(kBlack);
+    }
+    ~SoftTarget() {
+        engine::Texture::dropAllGpuCopies();
+        SDL_DestroyRenderer(sdl_);
+        SDL_FreeSurface(surface_);
+    }
+    SoftTarget(const SoftTarget&) = delete;
+    SoftTarget& operator=(const SoftTarget&) = delete;
+    Renderer& r() { return renderer_; }
+    bool ok() const { return sdl_ != nullptr; }
+
+private:
+    SDL_Surface* surface_;
+    SDL_Renderer* sdl_;
+    Renderer renderer_;
+};
+
+// The pixel at a fraction of the image's width and height (from its top-left corner).
+Color3 at(const Image& img, float fx, float fy) {
+    const int x = int(fx * float(img.width)), y = int(fy * float(img.height));
+    const uint8_t* p = &img.rgba[(std::size_t(y) * std::size_t(img.width) + std::size_t(x)) * 4];
+    return {p[0], p[1], p[2]};
+}
+
+uint8_t alphaAt(const Image& img, float fx, float fy) {
+    const int x = int(fx * float(img.width)), y = int(fy * float(img.height));
+    return img.rgba[(std::size_t(y) * std::size_t(img.width) + std::size_t(x)) * 4 + 3];
+}
+
+struct Quadrants {
+    Color3 topLeft, topRight, bottomLeft, bottomRight;
+};
+void expectQuadrants(const Image& img, const Quadrants& q) {
+    EXPECT_EQ(at(img, 0.25f, 0.25f), q.topLeft);
+    EXPECT_EQ(at(img, 0.75f, 0.25f), q.topRight);
+    EXPECT_EQ(at(img, 0.25f, 0.75f), q.bottomLeft);
+    EXPECT_EQ(at(img, 0.75f, 0.75f), q.bottomRight);
+}
+
+Image pixels(int w, int h, std::initializer_list<Color3> colors) {
+    Image img{w, h, {}};
+    for (Color3 c : colors) img.rgba.insert(img.rgba.end(), {c.r, c.g, c.b, 255});
+    return img;
+}
+
+// A node that draws a coloured rectangle of its content size.
+class Box : public engine::Node {
+public:
+    explicit Box(Size s, Color3 c) {
+        setContentSize(s);
+        setColor(c);
+    }
+    void draw(Renderer& r, const Affine& world, int opacity) override { r.drawRect(size_, world, color_, opacity); }
+};
+
+}  // namespace
+
+TEST(Renderer, ExactFitStretchesEachAxisAndFlipsY) {
+    for (auto [w, h] : {std::pair{96, 128}, std::pair{200, 100}}) {
+        SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
+        SoftTarget t(w, h);
+        ASSERT_TRUE(t.ok());
+        t.r().drawRect({480, 640}, Affine::identity(), kRed, 255);  // the bottom-left quarter of the world
+        const Image img = t.r().readPixels();
+        ASSERT_EQ(img.width, w);
+        ASSERT_EQ(img.height, h);
+        expectQuadrants(img, {kBlack, kBlack, kRed, kBlack});
+        const engine::Vec2 p = t.r().toPixels({960, 0});
+        EXPECT_FLOAT_EQ(p.x, float(w));
+        EXPECT_FLOAT_EQ(p.y, float(h));
+    }
+}
+
+TEST(Renderer, OpacityAndTransformApply) {
+    SoftTarget t(96, 128);
+    // Rotated a quarter turn clockwise about the world origin, then moved up: covers the top-left quarter.
+    const Affine turned{0, -1, 1, 0, 0, 1280};
+    t.r().drawRect({640, 480}, turned, kWhite, 128);
+    const Image img = t.r().readPixels();
+    EXPECT_NEAR(at(img, 0.25f, 0.25f).r, 128, 2);
+    EXPECT_EQ(at(img, 0.25f, 0.75f), kBlack);
+    EXPECT_EQ(at(img, 0.75f, 0.25f), kBlack);
+}
+
+TEST(Renderer, NestedClipsIntersect) {
+    SoftTarget t(96, 128);
+    t.r().pushClip(Rect{0, 0, 480, 1280});    // left half
+    t.r().pushClip(Rect{0, 640, 960, 640});   // top half
+    t.r().drawRect(kDesign, Affine::identity(), kRed, 255);
+    t.r().popClip();
+    t.r().pushClip(Rect{600, 0, 100, 100});  // outside the left half: nothing at all
+    t.r().drawRect(kDesign, Affine::identity(), kBlue, 255);
+    t.r().popClip();
+    t.r().popClip();
+    expectQuadrants(t.r().readPixels(), {kRed, kBlack, kBlack, kBlack});
+
+    t.r().drawRect({480, 640}, Affine::translate(480, 0), kGreen, 255);  // no clip left
+    expectQuadrants(t.r().readPixels(), {kRed, kBlack, kBlack, kGreen});
+}
+
+TEST(Renderer, TextureRegionsAndFlips) {
+    const Image square = pixels(2, 2, {kRed, kGreen, kBlue, kWhite});  // rows top first
+    struct Case {
+        const char* what;
+        const Image& img;
+        Rect region;
+        bool rotated, flipX, flipY;
+        Quadrants expected;
+    };
+    const Case cases[] = {
+        {"upright", square, {0, 0, 2, 2}, false, false, false, {kRed, kGreen, kBlue, kWhite}},
+        {"flipped x", square, {0, 0, 2, 2}, false, true, false, {kGreen, kRed, kWhite, kBlue}},
+        {"flipped y", square, {0, 0, 2, 2}, false, false, true, {kBlue, kWhite, kRed, kGreen}},
+        {"right column", square, {1, 0, 1, 2}, false, false, false, {kGreen, kGreen, kWhite, kWhite}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SoftTarget t(96, 128);
+        engine::Texture tex(c.img);
+        t.r().drawTexture(tex, c.region, c.rotated, kDesign, Affine::identity(), kWhite, 255, c.flipX, c.flipY);
+        expectQuadrants(t.r().readPixels(), c.expected);
+    }
+}
+
+TEST(Renderer, TexturesComeBackAfterTheirGpuCopiesAreDropped) {
+    SoftTarget t(96, 128);
+    engine::Texture tex(pixels(2, 2, {kRed, kGreen, kBlue, kWhite}));
+    t.r().drawTexture(tex, {0, 0, 2, 2}, false, kDesign, Affine::identity(), kWhite, 255);
+    engine::Texture::dropAllGpuCopies();
+    t.r().clear(kBlack);
+    t.r().drawTexture(tex, {0, 0, 2, 2}, false, kDesign, Affine::identity(), kWhite, 255);
+    expectQuadrants(t.r().readPixels(), {kRed, kGreen, kBlue, kWhite});
+}
+
+TEST(Canvas, DrawsATreeOffScreenAndSavesIt) {
+    media_test::TempDir dir;
+    engine::Engine eng;
+    SoftTarget screen(96, 128);
+    eng.renderer = &screen.r();
+    {
+        engine::Ref<Box> root(engine::makeAutoreleased<Box>(Size{480, 1280}, kGreen));
+        engine::Canvas canvas(48, 64);
+        canvas.begin();
+        canvas.visit(*root);
+        canvas.end();
+        const Image& img = canvas.pixels();
+        ASSERT_EQ(img.width, 48);
+        ASSERT_EQ(img.height, 64);
+        EXPECT_EQ(at(img, 0.25f, 0.5f), kGreen);
+        EXPECT_EQ(alphaAt(img, 0.25f, 0.5f), 255);
+        EXPECT_EQ(alphaAt(img, 0.75f, 0.5f), 0) << "the canvas starts transparent";
+        EXPECT_EQ(screen.r().pixelWidth(), 96) << "the screen's mapping is back after end()";
+        EXPECT_EQ(screen.r().pixelHeight(), 128);
+        EXPECT_EQ(at(screen.r().readPixels(), 0.25f, 0.5f), kBlack) << "nothing drawn on the screen";
+
+        ASSERT_TRUE(canvas.savePNG(dir / "level1.png"));
+        const auto back = engine::loadImageFile(dir / "level1.png");
+        ASSERT_TRUE(back);
+        EXPECT_TRUE(back->rgba == img.rgba);
+    }
+    engine::AutoreleasePool::instance().drain();
+    eng.renderer = nullptr;
+}
+
+TEST(Canvas, WithoutARendererStaysBlankAndCarriesOn) {
+    media_test::LogCapture log;
+    engine::Engine eng;
+    engine::Canvas canvas(8, 4);
+    canvas.begin();
+    canvas.end();
+    EXPECT_EQ(canvas.pixels().width, 8);
+    EXPECT_EQ(canvas.pixels().rgba, std::vector<uint8_t>(8 * 4 * 4, 0));
+    EXPECT_TRUE(log.any("Canvas"));
+}
