@@ -1,7 +1,128 @@
 #pragma once
-// Stand-in until the level is built.
-#include "app/StandIn.h"
+// Level 10: the mother's check-up. Five tools from the panel on the left, in any order, each once: the
+// ECG, the stethoscope, the scanner (with the baby on its screen), the spray and the syrup cabinet.
+// While a tool is in use the panel is locked. When all five are done the next button appears.
+#include <array>
 
-class MommyCheckupScene : public StandInScene {
+#include "app/GameLayer.h"
+#include "levels/household/HouseholdCommon.h"
+
+class BabyLayer;
+
+class MommyCheckupScene : public GameLayer {
     PEBBLE_SCENE(MommyCheckupScene)
+
+public:
+    static constexpr int kToolCount = 5, kBottleCount = 6, kPrescribedCount = 3;
+    // Tool pictures at this opacity have been used.
+    static constexpr int kUnused = 255, kUsed = 254;
+    // syrupDone once the level is complete: the completion check never fires again.
+    static constexpr int kLevelComplete = 9;
+
+    bool init() override;
+    void onTouchesBegan(const engine::TouchSet& touches) override;
+    void onTouchesMoved(const engine::TouchSet& touches) override;
+    void onTouchesEnded(const engine::TouchSet& touches) override;
+    void onBackKey() override;
+
+    void showParticle1();
+    void tvScreenFun();
+    void lockFun();
+    void toolsound();
+    void stethoVisible();
+    void stethoEnd();
+    void scanerVisible();
+    void takeScreenShot();
+
+    // The syrup chain and the spray's return.
+    void CreateSyrup();
+    void DropShow();
+    void DropShow2();
+    void PlayDropSound();
+    void DropCompleted();
+    void MoveSpooninJar();
+    void SpoonMoveCompleted();
+    void MoveSpooninBottle();
+    void MoveSpooninBottleCompleted();
+    void ShowSpoonForDrinking();
+    void DrinkSyrup();
+    void DrinkSyrupCompleted();
+    void mirrorVisible();
+
+private:
+    void buildExamination();
+    void buildSpray();
+    void buildMedicine();
+    void startEcg();
+    // Shared steps of every tool.
+    void toolFinishedGrowth();
+    void completionCheck();
+    // The bottles and spoon inside the cabinet take touches only while it is open (not scaled to 0).
+    bool cabinetOpen() const;
+    engine::Vec2 inCabinet(engine::Vec2 world) const;
+    void putBottleBack(engine::Sprite* bottle, int number);
+    void dropsFall(bool thenCompleted);
+
+    bool toolButtonHit(int number, engine::Vec2 world) const;
+
+    // --- examination side ---
+    engine::Sprite* background = nullptr;
+    engine::Sprite* mother = nullptr;
+    engine::Sprite* eyesClosed = nullptr;
+    engine::Sprite* hair = nullptr;
+    BabyLayer* babyScreen = nullptr;
+    engine::Sprite* scannerScreen = nullptr;
+    engine::Sprite* toolPanel = nullptr;
+    std::array<engine::Sprite*, kToolCount> toolButtons{};
+    engine::Sprite* ecgWire = nullptr;
+    engine::Sprite* ecgMonitor = nullptr;
+    engine::Sprite* ecgTrace = nullptr;
+    engine::Sprite* scannerProbe = nullptr;
+    engine::Sprite* stethoscope = nullptr;
+    engine::Sprite* heartMarker = nullptr;
+    engine::Sprite* thoughtBubble = nullptr;
+    engine::Sprite* heartIcon = nullptr;
+    engine::Sprite* nextButton = nullptr;
+    engine::Sprite* homeButton = nullptr;
+    ProgressBar progress;
+    engine::Emitter* rainbow = nullptr;
+
+    bool toolsEnabled = false;
+    int syrupDone = 0;
+    int stethoscopeDone = 0;
+    int sprayDone = 0;
+    int ecgDone = 0;
+    int scannerDone = 0;
+    bool stethoscopeBusy = false;
+    bool scannerReady = false;
+    int cabinetOpenCount = 0;
+    household::BarSteps barSteps;
+
+    // --- medicine side ---
+    engine::Sprite* spray = nullptr;
+    engine::Sprite* sprayMist = nullptr;
+    engine::Sprite* cabinet = nullptr;
+    engine::Sprite* closet = nullptr;
+    engine::Sprite* shelf = nullptr;
+    std::array<engine::Sprite*, kBottleCount> syrupBottles{};
+    std::array<engine::Sprite*, kPrescribedCount> prescriptionIcons{};
+    engine::Sprite* jarLiquid = nullptr;
+    engine::Sprite* mixedLiquid = nullptr;
+    engine::Sprite* jar = nullptr;
+    engine::Sprite* cabinetSpoon = nullptr;
+    engine::Sprite* spoonMedicine = nullptr;
+    engine::Sprite* drop = nullptr;
+    engine::Sprite* medicineBottle = nullptr;
+    engine::Sprite* bottleLiquid = nullptr;
+    engine::Sprite* drinkingSpoon = nullptr;
+    engine::Sprite* mouthMarker = nullptr;
+
+    engine::Sprite* selectedSyrup = nullptr;
+    int selectedSyrupNumber = -1;
+    bool syrupSelectable = true;
+    int dropsGiven = 0;
+    bool spoonReady = false;
+    bool jarReady = false;
+    bool bottleReady = false;
+    bool drinkReady = false;
 };

@@ -1,0 +1,605 @@
+#include "levels/household/MommyCheckupScene.h"
+
+#include <cstdio>
+
+#include "engine/core/Log.h"
+#include "levels/household/BabyLayer.h"
+
+using namespace engine;
+using household::playSound;
+
+namespace {
+
+struct Frac {
+    float x, y;
+};
+
+// Tool buttons in the panel, by number (1 ECG, 2 syrup, 3 stethoscope, 4 spray, 5 scanner).
+constexpr float kButtonX = 0.105455f;
+constexpr float kButtonY[MommyCheckupScene::kToolCount] = {0.771028f, 0.610612f, 0.44707f, 0.283528f, 0.121028f};
+enum Tool { Ecg = 1, Syrup = 2, Stethoscope = 3, Spray = 4, Scanner = 5 };
+
+// Scanner.
+constexpr Frac kScreenAway{1.812499f, 0.765626f};
+constexpr Frac kScreenShown{0.319915f, 0.767709f};
+constexpr Frac kProbeHome{0.55599f, 0.256836f};
+constexpr Frac kProbeLetGo{0.142186f, 0.370834f};
+constexpr Frac kProbeMin{0.317811f, 0.179584f}, kProbeMax{0.784686f, 0.333334f};
+
+// Stethoscope.
+constexpr Frac kStethoHome{0.12972f, 0.494295f};
+constexpr Frac kStethoMin{0.126595f, 0.071379f}, kStethoMax{0.582845f, 0.596379f};
+constexpr Frac kStethoOnHeart{0.57347f, 0.471379f};
+constexpr Frac kHeartStart{0.839095f, 0.423461f};
+constexpr Frac kHeartChest{0.595345f, 0.477628f};
+
+// ECG.
+constexpr Frac kWireAway{0.500554f, -1.347824f}, kWireShown{0.494304f, 0.304074f}, kWireGone{0.494304f, -1.354074f};
+constexpr Frac kMonitorAway{1.772429f, 0.179074f}, kMonitorShown{0.772429f, 0.179074f};
+constexpr Frac kTraceStart{0.091179f, 0.156157f}, kTraceEnd{0.329304f, 0.156157f};
+
+// Spray.
+constexpr Frac kSprayHome{0.09375f, 0.367708f};
+
+// Syrup cabinet: everything below is in the cabinet's own coordinates.
+constexpr Frac kBottleSlots[MommyCheckupScene::kBottleCount] = {
+    {0.64598f, 0.312917f},  {0.458626f, 0.312917f}, {0.272834f, 0.312917f},
+    {0.272834f, 0.404583f}, {0.458626f, 0.404583f}, {0.64598f, 0.404583f},
+};
+constexpr int kPrescribed[MommyCheckupScene::kPrescribedCount] = {3, 5, 6};
+constexpr Frac kPrescriptionPos[MommyCheckupScene::kPrescribedCount] = {
+    {0.361827f, 0.488542f}, {0.464872f, 0.488542f}, {0.578845f, 0.488542f}};
+constexpr Frac kPourPos{0.469516f, 0.198542f};
+constexpr Frac kSpoonHome{0.71936f, 0.122917f};
+constexpr Frac kSpoonStir{0.544575f, 0.159375f};
+constexpr Frac kSpoonOverBottle{0.313817f, 0.274687f};
+constexpr Vec2 kDropOverBottle{230.0f, 285.99997f};
+constexpr int kTickedOff = 125;
+// Drinking spoon (a child of the scene).
+constexpr Frac kDrinkHome{0.105455f, 0.700612f};
+constexpr Frac kDrinkAtMouth{0.723722f, 0.717279f};
+constexpr int kSpoonfulTag = 1;
+
+constexpr float kBarStep = 0.2f;
+
+constexpr const char* kClick = "sounds/click.mp3";
+constexpr const char* kClickWav = "sounds/click.wav";
+constexpr const char* kSparkle = "sounds/sparkle.wav";
+constexpr const char* kWhoosh = "sounds/ToolsComingGoing.mp3";
+
+std::string numbered(const char* format, int n) {
+    char buf[128];
+    std::snprintf(buf, sizeof buf, format, n);
+    return buf;
+}
+
+ActionPtr spoonPulse() { return household::pulseLoop(0.5, 1.0f, 1.25f); }
+
+}  // namespace
+
+bool MommyCheckupScene::init() {
+    if (!GameLayer::init()) return false;
+    setKeypadEnabled(true);
+    buildExamination();
+    setTouchEnabled(true);
+    playSound(kSparkle);
+    cabinetOpenCount = 0;
+    buildMedicine();
+    progress = addProgressBar(0, 0);
+    showParticle1();
+    toolsEnabled = true;
+    return true;
+}
+
+void MommyCheckupScene::buildExamination() {
+    background = addSprite("1 mommy chackup/bg.png", at(0.5f, 0.5f), 0);
+    mother = addSprite("1 mommy chackup/character/body.png", at(0.615535f, 0.494792f), 0);
+    babyScreen = BabyLayer::create();
+    if (babyScreen) {
+        babyScreen->setVisible(false);
+        addChild(babyScreen, 0);
+    }
+    scannerScreen = addSprite("checkup scene/led.png", at(kScreenAway.x, kScreenAway.y), 0);
+
+    toolPanel = addSprite("grid.png", at(-0.003353f, 0.503996f), 0);
+    toolPanel->setAnchorPoint({0.0f, 0.5f});
+    toolPanel->setScaleX(0.1f);
+    toolPanel->runAction(scaleTo(0.4, 1, 1));
+    for (int k = 1; k <= kToolCount; ++k) {
+        Sprite* button = addSprite(numbered("1 mommy chackup/grid/%d.png", k), at(kButtonX, kButtonY[k - 1]), 13, toolPanel);
+        button->setTag(k);
+        button->runAction(sequence(delay(0.4 + 0.1 * k), scaleTo(0.1, 1.2f), scaleTo(0.1, 1)));
+        toolButtons[k - 1] = button;
+    }
+
+    eyesClosed = addSprite("1 mommy chackup/character/eye-close.png", {378.3192f, 1000.59845f}, 10, mother);
+    eyesClosed->setOpacity(0);
+    eyesClosed->runAction(household::blinkLoop());
+    hair = addSprite("1 mommy chackup/character/hair.png", {430.93942f, 933.09845f}, 0, mother);
+    buildSpray();
+
+    ecgWire = addSprite("checkup scene/buttons/wire.png", at(kWireAway.x, kWireAway.y), 0);
+    ecgMonitor = addSprite("checkup scene/buttons/ecg.png", at(kMonitorAway.x, kMonitorAway.y), 0);
+    ecgTrace = addSprite("checkup scene/buttons/current.png", at(kTraceStart.x, kTraceStart.y), 0, ecgMonitor);
+    scannerProbe = addSprite("checkup scene/led-2.png", at(kProbeHome.x, kProbeHome.y), 0);
+    scannerProbe->setAnchorPoint({0.1f, 0.9f});
+    scannerProbe->setVisible(false);
+    stethoscope = addSprite("checkup scene/tools/stethoscope.png", at(kStethoHome.x, kStethoHome.y), 0);
+    stethoscope->setAnchorPoint({0.9f, 0.2f});
+    stethoscope->setVisible(false);
+    heartMarker = addSprite("checkup scene/point.png", at(kHeartStart.x, kHeartStart.y), 0);
+    heartMarker->setScale(0.6f);
+    heartMarker->runAction(household::pulseLoop(0.5, 0.4f, 0.6f));
+    heartMarker->setVisible(false);
+    thoughtBubble = addSprite("checkup scene/thinking/0.png", at(0.808679f, 0.5f), 0);
+    thoughtBubble->setVisible(false);
+    heartIcon = addSprite("checkup scene/thinking/heart.png", at(0.11f, 0.095f), 0, thoughtBubble);
+    heartIcon->runAction(household::pulseLoop(0.2, 0.8f, 1));
+    nextButton = addSprite("others/next.png", at(0.9f, 0.78f), 16);
+    nextButton->setVisible(false);
+    nextButton->runAction(household::pulseLoop(1, 0.9f, 0.8f));
+    homeButton = addSprite("others/home.png", at(0.9f, 0.9f), 101);
+}
+
+void MommyCheckupScene::buildSpray() {
+    spray = addSprite("checkup scene/tools/spray.png", at(kSprayHome.x, kSprayHome.y), 0);
+    spray->setVisible(false);
+    sprayMist = addSprite("checkup scene/buttons/spray-particle.png", at(0.166855f, 0.162407f), 0, spray);
+    sprayMist->setVisible(false);
+    sprayMist->runAction(forever(sequence(fadeOut(0.2), delay(0.2), fadeIn(0.2), delay(0.2))));
+}
+
+void MommyCheckupScene::buildMedicine() {
+    cabinet = addSprite("1 mommy chackup/syrub/popup.png", at(0.50039f, 0.554167f), 4);
+    cabinet->setScale(0);
+    closet = addSprite("1 mommy chackup/syrub/closet.png", at(0.461749f, 0.378646f), 0, cabinet);
+    shelf = addSprite("1 mommy chackup/syrub/bar.png", at(0.467994f, 0.488021f), 0, cabinet);
+    for (int n = 1; n <= kBottleCount; ++n) {
+        Sprite* bottle = addSprite(numbered("1 mommy chackup/syrub/%d.png", n),
+                                   at(kBottleSlots[n - 1].x, kBottleSlots[n - 1].y), 1, cabinet);
+        bottle->setTag(n);
+        syrupBottles[n - 1] = bottle;
+    }
+    for (int i = 0; i < kPrescribedCount; ++i) {
+        Sprite* icon = addSprite(numbered("1 mommy chackup/syrub/%d.png", kPrescribed[i]),
+                                 at(kPrescriptionPos[i].x, kPrescriptionPos[i].y), 0, cabinet);
+        icon->setScale(0.6f);
+        icon->setTag(kPrescribed[i]);
+        prescriptionIcons[i] = icon;
+    }
+    jarLiquid = addSprite("1 mommy chackup/syrub/w-1.png", at(0.471116f, 0.105209f), 0, cabinet);
+    mixedLiquid = addSprite("1 mommy chackup/syrub/w-2.png", at(0.471116f, 0.105209f), 0, cabinet);
+    mixedLiquid->setOpacity(0);
+    jar = addSprite("1 mommy chackup/syrub/bottle-2.png", at(0.469555f, 0.127084f), 2, cabinet);
+    cabinetSpoon = addSprite("1 mommy chackup/syrub/spoon.png", at(kSpoonHome.x, kSpoonHome.y), 1, cabinet);
+    drop = addSprite("1 mommy chackup/syrub/drop.png", at(0.466042f, 0.182292f), 0, cabinet);
+    drop->setOpacity(0);
+    medicineBottle = addSprite("1 mommy chackup/syrub/bottle.png", at(0.240828f, 0.140365f), 0, cabinet);
+    spoonMedicine = addSprite("1 mommy chackup/syrub/for-spoon.png", {30, 22.000015f}, 0, cabinetSpoon);
+    spoonMedicine->setOpacity(0);
+    bottleLiquid = addSprite("1 mommy chackup/syrub/w-3.png", {73.68517f, 3.583435f}, -1, medicineBottle);
+    bottleLiquid->setAnchorPoint({0.5f, 0.0f});
+    bottleLiquid->setScaleY(0);
+
+    drinkingSpoon = addSprite("1 mommy chackup/syrub/spoon.png", {64, 361.00003f}, 2);
+    drinkingSpoon->setVisible(false);
+    drinkingSpoon->setScale(0.8f);
+    addSprite("1 mommy chackup/syrub/for-spoon.png", {30, 22.000015f}, 0, drinkingSpoon)->setTag(kSpoonfulTag);
+    mouthMarker = addSprite("others/star 1.png", at(0.667838f, 0.68698f), 0);
+    mouthMarker->setOpacity(0);
+}
+
+void MommyCheckupScene::showParticle1() {
+    rainbow = Emitter::create("checkup scene/rainbow magicals.plist");
+    rainbow->setPosition(at(0.5f, 0.5f));
+    rainbow->setScale(0.7f);
+    rainbow->setLife(0);
+    rainbow->setDuration(0.5f);
+    addChild(rainbow, 100);
+    rainbow->stopSystem();
+}
+
+// --- shared steps ------------------------------------------------------------------------------------
+
+void MommyCheckupScene::toolFinishedGrowth() { progress.growTo(barSteps.next(kBarStep)); }
+
+void MommyCheckupScene::completionCheck() {
+    if (syrupDone == 1 && stethoscopeDone == 1 && sprayDone == 1 && ecgDone == 1 && scannerDone == 1) {
+        rainbow->resetSystem();
+        playSound(kSparkle);
+        syrupDone = kLevelComplete;
+        nextButton->setVisible(true);
+    }
+}
+
+bool MommyCheckupScene::toolButtonHit(int number, Vec2 world) const {
+    return hitChild(toolButtons[number - 1], world);
+}
+
+bool MommyCheckupScene::cabinetOpen() const { return cabinet->scaleX() > 0 && cabinet->scaleY() > 0; }
+
+Vec2 MommyCheckupScene::inCabinet(Vec2 world) const { return cabinet->convertToNodeSpace(world); }
+
+void MommyCheckupScene::putBottleBack(Sprite* bottle, int number) {
+    if (bottle && number >= 1 && number <= kBottleCount)
+        bottle->setPosition(at(kBottleSlots[number - 1].x, kBottleSlots[number - 1].y));
+}
+
+// --- touches -----------------------------------------------------------------------------------------
+
+void MommyCheckupScene::onTouchesBegan(const TouchSet& touches) {
+    Vec2 p;
+    if (!touchPoint(touches, p)) return;
+
+    if (hit(homeButton, p)) changeSceneTo("SelectionScene");
+
+    if (nextButton->isVisible() && hit(nextButton, p)) {
+        playSound(kClick);
+        takeScreenShot();
+        changeSceneTo("PopUp");
+    }
+
+    if (scannerReady && scannerProbe->isVisible() && hit(scannerProbe, p)) {
+        playSound(kClick);
+        scannerProbe->stopAllActions();
+        scannerReady = false;
+        scannerScreen->runAction(
+            sequence(moveTo(0.3, at(kScreenShown.x, kScreenShown.y)), call([this] { tvScreenFun(); })));
+        scannerProbe->setTag(1);
+        playSound(kClick);
+    }
+
+    // At most one tool starts per touch: the first that acts locks the panel for the others.
+    if (toolsEnabled && toolButtonHit(Scanner, p) && toolButtons[Scanner - 1]->isVisible() &&
+        scannerProbe->opacity() == kUnused) {
+        toolButtons[Scanner - 1]->setVisible(false);
+        toolsEnabled = false;
+        playSound(kClick);
+        scannerReady = true;
+        scannerProbe->setVisible(true);
+    }
+    if (toolsEnabled && toolButtonHit(Stethoscope, p) && stethoscope->opacity() == kUnused) {
+        toolButtons[Stethoscope - 1]->setVisible(false);
+        toolsEnabled = false;
+        playSound(kClick);
+        stethoscope->setVisible(true);
+    }
+    if (toolsEnabled && toolButtonHit(Ecg, p) && ecgWire->opacity() == kUnused) startEcg();
+    if (toolsEnabled && toolButtonHit(Spray, p) && spray->opacity() == kUnused) {
+        toolButtons[Spray - 1]->setVisible(false);
+        toolsEnabled = false;
+        playSound(kClick);
+        spray->setVisible(true);
+    }
+    if (toolsEnabled && toolButtonHit(Syrup, p) && cabinetOpenCount == 0) {
+        toolButtons[Syrup - 1]->setVisible(false);
+        cabinet->runAction(scaleTo(0.2, 1));
+        toolsEnabled = false;
+        ++cabinetOpenCount;
+        playSound(kClick);
+    }
+
+    // The stethoscope's picture covers its button, so the touch that takes it out also picks it up.
+    if (stethoscope->isVisible() && !stethoscopeBusy && hit(stethoscope, p)) {
+        playSound(kClick);
+        heartMarker->setPosition(at(kHeartChest.x, kHeartChest.y));
+        heartMarker->setVisible(true);
+        stethoscope->stopAllActions();
+        stethoscope->setTag(1);
+    }
+
+    if (spray->isVisible() && hit(spray, p)) {
+        playSound(kClick);
+        spray->stopAllActions();
+        spray->setTag(1);
+    }
+
+    if (cabinetOpen()) {
+        const Vec2 local = inCabinet(p);
+        for (int i = 0; i < kBottleCount; ++i) {
+            if (syrupSelectable && hit(syrupBottles[i], local)) {
+                selectedSyrup = syrupBottles[i];
+                playSound(kClickWav);
+                selectedSyrupNumber = i + 1;
+                break;
+            }
+        }
+        if (spoonReady && hit(cabinetSpoon, local)) {
+            playSound(kClickWav);
+            cabinetSpoon->stopAllActions();
+            cabinetSpoon->setScale(1.0f);
+            cabinetSpoon->setTag(1);
+            return;
+        }
+    }
+
+    if (drinkReady && drinkingSpoon->isVisible() && hit(drinkingSpoon, p)) {
+        playSound(kClickWav);
+        drinkingSpoon->setTag(1);
+        drinkingSpoon->stopAllActions();
+        drinkingSpoon->setScale(0.8f);
+    }
+}
+
+void MommyCheckupScene::onTouchesMoved(const TouchSet& touches) {
+    engine::log("TouchesMoved.....");
+    const Touch* touch = touches.any();
+    if (!touch) return;
+    const Vec2 p = touch->location();
+
+    if (scannerProbe->tag() == 1) {
+        scannerProbe->setPosition(household::clampLowFirst(p.x, kProbeMin.x * winSize.w, kProbeMax.x * winSize.w),
+                                  household::clampLowFirst(p.y, kProbeMin.y * winSize.h, kProbeMax.y * winSize.h));
+        // The baby slides the other way, as if the probe looked at another part of the belly.
+        if (babyScreen) babyScreen->slideBaby(touch->previousWorld - p);
+    }
+
+    if (stethoscope->tag() == 1 && stethoscope->isVisible()) {
+        stethoscope->setPosition(household::clampLowFirst(p.x, kStethoMin.x * winSize.w, kStethoMax.x * winSize.w),
+                                 household::clampLowFirst(p.y, kStethoMin.y * winSize.h, kStethoMax.y * winSize.h));
+        if (stethoscope->boundingBox().intersects(heartMarker->boundingBox())) {
+            thoughtBubble->setVisible(true);
+            playSound("sounds/heart beat.wav", true);
+            stethoscopeBusy = true;
+            heartMarker->setVisible(false);
+            stethoscope->setTag(0);
+            stethoscope->runAction(sequence(moveTo(0.3, at(kStethoOnHeart.x, kStethoOnHeart.y)), delay(3),
+                                            call([this] { stethoEnd(); })));
+            stethoscope->setOpacity(kUsed);
+        }
+    }
+
+    if (spray->tag() == 1 && spray->isVisible() && spray->opacity() == kUnused) {
+        spray->setPosition(p);
+        sprayMist->setVisible(true);
+        sprayDone = 1;
+        completionCheck();
+    }
+
+    if (selectedSyrup && syrupSelectable && hit(cabinet, p)) {
+        selectedSyrup->setPosition(inCabinet(p));
+        CreateSyrup();
+    }
+
+    if (cabinetSpoon->tag() == 1) {
+        cabinetSpoon->setPosition(inCabinet(p));
+        MoveSpooninJar();
+        MoveSpooninBottle();
+    }
+
+    if (drinkingSpoon->tag() == 1) {
+        drinkingSpoon->setPosition(p);
+        DrinkSyrup();
+    }
+}
+
+void MommyCheckupScene::onTouchesEnded(const TouchSet&) {
+    engine::log("TouchesEnded.....");
+
+    if (selectedSyrup && syrupSelectable) {
+        putBottleBack(selectedSyrup, selectedSyrupNumber);
+        selectedSyrup = nullptr;
+    }
+    if (cabinetSpoon->tag() == 1) {
+        cabinetSpoon->setTag(0);
+        cabinetSpoon->setPosition(at(kSpoonHome.x, kSpoonHome.y));
+    }
+    if (drinkingSpoon->tag() == 1) {
+        drinkingSpoon->setTag(0);
+        drinkingSpoon->setPosition(at(kDrinkHome.x, kDrinkHome.y));
+    }
+
+    if (stethoscope->isVisible() && !stethoscopeBusy) {
+        stethoscopeBusy = true;
+        heartMarker->setVisible(false);
+        stethoscope->setTag(0);
+        playSound(kWhoosh);
+        stethoscope->runAction(
+            sequence(moveTo(0.3, at(kStethoHome.x, kStethoHome.y)), call([this] { stethoVisible(); })));
+    }
+
+    if (spray->isVisible() && spray->tag() == 1) {
+        spray->setTag(0);
+        playSound(kWhoosh);
+        sprayMist->setVisible(false);
+        spray->runAction(sequence(moveTo(0.3, at(kSprayHome.x, kSprayHome.y)), call([this] { mirrorVisible(); })));
+    }
+
+    if (scannerProbe->isVisible() && scannerProbe->tag() == 1) {
+        scannerProbe->setTag(0);
+        playSound(kWhoosh);
+        scannerProbe->runAction(
+            sequence(moveTo(0.3, at(kProbeLetGo.x, kProbeLetGo.y)), call([this] { scanerVisible(); })));
+    }
+}
+
+void MommyCheckupScene::onBackKey() { changeSceneTo("SelectionScene"); }
+
+// --- examination tools -------------------------------------------------------------------------------
+
+void MommyCheckupScene::startEcg() {
+    toolButtons[Ecg - 1]->setVisible(false);
+    playSound(kWhoosh);
+    playSound("sounds/ecgsound.mp3", true);
+    toolsEnabled = false;
+    ecgWire->setOpacity(kUsed);
+    ecgWire->runAction(sequence(moveTo(0.5, at(kWireShown.x, kWireShown.y)), delay(4),
+                                moveTo(1, at(kWireGone.x, kWireGone.y))));
+    ecgMonitor->runAction(sequence(moveTo(0.5, at(kMonitorShown.x, kMonitorShown.y)), delay(4),
+                                   moveTo(1, at(kMonitorAway.x, kMonitorAway.y)), call([this] { lockFun(); })));
+    after(5, [this] { toolsound(); });
+    ecgTrace->runAction(forever(sequence(moveTo(0.4, at(kTraceEnd.x, kTraceEnd.y)),
+                                         moveTo(0, at(kTraceStart.x, kTraceStart.y)),
+                                         moveTo(0.4, at(kTraceEnd.x, kTraceEnd.y)))));
+}
+
+void MommyCheckupScene::toolsound() {
+    ecgDone = 1;
+    completionCheck();
+    toolFinishedGrowth();
+    household::stopAllSounds();
+    rainbow->resetSystem();
+    playSound(kSparkle);
+    playSound(kWhoosh);
+}
+
+void MommyCheckupScene::lockFun() { toolsEnabled = true; }
+
+void MommyCheckupScene::tvScreenFun() {
+    if (babyScreen) babyScreen->setVisible(true);
+}
+
+void MommyCheckupScene::stethoEnd() {
+    rainbow->resetSystem();
+    household::stopAllSounds();
+    playSound(kSparkle);
+    thoughtBubble->setVisible(false);
+    playSound(kWhoosh);
+    toolFinishedGrowth();
+    stethoscopeDone = 1;
+    completionCheck();
+    stethoscope->runAction(sequence(moveTo(0.3, at(kStethoHome.x, kStethoHome.y)), call([this] { stethoVisible(); })));
+}
+
+void MommyCheckupScene::stethoVisible() {
+    toolsEnabled = true;
+    stethoscopeBusy = false;
+    stethoscope->setVisible(false);
+    // Let go before it reached the heart: the stethoscope can be taken again.
+    if (stethoscope->opacity() == kUnused) toolButtons[Stethoscope - 1]->setVisible(true);
+}
+
+void MommyCheckupScene::scanerVisible() {
+    scannerDone = 1;
+    completionCheck();
+    toolsEnabled = true;
+    toolFinishedGrowth();
+    scannerReady = true;
+    if (babyScreen) babyScreen->setVisible(false);
+    scannerProbe->setPosition(at(kProbeHome.x, kProbeHome.y));
+    scannerProbe->setVisible(false);
+    scannerScreen->runAction(moveTo(0.1, at(kScreenAway.x, kScreenAway.y)));
+}
+
+void MommyCheckupScene::takeScreenShot() { GameLayer::takeScreenShot(10, "level10.png", {toolPanel, nextButton}); }
+
+// --- spray -------------------------------------------------------------------------------------------
+
+void MommyCheckupScene::mirrorVisible() {
+    toolsEnabled = true;
+    spray->setVisible(false);
+    if (sprayDone != 1) {
+        // Let go before it sprayed: it has not been used, so it can be taken again.
+        toolButtons[Spray - 1]->setVisible(true);
+        return;
+    }
+    rainbow->resetSystem();
+    playSound(kSparkle);
+    spray->setOpacity(kUsed);
+    toolFinishedGrowth();
+}
+
+// --- syrup -------------------------------------------------------------------------------------------
+
+void MommyCheckupScene::CreateSyrup() {
+    const int tag = selectedSyrup->tag();
+    const bool prescribed = tag == 3 || tag == 5 || tag == 6;
+    if (!prescribed || !selectedSyrup->isVisible() || !jar->boundingBox().contains(selectedSyrup->position())) return;
+    selectedSyrupNumber = tag;
+    selectedSyrup->setTag(0);  // poured: it cannot be poured again
+    selectedSyrup->setPosition(at(kPourPos.x, kPourPos.y));
+    syrupSelectable = false;
+    DropShow();
+}
+
+void MommyCheckupScene::dropsFall(bool thenCompleted) {
+    drop->setOpacity(255);
+    drop->runAction(repeat(3, sequence(call([this] { PlayDropSound(); }), moveBy(1, {0, -40}), moveBy(0, {0, 40}))));
+    if (thenCompleted)
+        drop->runAction(sequence(delay(3), fadeOut(0), call([this] { DropCompleted(); })));
+    else
+        drop->runAction(sequence(delay(3), fadeOut(0)));
+}
+
+void MommyCheckupScene::DropShow() { dropsFall(true); }
+
+void MommyCheckupScene::DropShow2() { dropsFall(false); }
+
+void MommyCheckupScene::PlayDropSound() { playSound("sounds/dropsound.mp3"); }
+
+void MommyCheckupScene::DropCompleted() {
+    syrupSelectable = true;
+    ++dropsGiven;
+    if (dropsGiven > 2) {
+        dropsGiven = 0;
+        syrupSelectable = false;
+        jarReady = true;
+        spoonReady = true;
+        cabinetSpoon->runAction(spoonPulse());
+    }
+    putBottleBack(selectedSyrup, selectedSyrupNumber);
+    for (Sprite* icon : prescriptionIcons)
+        if (icon->tag() == selectedSyrupNumber) icon->setOpacity(kTickedOff);
+}
+
+void MommyCheckupScene::MoveSpooninJar() {
+    if (!spoonReady || !jarReady || !jar->boundingBox().contains(cabinetSpoon->position())) return;
+    jarReady = false;
+    spoonReady = false;
+    cabinetSpoon->setTag(0);
+    cabinetSpoon->setPosition(at(kSpoonStir.x, kSpoonStir.y));
+    cabinetSpoon->runAction(repeat(3, sequence(moveBy(0.5, {-90, 0}), moveBy(0.5, {90, 0}))));
+    jarLiquid->runAction(fadeOut(3));
+    mixedLiquid->runAction(fadeIn(3));
+    spoonMedicine->runAction(sequence(delay(3), call([this] { SpoonMoveCompleted(); })));
+}
+
+void MommyCheckupScene::SpoonMoveCompleted() {
+    spoonMedicine->setOpacity(255);
+    cabinetSpoon->setPosition(at(kSpoonHome.x, kSpoonHome.y));
+    spoonReady = true;
+    bottleReady = true;
+    cabinetSpoon->runAction(spoonPulse());
+}
+
+void MommyCheckupScene::MoveSpooninBottle() {
+    if (!spoonReady || !bottleReady || !medicineBottle->boundingBox().contains(cabinetSpoon->position())) return;
+    bottleReady = false;
+    spoonReady = false;
+    cabinetSpoon->setTag(0);
+    cabinetSpoon->setPosition(at(kSpoonOverBottle.x, kSpoonOverBottle.y));
+    drop->setPosition(kDropOverBottle);
+    DropShow2();
+    spoonMedicine->runAction(fadeOut(3));
+    bottleLiquid->runAction(sequence(scaleTo(3, 1, 1), call([this] { MoveSpooninBottleCompleted(); })));
+}
+
+void MommyCheckupScene::MoveSpooninBottleCompleted() {
+    cabinet->runAction(sequence(delay(2), scaleTo(0.2, 0), call([this] { ShowSpoonForDrinking(); })));
+    drinkingSpoon->runAction(spoonPulse());
+}
+
+void MommyCheckupScene::ShowSpoonForDrinking() {
+    drinkReady = true;
+    drinkingSpoon->setPosition(at(kDrinkHome.x, kDrinkHome.y));
+    drinkingSpoon->setVisible(true);
+}
+
+void MommyCheckupScene::DrinkSyrup() {
+    if (!drinkReady || !drinkingSpoon->boundingBox().contains(mouthMarker->position())) return;
+    drinkReady = false;
+    drinkingSpoon->setTag(0);
+    drinkingSpoon->setPosition(at(kDrinkAtMouth.x, kDrinkAtMouth.y));
+    if (Node* spoonful = drinkingSpoon->getChildByTag(kSpoonfulTag))
+        spoonful->runAction(sequence(fadeOut(2), call([this] { DrinkSyrupCompleted(); })));
+    playSound("sounds/drink.wav");
+}
+
+void MommyCheckupScene::DrinkSyrupCompleted() {
+    drinkingSpoon->setPosition(at(kDrinkHome.x, kDrinkHome.y));
+    drinkingSpoon->setVisible(false);
+    syrupDone = 1;
+    completionCheck();
+    toolFinishedGrowth();
+    toolsEnabled = true;
+}
