@@ -131,54 +131,67 @@ void Stage::dispatchTouches(TouchPhase phase, const std::vector<std::pair<int, V
         t.id = id;
         t.view = view;
         t.world = viewToWorld(view);
-        auto owner = std::find_if(owners_.begin(), owners_.end(), [&](const TouchOwner& o) { return o.id == id; });
-        t.previousWorld = (phase != TouchPhase::Began && owner != owners_.end()) ? owner->lastWorld : t.world;
+        const TouchOwner* owner = phase == TouchPhase::Began ? nullptr : ownerOf(id);
+        t.previousWorld = owner ? owner->lastWorld : t.world;
         touches.push_back(t);
     }
+    if (phase == TouchPhase::Began) dispatchBegan(*scene, touches);
+    else dispatchLater(phase, touches);
+}
 
-    if (phase == TouchPhase::Began) {
-        std::vector<Touch> forLayers;
-        const auto menus = topmostFirst<Menu>(scene.get());
-        for (const Touch& t : touches) {
-            std::erase_if(owners_, [&](const TouchOwner& o) { return o.id == t.id; });
-            bool claimed = false;
-            for (const auto& m : menus) {
-                if (m->isRunning() && m->touchBegan(t)) {
-                    owners_.push_back({t.id, {Ref<Node>(m.get())}, t.world});
-                    claimed = true;
-                    break;
-                }
+Stage::TouchOwner* Stage::ownerOf(int touchId) {
+    for (auto& o : owners_)
+        if (o.id == touchId) return &o;
+    return nullptr;
+}
+
+// Menus first: a touch that begins on an enabled item belongs to that menu alone. Every touch-enabled
+// layer gets the rest, topmost first, and keeps them until they end.
+void Stage::dispatchBegan(Scene& scene, const std::vector<Touch>& touches) {
+    std::vector<Touch> forLayers;
+    const auto menus = topmostFirst<Menu>(&scene);
+    for (const Touch& t : touches) {
+        std::erase_if(owners_, [&](const TouchOwner& o) { return o.id == t.id; });
+        bool claimed = false;
+        for (const auto& m : menus) {
+            if (m->isRunning() && m->touchBegan(t)) {
+                owners_.push_back({t.id, {Ref<Node>(m.get())}, t.world});
+                claimed = true;
+                break;
             }
-            if (!claimed) forLayers.push_back(t);
         }
-        if (forLayers.empty()) return;
-        std::vector<Ref<Node>> receivers;
-        for (const auto& layer : topmostFirst<Layer>(scene.get()))
-            if (layer->isTouchEnabled()) receivers.emplace_back(layer.get());
-        for (const Touch& t : forLayers) owners_.push_back({t.id, receivers, t.world});
-        const TouchSet set(forLayers);
-        for (const auto& r : receivers) {
-            auto* layer = static_cast<Layer*>(r.get());
-            if (layer->isRunning()) layer->onTouchesBegan(set);
-        }
-        return;
+        if (!claimed) forLayers.push_back(t);
     }
+    if (forLayers.empty()) return;
+    std::vector<Ref<Node>> receivers;
+    for (const auto& layer : topmostFirst<Layer>(&scene))
+        if (layer->isTouchEnabled()) receivers.emplace_back(layer.get());
+    for (const Touch& t : forLayers) owners_.push_back({t.id, receivers, t.world});
+    const TouchSet set(forLayers);
+    for (const auto& r : receivers) {
+        auto* layer = static_cast<Layer*>(r.get());
+        if (layer->isRunning()) layer->onTouchesBegan(set);
+    }
+}
 
-    // Later phases go to whoever took the touch at its beginning; each receiver gets its touches as one set.
+// Later phases go to whoever took the touch at its beginning; each receiver gets its touches as one set.
+void Stage::dispatchLater(TouchPhase phase, const std::vector<Touch>& touches) {
     std::vector<std::pair<Ref<Node>, std::vector<Touch>>> deliveries;
     for (const Touch& t : touches) {
-        auto owner = std::find_if(owners_.begin(), owners_.end(), [&](const TouchOwner& o) { return o.id == t.id; });
-        if (owner == owners_.end()) continue;
+        TouchOwner* owner = ownerOf(t.id);
+        if (!owner) continue;
         owner->lastWorld = t.world;
         for (const auto& r : owner->receivers) {
-            auto d = std::find_if(deliveries.begin(), deliveries.end(), [&](const auto& e) { return e.first.get() == r.get(); });
+            auto d = std::find_if(deliveries.begin(), deliveries.end(),
+                                  [&](const auto& e) { return e.first.get() == r.get(); });
             if (d == deliveries.end()) deliveries.push_back({r, {t}});
             else d->second.push_back(t);
         }
-        if (phase == TouchPhase::Ended || phase == TouchPhase::Cancelled) owners_.erase(owner);
+        if (phase == TouchPhase::Ended || phase == TouchPhase::Cancelled)
+            std::erase_if(owners_, [&](const TouchOwner& o) { return o.id == t.id; });
     }
     for (auto& [receiver, mine] : deliveries) {
-        if (!receiver->isRunning()) continue;
+        if (!receiver->isRunning()) continue;  // removed, or its scene was replaced meanwhile
         if (auto* menu = dynamic_cast<Menu*>(receiver.get())) {
             for (const Touch& t : mine) {
                 if (phase == TouchPhase::Moved) menu->touchMoved(t);

@@ -76,14 +76,18 @@ public:
     std::vector<Node*> touchableNodes() const;
 
 private:
+    // Who gets the later phases of a touch: the menu that claimed it, or the layers that saw it begin.
+    struct TouchOwner { int id; std::vector<Ref<Node>> receivers; Vec2 lastWorld; };
     void switchScene();
+    TouchOwner* ownerOf(int touchId);
+    void dispatchBegan(Scene& scene, const std::vector<Touch>& touches);
+    void dispatchLater(TouchPhase phase, const std::vector<Touch>& touches);
     Size frame_{960, 1280}, design_{960, 1280};
     ResolutionPolicy policy_ = ResolutionPolicy::ExactFit;
     bool hasView_ = false, stats_ = true, projection2D_ = false, animating_ = true, endRequested_ = false;
     double interval_ = 1.0 / 60.0;
     Ref<Scene> running_, pending_;
     std::function<void(Scene*)> sceneListener_;
-    struct TouchOwner { int id; std::vector<Ref<Node>> receivers; Vec2 lastWorld; };
     std::vector<TouchOwner> owners_;
 };
 
