@@ -143,8 +143,8 @@ void Node::sortChildrenIfNeeded() const {
 Action* Node::runAction(std::unique_ptr<Action> action) {
     if (!action || !hasCurrent()) return nullptr;
     Action* handle = current().actions.add(this, std::move(action));
-    // A node off the stage keeps its actions waiting until it enters the running scene.
-    if (!running_) current().actions.pauseTarget(this, true);
+    // A node off the stage (or paused) keeps its actions waiting until it runs.
+    applyPause();
     return handle;
 }
 
@@ -157,15 +157,20 @@ void Node::stopAllActions() {
 }
 
 void Node::pauseActions() {
-    if (!hasCurrent()) return;
-    current().actions.pauseTarget(this, true);
-    current().clock.pauseTarget(this, true);
+    actionsPaused_ = true;
+    applyPause();
 }
 
 void Node::resumeActions() {
+    actionsPaused_ = false;
+    applyPause();
+}
+
+void Node::applyPause() {
     if (!hasCurrent()) return;
-    current().actions.pauseTarget(this, false);
-    current().clock.pauseTarget(this, false);
+    const bool paused = !running_ || actionsPaused_;
+    current().actions.pauseTarget(this, paused);
+    current().clock.pauseTarget(this, paused);
 }
 
 size_t Node::runningActionCount() const { return hasCurrent() ? current().actions.countFor(this) : 0; }
@@ -173,13 +178,13 @@ size_t Node::runningActionCount() const { return hasCurrent() ? current().action
 void Node::schedule(std::function<void(float)> fn, float interval, const std::string& key) {
     if (!hasCurrent()) return;
     current().clock.schedule(this, std::move(fn), interval, false, key);
-    if (!running_) current().clock.pauseTarget(this, true);
+    applyPause();
 }
 
 void Node::scheduleOnce(std::function<void()> fn, float delay, const std::string& key) {
     if (!hasCurrent() || !fn) return;
     current().clock.schedule(this, [fn = std::move(fn)](float) { fn(); }, delay, true, key);
-    if (!running_) current().clock.pauseTarget(this, true);
+    applyPause();
 }
 
 void Node::unschedule(const std::string& key) {
@@ -190,7 +195,7 @@ void Node::unschedule(const std::string& key) {
 
 void Node::onEnter() {
     running_ = true;
-    resumeActions();
+    applyPause();
     const auto copy = children();
     for (const auto& c : copy)
         if (c->parent_ == this && !c->running_) c->onEnter();
@@ -200,8 +205,8 @@ void Node::onExit() {
     const auto copy = children();
     for (const auto& c : copy)
         if (c->parent_ == this && c->running_) c->onExit();
-    pauseActions();
     running_ = false;
+    applyPause();
 }
 
 void Node::cleanup() {

@@ -87,7 +87,8 @@ public:
     Action* runAction(std::unique_ptr<Action> action);
     void stopAction(Action* action);
     void stopAllActions();
-    // Freezes / thaws this node's actions and timers in place.
+    // Freezes / thaws this node's actions and timers in place; actions started while frozen wait too.
+    // A node off the running scene is frozen regardless.
     void pauseActions();
     void resumeActions();
     size_t runningActionCount() const;
@@ -114,13 +115,15 @@ public:
 
 protected:
     void sortChildrenIfNeeded() const;
+    // Pauses or runs this node's actions and timers as its running and paused states say.
+    void applyPause();
 
     Vec2 pos_{};
     Vec2 anchor_{0, 0};
     Size size_{};
     float scaleX_ = 1, scaleY_ = 1, rotation_ = 0;
     int z_ = 0, tag_ = -1, opacity_ = 255;
-    bool visible_ = true, cascadeOpacity_ = false, running_ = false;
+    bool visible_ = true, cascadeOpacity_ = false, running_ = false, actionsPaused_ = false;
     Color3 color_{};
     Node* parent_ = nullptr;
     mutable std::vector<Ref<Node>> children_;

@@ -82,14 +82,30 @@ TEST_F(ClockTest, PausingOneNodeFreezesOnlyItsActionsAndTimers) {
     other->schedule([&](float) { ++theirs; }, 0, "t");
     node->runAction(moveTo(1, {60, 0}));
     node->pauseActions();
+    node->runAction(rotateTo(1, 60));  // started while paused: waits as well
     frames(10);
     EXPECT_EQ(mine, 0);
     EXPECT_EQ(theirs, 10);
     EXPECT_EQ(node->position().x, 0);
+    EXPECT_EQ(node->rotation(), 0);
     node->resumeActions();
     frames(10);
     EXPECT_EQ(mine, 10);
     EXPECT_NEAR(node->position().x, 10, 1e-3);
+    EXPECT_NEAR(node->rotation(), 10, 1e-3);
+}
+
+// Resuming a node that is not on the running scene must not let its actions run.
+TEST_F(ClockTest, ResumingANodeOffStageKeepsItWaiting) {
+    auto* loose = Node::create();
+    Ref<Node> keep(loose);
+    loose->runAction(moveTo(1, {60, 0}));
+    loose->resumeActions();
+    frames(10);
+    EXPECT_EQ(loose->position().x, 0);
+    scene->addChild(loose);
+    frames(10);
+    EXPECT_NEAR(loose->position().x, 10, 1e-3);
 }
 
 }  // namespace
