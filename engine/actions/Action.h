@@ -5,6 +5,7 @@
 // A TimedAction keeps the clock: begin() once, update(t) each frame with t = eased elapsed/duration in
 // [0, 1], end() once. A duration of 0 completes on its first step with t = 1. Concrete actions are a
 // handful of lines each.
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <string>
@@ -43,7 +44,8 @@ using ActionPtr = std::unique_ptr<Action>;
 
 class TimedAction : public Action {
 public:
-    explicit TimedAction(double duration) : duration_(duration < 0 ? 0 : duration) {}
+    // A negative or non-finite duration counts as 0: the action completes on its first step.
+    explicit TimedAction(double duration) : duration_(std::isfinite(duration) && duration > 0 ? duration : 0) {}
     void start(Node* target) override;
     double step(double dt) override;
     double duration() const override { return duration_; }

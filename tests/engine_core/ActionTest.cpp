@@ -26,6 +26,8 @@ TEST_F(ActionTest, TweenTimingFollowsElapsedOverDuration) {
     const Case cases[] = {
         {1.0, 30, 50, true},  {1.0, 59, 100 * 59 / 60.0f, true}, {1.0, 60, 100, false},
         {0.5, 90, 100, false}, {0.0, 1, 100, false},
+        // Durations that make no sense behave as 0 instead of spreading NaN into the node.
+        {-1.0, 1, 100, false}, {std::nan(""), 1, 100, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "d=" << c.d << " frames=" << c.frames);
