@@ -10,8 +10,6 @@ using engine::Vec2;
 
 namespace {
 
-constexpr int kPhotoWidth = 960, kPhotoHeight = 1280;
-
 // The level furniture's progress bar.
 constexpr Vec2 kBarBackPos{470.4707f, 1204.0f};
 constexpr Vec2 kBarPos{304.11862f, 1209.3337f};
@@ -136,7 +134,7 @@ void GameLayer::takeScreenShot(int level, const char* fileName, std::initializer
         if (node) node->setVisible(false);
 
     auto& eng = engine::current();
-    engine::Canvas canvas(kPhotoWidth, kPhotoHeight);
+    engine::Canvas canvas(static_cast<int>(winSize.w), static_cast<int>(winSize.h));
     const std::string path = photoPath(fileName);
     canvas.begin();
     if (engine::Scene* running = eng.stage.runningScene()) canvas.visit(*running);

@@ -2,6 +2,8 @@
 // Run-wide values: they live as long as the process and start from these values each time it starts.
 // Nothing here is stored. (The selection's statics live in SelectionScene; BabyLayer::baby in the
 // check-up level.)
+#include "engine/core/Ref.h"
+#include "engine/scene/Layer.h"
 
 // Snowman level: the picture number each tool shows next, and what is worn.
 inline int tag1 = 1, tag2 = 1, tag3 = 1;
@@ -12,14 +14,12 @@ inline int foodtag = 1, thinkcount1 = 1;
 inline int thinkcount = 1;
 inline int toycount1 = 0;
 
+// Consent screen: the account tag of its privacy button, and the scene it shows next. The consent
+// layer takes the counted reference over while it is built, so the next scene lives exactly as long as
+// the consent screen that will show it.
+inline int currentAccountTag = 0;
+inline engine::Ref<engine::Scene> sceneName;
+
 // Stored settings keys.
 inline constexpr const char* kLevelKey = "level";
 inline constexpr const char* kConsentKey = "UserConsent";
-
-// Consent screen: the account tag of its privacy button, and the scene it shows next. scene() stores
-// both; the consent layer takes the counted reference over, so the next scene lives exactly as long as
-// the consent screen that will show it.
-#include "engine/core/Ref.h"
-#include "engine/scene/Layer.h"
-inline int currentAccountTag = 0;
-inline engine::Ref<engine::Scene> sceneName;

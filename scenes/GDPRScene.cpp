@@ -8,13 +8,14 @@
 engine::Scene* GDPRScene::scene(int accountTag, engine::Scene* nextScene) {
     currentAccountTag = accountTag;
     sceneName = nextScene;
-    return scene();
+    engine::Scene* s = scene();
+    sceneName.reset();  // taken over by the layer; let go here if its init failed
+    return s;
 }
 
 bool GDPRScene::init() {
     if (!GameLayer::init()) return false;
     next_ = std::move(sceneName);
-    sceneName.reset();
     if (engine::current().settings.getBool(kConsentKey))
         after(0.2, [this] { isAgreeButtonClicked(); });
     else

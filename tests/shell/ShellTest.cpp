@@ -2,6 +2,8 @@
 // navigation scenes' state, checked on a headless engine with the generated asset pack.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <filesystem>
 #include <set>
@@ -60,8 +62,10 @@ void resetRunState() {
 class ShellTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        // Unique per process: other build trees may run these tests at the same time.
         dir = fs::path(::testing::TempDir()) /
-              ("shell-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+              ("shell-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "-" +
+               std::to_string(::getpid()));
         fs::remove_all(dir);
         fs::create_directories(dir);
         std::string error;
@@ -76,6 +80,8 @@ protected:
         resetRunState();
     }
     void TearDown() override {
+        std::error_code ignored;
+        fs::remove_all(dir, ignored);
         engine::setLogSink({});
         engine::setLogToStderr(true);
         engine::Files::setEventSink({});
