@@ -44,7 +44,7 @@ public:
          dressup::frac(1.459147f, 0.404374f), 10},
     }};
 
-private:
+protected:
     void ShowAd() { requestInterstitial("mid"); }
     void takeScreenShot();
     void takePhotos() override { takeScreenShot(); }

@@ -47,7 +47,7 @@ public:
          dressup::frac(1.687271f, 0.64923f), 0},
     }};
 
-private:
+protected:
     void takeScreenShot();
     void takePhotos() override { takeScreenShot(); }
 };

@@ -68,7 +68,7 @@ public:
         {dressup::frac(0.62142f, 0.13086f), 4, {363.70663f, 388.12524f}, 4},
     }};
 
-private:
+protected:
     void useTool(std::size_t i) override;
     void takePhotos() override;
     void ShowAd() { requestInterstitial("mid"); }

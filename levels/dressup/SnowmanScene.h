@@ -40,7 +40,7 @@ public:
          dressup::frac(0.528103f, 0.683334f), 0},
     }};
 
-private:
+protected:
     void takeScreenShot();
     void takePhotos() override { takeScreenShot(); }
 

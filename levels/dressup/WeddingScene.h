@@ -39,7 +39,7 @@ public:
         {"10 wedding scene/flowes/%d.png", {347.0315f, 247.76376f}, 100, 0, 1, dressup::frac(1.280762f, 0.210167f), 2},
     }};
 
-private:
+protected:
     void ShowAd() { requestInterstitial("mid"); }
     void takeScreenShot();
     void takePhotos() override { takeScreenShot(); }
