@@ -72,7 +72,7 @@ protected:
     // Three rainbow emitters just above the top edge (SnowParticle).
     void SnowParticle();
 
-    // Progress bar of the levels: back and bar at their usual places; grow() runs a 1 s scale-to.
+    // Progress bar of the levels: back and bar at their usual places; growTo() runs a 1 s scale-to.
     struct ProgressBar {
         engine::Sprite* back = nullptr;
         engine::Sprite* bar = nullptr;
@@ -83,8 +83,9 @@ protected:
     // Stored progress after finishing `level` (1..9): N -> N + 1 when it equals N, then flush.
     static void raiseProgress(int level);
 
-    // Level photo capture: hides `hide`, draws the running scene into a 960 x 1280 canvas and saves it
-    // as `fileName` in the writable directory; sets the level's photo flag when setFlag.
+    // Level photo capture: sets the level's photo flag (when setFlag), hides `hide`, draws the running
+    // scene into a window-sized canvas and saves it as photoPath(fileName). The new picture replaces an
+    // old one only once it is completely written.
     void takeScreenShot(int level, const char* fileName, std::initializer_list<engine::Node*> hide,
                         bool setFlag = true);
 
