@@ -87,8 +87,9 @@ struct World {
     ~World() {
         root.reset();
         engine::AutoreleasePool::instance().drain();
-        engine::Texture::dropAllGpuCopies();
         eng.textures.clear();
+        eng.renderer = nullptr;
+        renderer.reset();  // frees the texture copies while the SDL renderer still exists
         SDL_DestroyRenderer(sdl);
         SDL_FreeSurface(surface);
         std::error_code ec;

@@ -22,6 +22,8 @@ bool clippedAway(const std::vector<Rect>& clips) {
 
 }  // namespace
 
+Renderer::~Renderer() { Texture::dropGpuCopiesOn(sdl_); }
+
 void Renderer::setViewport(Size design, int pw, int ph) {
     design_ = design;
     pw_ = std::max(pw, 1);

@@ -18,6 +18,11 @@ namespace engine {
 class Renderer {
 public:
     explicit Renderer(SDL_Renderer* sdl) : sdl_(sdl) {}
+    // Frees the texture copies made on this SDL renderer, so none outlives it; destroy the Renderer
+    // before the SDL renderer it wraps.
+    ~Renderer();
+    Renderer(const Renderer&) = delete;
+    Renderer& operator=(const Renderer&) = delete;
     SDL_Renderer* sdl() const { return sdl_; }
 
     // Maps design points (w x h) onto a target of pw x ph pixels.

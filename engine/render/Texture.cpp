@@ -69,4 +69,10 @@ void Texture::dropAllGpuCopies() {
     for (Texture* t : liveTextures()) t->dropGpu();
 }
 
+void Texture::dropGpuCopiesOn(SDL_Renderer* r) {
+    for (Texture* t : liveTextures()) {
+        if (t->owner_ == r) t->dropGpu();
+    }
+}
+
 }  // namespace engine

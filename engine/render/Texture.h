@@ -41,6 +41,8 @@ public:
     // Drops the renderer copies of every live texture (also those no store holds any more). Call it
     // before the SDL renderer is destroyed or its context is lost; copies are made again on next draw.
     static void dropAllGpuCopies();
+    // The same for the copies made on one SDL renderer.
+    static void dropGpuCopiesOn(SDL_Renderer* r);
 
 private:
     Image image_;

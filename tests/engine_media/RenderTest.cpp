@@ -1,6 +1,8 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "engine/platform/Engine.h"
 #include "engine/render/Canvas.h"
 #include "engine/render/Renderer.h"
@@ -26,24 +28,24 @@ public:
     SoftTarget(int w, int h)
         : surface_(SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32)),
           sdl_(SDL_CreateSoftwareRenderer(surface_)),
-          renderer_(sdl_) {
-        renderer_.setViewport(kDesign, w, h);
-        renderer_.clear(kBlack);
+          renderer_(std::make_unique<Renderer>(sdl_)) {
+        renderer_->setViewport(kDesign, w, h);
+        renderer_->clear(kBlack);
     }
     ~SoftTarget() {
-        engine::Texture::dropAllGpuCopies();
+        renderer_.reset();  // before the SDL renderer it wraps
         SDL_DestroyRenderer(sdl_);
         SDL_FreeSurface(surface_);
     }
     SoftTarget(const SoftTarget&) = delete;
     SoftTarget& operator=(const SoftTarget&) = delete;
-    Renderer& r() { return renderer_; }
+    Renderer& r() { return *renderer_; }
     bool ok() const { return sdl_ != nullptr; }
 
 private:
     SDL_Surface* surface_;
     SDL_Renderer* sdl_;
-    Renderer renderer_;
+    std::unique_ptr<Renderer> renderer_;
 };
 
 // The pixel at a fraction of the image's width and height (from its top-left corner).
@@ -153,14 +155,19 @@ TEST(Renderer, TextureRegionsAndFlips) {
     }
 }
 
-TEST(Renderer, TexturesComeBackAfterTheirGpuCopiesAreDropped) {
-    SoftTarget t(96, 128);
+// A lost context (copies dropped) and a renderer made anew (the old one gone with its copies): the
+// picture is uploaded again from the texture's own pixels each time.
+TEST(Renderer, TexturesOutliveLostContextsAndRenderers) {
     engine::Texture tex(pixels(2, 2, {kRed, kGreen, kBlue, kWhite}));
-    t.r().drawTexture(tex, {0, 0, 2, 2}, false, kDesign, Affine::identity(), kWhite, 255);
-    engine::Texture::dropAllGpuCopies();
-    t.r().clear(kBlack);
-    t.r().drawTexture(tex, {0, 0, 2, 2}, false, kDesign, Affine::identity(), kWhite, 255);
-    expectQuadrants(t.r().readPixels(), {kRed, kGreen, kBlue, kWhite});
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        SoftTarget t(96, 128);
+        t.r().drawTexture(tex, {0, 0, 2, 2}, false, kDesign, Affine::identity(), kWhite, 255);
+        engine::Texture::dropAllGpuCopies();
+        t.r().clear(kBlack);
+        t.r().drawTexture(tex, {0, 0, 2, 2}, false, kDesign, Affine::identity(), kWhite, 255);
+        expectQuadrants(t.r().readPixels(), {kRed, kGreen, kBlue, kWhite});
+    }
 }
 
 TEST(Canvas, DrawsATreeOffScreenAndSavesIt) {
