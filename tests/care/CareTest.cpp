@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <map>
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -77,6 +78,9 @@ const MonkeyCase kToys{
      {{464.6f, 373.9f}, {834, 528}, 10, false, 0, 200},
      {{64.4f, 425}, {834, 528}, 10, false, 0, 240}},
     {{834, 528}}};
+
+// Test names and failure messages show the scene, not the bytes of the case.
+void PrintTo(const MonkeyCase& c, std::ostream* os) { *os << c.scene; }
 
 void countPictures(const Node* n, std::map<std::pair<std::string, int>, int>& out) {
     if (!n->picturePath().empty()) ++out[{n->picturePath(), n->zOrder()}];
