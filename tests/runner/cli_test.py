@@ -58,10 +58,11 @@ class RunnerCase(unittest.TestCase):
             f.write(text)
         return path
 
-    def run_runner(self, *args, headless=True, timeout=120, wrapper=()):
+    def run_runner(self, *args, headless=True, timeout=120, wrapper=(), env=None):
         cmd = list(wrapper) + [RUNNER] + (["--headless"] if headless else [])
         cmd += ["--assets", ASSETS, "--data-dir", self.data] + list(args)
-        return subprocess.run(cmd, cwd=self.dir, capture_output=True, text=True, timeout=timeout)
+        return subprocess.run(cmd, cwd=self.dir, capture_output=True, text=True, timeout=timeout,
+                              env=dict(os.environ, **(env or {})))
 
     def trace_lines(self, path):
         with open(path) as f:
@@ -172,8 +173,11 @@ class Window(RunnerCase):
         script = self.write("s.txt", "wait 0.3\ntap \"demo/button.png\"\nscreenshot win.png\nwait 0.2\n")
         trace = os.path.join(self.dir, "t.jsonl")
         env_wrapper = ["xvfb-run", "-a", "-s", "-screen 0 800x800x24"]
+        # No sound card is needed. Leak checks stay with the headless tests: the X11 and GL libraries SDL
+        # loads and unloads for a window keep blocks that no suppression can name once they are gone.
+        env = {"SDL_AUDIODRIVER": "dummy", "ASAN_OPTIONS": "detect_leaks=0"}
         r = self.run_runner("--start-scene", "DemoScene", "--script", script, "--trace", trace,
-                            headless=False, wrapper=env_wrapper)
+                            headless=False, wrapper=env_wrapper, env=env)
         self.assertEqual(r.returncode, 0, r.stderr)
         lines = self.trace_lines(trace)
         self.assertIn({"ev": "log", "text": "demo: hello 1"}, [{k: l[k] for k in ("ev", "text") if k in l} for l in lines])
