@@ -84,6 +84,7 @@ void GirlEatingScene::onTouchesBegan(const TouchSet& touches) {
 void GirlEatingScene::onTouchesMoved(const TouchSet& touches) {
     Vec2 p;
     if (!touchPoint(touches, p)) return;
+    p = household::insideWindow(p, winSize);
     for (Sprite* dish : dishes) {
         if (dish->tag() != kHeld) continue;
         dish->setPosition(p);

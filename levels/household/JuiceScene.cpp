@@ -130,6 +130,7 @@ void JuiceScene::onTouchesMoved(const TouchSet& touches) {
     engine::log("TouchesMoved.....");
     Vec2 p;
     if (!touchPoint(touches, p)) return;
+    p = household::insideWindow(p, winSize);
     const Rect drop = dropMarker->boundingBox();
     if (draggingPusher) {
         pusher->setPosition(p);

@@ -134,6 +134,7 @@ void RoomCleaningScene::onTouchesBegan(const TouchSet& touches) {
 void RoomCleaningScene::onTouchesMoved(const TouchSet& touches) {
     Vec2 p;
     if (!dragging || !heldObject || !touchPoint(touches, p)) return;
+    p = household::insideWindow(p, winSize);
     heldObject->setPosition(p);
     for (int b = 0; b < kBoxCount; ++b) {
         if (heldObject->tag() == boxes[b]->tag() && heldObject->boundingBox().contains(dropPoint(b))) {
