@@ -12,6 +12,14 @@
 namespace engine {
 namespace {
 
+// No sheet is larger than this; bigger numbers mean a broken file.
+constexpr float kMaxCoordinate = 65536;
+
+bool sane(const Rect& r) {
+    return std::fabs(r.x) <= kMaxCoordinate && std::fabs(r.y) <= kMaxCoordinate && r.w >= 0 && r.h >= 0 &&
+           r.w <= kMaxCoordinate && r.h <= kMaxCoordinate;
+}
+
 // Reads "{{x,y},{w,h}}" into exactly four numbers; anything else is rejected.
 std::optional<Rect> parseRectString(const std::string& s) {
     float v[4];
@@ -28,7 +36,7 @@ std::optional<Rect> parseRectString(const std::string& s) {
         v[n++] = f;
         p = end;
     }
-    if (n != 4 || v[2] < 0 || v[3] < 0) return std::nullopt;
+    if (n != 4) return std::nullopt;
     return Rect{v[0], v[1], v[2], v[3]};
 }
 
@@ -39,20 +47,21 @@ std::optional<Rect> frameRect(pugi::xml_node frame) {
     }
     auto x = plist::number(plist::valueOf(frame, "x")), y = plist::number(plist::valueOf(frame, "y"));
     auto w = plist::number(plist::valueOf(frame, "width")), h = plist::number(plist::valueOf(frame, "height"));
-    if (!x || !y || !w || !h || *w < 0 || *h < 0) return std::nullopt;
+    if (!x || !y || !w || !h) return std::nullopt;
     return Rect{float(*x), float(*y), float(*w), float(*h)};
 }
 
 // The pixels of a frame that lies turned a quarter clockwise in its sheet, turned back upright. Sprites
-// then draw it like any other picture (SDL's software renderer cannot map a turned quad).
-Image uprightFrame(const Image& sheet, Rect r) {
+// then draw it like any other picture (SDL's software renderer cannot map a turned quad). Empty when
+// the frame does not lie inside the sheet.
+std::optional<Image> uprightFrame(const Image& sheet, Rect r) {
     const int w = int(std::lround(r.w)), h = int(std::lround(r.h));
     const int x0 = int(std::lround(r.x)), y0 = int(std::lround(r.y));
+    if (x0 < 0 || y0 < 0 || x0 + h > sheet.width || y0 + w > sheet.height) return std::nullopt;
     Image out{w, h, std::vector<uint8_t>(std::size_t(w) * std::size_t(h) * 4)};
     for (int sy = 0; sy < h; ++sy) {
         for (int sx = 0; sx < w; ++sx) {
             const int col = x0 + (h - 1 - sy), row = y0 + sx;  // the frame's top runs down the sheet's right
-            if (col < 0 || row < 0 || col >= sheet.width || row >= sheet.height) continue;
             const uint8_t* src = &sheet.rgba[(std::size_t(row) * std::size_t(sheet.width) + std::size_t(col)) * 4];
             std::copy(src, src + 4, &out.rgba[(std::size_t(sy) * std::size_t(w) + std::size_t(sx)) * 4]);
         }
@@ -82,7 +91,7 @@ std::optional<AtlasDef> parseAtlas(const std::string& xml) {
         const pugi::xml_node frame = key.next_sibling();
         if (std::string_view(frame.name()) != "dict") return std::nullopt;
         auto rect = frameRect(frame);
-        if (!rect) return std::nullopt;
+        if (!rect || !sane(*rect)) return std::nullopt;
         bool rotated = false;
         for (const char* rkey : {"rotated", "textureRotated"}) {
             if (auto r = plist::boolean(plist::valueOf(frame, rkey))) rotated = *r;
@@ -113,14 +122,20 @@ bool AtlasCache::addFramesFromFile(const std::string& plistPath) {
     std::shared_ptr<Texture> tex = textures_.get(folderOf(plistPath) + textureFile);
     for (const AtlasFrameDef& f : def->frames) {
         const Size size{f.rect.w, f.rect.h};
-        if (tex->isPlaceholder()) {
-            // A sheet that failed to load: each frame shows the whole placeholder instead of reading
-            // outside its pixels.
-            const Size ph{float(tex->width()), float(tex->height())};
-            frames_[f.name] = SpriteFrame{tex, Rect{0, 0, ph.w, ph.h}, false, ph};
-        } else if (f.rotated) {
-            auto upright = std::make_shared<Texture>(uprightFrame(tex->image(), f.rect), tex->source() + "#" + f.name);
-            frames_[f.name] = SpriteFrame{upright, Rect{0, 0, size.w, size.h}, false, size};
+        std::optional<Image> upright;
+        if (f.rotated && !tex->isPlaceholder()) {
+            upright = uprightFrame(tex->image(), f.rect);
+            if (!upright) log("sprite frame '%s' of '%s' lies outside its sheet", f.name.c_str(), plistPath.c_str());
+        }
+        if (tex->isPlaceholder() || (f.rotated && !upright)) {
+            // A sheet that failed to load or a frame outside it: the frame shows the whole placeholder
+            // instead of reading outside the sheet's pixels.
+            auto ph = textures_.placeholder();
+            const Size phSize{float(ph->width()), float(ph->height())};
+            frames_[f.name] = SpriteFrame{ph, Rect{0, 0, phSize.w, phSize.h}, false, phSize};
+        } else if (upright) {
+            auto own = std::make_shared<Texture>(std::move(*upright), tex->source() + "#" + f.name);
+            frames_[f.name] = SpriteFrame{own, Rect{0, 0, size.w, size.h}, false, size};
         } else {
             frames_[f.name] = SpriteFrame{tex, f.rect, false, size};
         }

@@ -114,6 +114,7 @@ TEST(Atlas, ParsesFrameRectsAndRejectsGarbage) {
         plist("<key>frames</key><dict><key>a</key><dict><key>frame</key><string>{{0,0},{1,1},{2,2}}</string></dict></dict>"),
         plist("<key>frames</key><dict><key>a</key><dict><key>frame</key><string>{{0,0},{-5,1}}</string></dict></dict>"),
         plist("<key>frames</key><dict><key>a</key><dict><key>frame</key><string>{{0,0},{nan,1}}</string></dict></dict>"),
+        plist("<key>frames</key><dict><key>a</key><dict><key>frame</key><string>{{0,0},{1e9,1}}</string></dict></dict>"),
         kAtlas.substr(0, kAtlas.size() / 2),
     };
     for (const auto& text : bad) EXPECT_FALSE(engine::parseAtlas(text)) << text;
@@ -163,6 +164,14 @@ TEST_F(PictureFixture, AtlasProblemsLogAndLeaveNoBrokenFrames) {
     EXPECT_FALSE(atlases.addFramesFromFile("anim/bad.plist"));
     EXPECT_TRUE(log.any("anim/bad.plist"));
     EXPECT_FALSE(atlases.frame("walk1.png"));
+
+    // A turned frame reaching past its sheet's edge (walk2 needs 74 columns).
+    writeBytes(dir / "assets/small/walk.plist", kAtlas);
+    ASSERT_TRUE(engine::writePNG(dir / "assets/small/walk.png", solid(66, 44, 0, 200, 0)));
+    ASSERT_TRUE(atlases.addFramesFromFile("small/walk.plist"));
+    EXPECT_TRUE(atlases.frame("walk2.png")->texture->isPlaceholder());
+    EXPECT_FALSE(atlases.frame("walk1.png")->texture->isPlaceholder());
+    EXPECT_TRUE(log.any("walk2.png"));
 
     // Description fine, sheet missing: the frames show the whole placeholder.
     writeBytes(dir / "assets/anim/walk.plist", kAtlas);
