@@ -5,10 +5,11 @@
 #   3. the fuzz targets (clang, libFuzzer), about 30 s each over their corpus
 #   4. a monkey of 100,000 events under the sanitizers, with a new seed each run (printed)
 # ./test.sh --bench builds and runs the benchmarks instead.
-# Environment: FUZZ_SECONDS (default 30), MONKEY_SEED (default: random), MONKEY_EVENTS (default 100000).
+# Environment: JOBS (default: all cores), FUZZ_SECONDS (default 30), MONKEY_SEED (default: random),
+# MONKEY_EVENTS (default 100000).
 set -euo pipefail
 cd "$(dirname "$0")"
-JOBS="$(nproc)"
+JOBS="${JOBS:-$(nproc)}"
 
 scripts/install-deps.sh
 if [ -z "${JAVA_HOME:-}" ] && command -v javac >/dev/null; then
@@ -62,7 +63,7 @@ events="${MONKEY_EVENTS:-100000}"
 echo "monkey seed: $seed  (again: MONKEY_SEED=$seed ./test.sh)"
 data="$(mktemp -d)"
 build-asan/pebbletown --headless --assets build-asan/assets --data-dir "$data" \
-  --monkey "$events" --monkey-seed "$seed" --trace "$data/trace.jsonl" 2>"$data/stderr.txt" || {
+  --set-setting level=10 --monkey "$events" --monkey-seed "$seed" --trace "$data/trace.jsonl" 2>"$data/stderr.txt" || {
   status=$?
   echo "monkey failed with status $status (seed $seed); last lines:"
   tail -n 30 "$data/stderr.txt"

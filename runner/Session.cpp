@@ -40,8 +40,8 @@ void Session::oneFrame() {
         host_.pollEvents({.touch = [this](TouchPhase p, engine::Vec2 v) { eng_.stage.dispatchTouches(p, {{0, v}}); },
                           .back = [this] { back(); },
                           .close = [this] { markEnded(); },
-                          .background = {},
-                          .foreground = {},
+                          .background = [this] { pause(); },
+                          .foreground = [this] { resume(); },
                           .resized = [this](int w, int h) { eng_.stage.setFrameSize({float(w), float(h)}); }});
     }
     if (paused_) {
