@@ -280,3 +280,25 @@ TEST(Files, UnusableWritableDirLogsAndCarriesOn) {
     files.setWritableDir(dir / "plainfile/data");
     EXPECT_TRUE(log.any("cannot create writable directory"));
 }
+
+TEST(Settings, BadFileThatCannotBeKeptAsideIsNeverOverwritten) {
+    TempDir dir;
+    const std::string path = dir / "settings";
+    writeBytes(path, "level=9 scribbled over");
+    writeBytes(dir / "settings.corrupt/blocker", "x");  // a directory in the way of the kept copy
+    LogCapture log;
+    Settings s;
+    s.open(path);
+    EXPECT_EQ(s.getInt("level"), 0);
+    s.setInt("level", 2);
+    EXPECT_FALSE(s.flush());
+    EXPECT_EQ(readBytes(path), "level=9 scribbled over");
+    EXPECT_EQ(s.getInt("level"), 2) << "kept in memory";
+
+    std::filesystem::remove_all(dir / "settings.corrupt");
+    ASSERT_TRUE(s.flush()) << "once the bad file can be kept aside, the values are written";
+    EXPECT_EQ(readBytes(path + ".corrupt"), "level=9 scribbled over");
+    Settings again;
+    again.open(path);
+    EXPECT_EQ(again.getInt("level"), 2);
+}
