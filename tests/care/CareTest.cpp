@@ -80,7 +80,7 @@ const MonkeyCase kToys{
     {{834, 528}}};
 
 // Test names and failure messages show the scene, not the bytes of the case.
-void PrintTo(const MonkeyCase& c, std::ostream* os) { *os << c.scene; }
+void PrintTo(const MonkeyCase& c, std::ostream* os) { *os << c.scene << " from progress " << c.startLevel; }
 
 void countPictures(const Node* n, std::map<std::pair<std::string, int>, int>& out) {
     if (!n->picturePath().empty()) ++out[{n->picturePath(), n->zOrder()}];
@@ -242,8 +242,18 @@ TEST_P(CareMonkey, RandomPlayAtEveryStageKeepsTheLevelSound) {
     EXPECT_GT(finished, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Scenes, CareMonkey, ::testing::Values(kSpa, kFeeding, kToys),
-                         [](const auto& info) { return std::string(info.param.scene); });
+// A replay of a level already finished (progress beyond it) leaves the progress where it is.
+MonkeyCase replay(MonkeyCase c, int progress) {
+    c.startLevel = c.highestLevel = progress;
+    return c;
+}
+
+INSTANTIATE_TEST_SUITE_P(Scenes, CareMonkey,
+                         ::testing::Values(kSpa, kFeeding, kToys, replay(kSpa, 5), replay(kToys, 4)),
+                         [](const auto& info) {
+                             return std::string(info.param.scene) + "_progress" +
+                                    std::to_string(info.param.startLevel);
+                         });
 
 // The praise: lrand48 values spread evenly over [0, 2^31) pick "Yummy" twice as often as each other word.
 TEST(CarePraise, YummyComesTwiceAsOften) {
