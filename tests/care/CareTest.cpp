@@ -1,5 +1,5 @@
 // The baby care levels under random play. Each visit to a scene first plays a random number of its
-// steps as a child would (so the random part starts at every stage), then goes on with random touches,
+// steps as a child would (so the random play starts at every stage), then goes on with random touches,
 // drags, the back key and the home button until the scene is left; then the scene is entered again.
 // What must hold at every moment is checked as it goes. Run under the sanitizer build it also shows the
 // scenes free of memory and undefined-behaviour faults.
