@@ -186,6 +186,7 @@ void Emitter::emitOne() {
     p.life = std::max(0.0f, cfg_.life + cfg_.lifeVar * rnd.signedUnit());
     if (p.life <= 0) return;
     p.pos = {cfg_.posVar.x * rnd.signedUnit(), cfg_.posVar.y * rnd.signedUnit()};
+    p.origin = pos_;
     const float angle = (cfg_.angle + cfg_.angleVar * rnd.signedUnit()) * float(std::numbers::pi) / 180.0f;
     const float speed = cfg_.speed + cfg_.speedVar * rnd.signedUnit();
     p.dir = Vec2{std::cos(angle), std::sin(angle)} * speed;
@@ -249,12 +250,15 @@ void Emitter::tick(float dt) {
 }
 
 void Emitter::draw(Renderer& r, const Affine& world, int opacity) {
+    const float invSx = scaleX_ != 0 ? 1 / scaleX_ : 0, invSy = scaleY_ != 0 ? 1 / scaleY_ : 0;
     for (const Particle& p : particles_) {
         if (p.size <= 0) continue;
+        // Where the particle is now seen from the emitter's current position.
+        const Vec2 at{p.pos.x + (p.origin.x - pos_.x) * invSx, p.pos.y + (p.origin.y - pos_.y) * invSy};
         const double rad = double(p.spin) * std::numbers::pi / 180.0;
         const float cs = float(std::cos(rad)), sn = float(std::sin(rad));
         // Centred on the particle, turned clockwise by its spin.
-        const Affine local = Affine{cs, -sn, sn, cs, p.pos.x, p.pos.y} * Affine::translate(-p.size / 2, -p.size / 2);
+        const Affine local = Affine{cs, -sn, sn, cs, at.x, at.y} * Affine::translate(-p.size / 2, -p.size / 2);
         const Color3 tint{uint8_t(p.color.r * 255 + 0.5f), uint8_t(p.color.g * 255 + 0.5f),
                           uint8_t(p.color.b * 255 + 0.5f)};
         const int alpha = int(p.color.a * float(opacity) + 0.5f);

@@ -61,8 +61,10 @@ public:
     std::string picturePath() const override { return path_; }
 
 private:
+    // A particle moves relative to where the emitter stood when it was born (`origin`, in the
+    // emitter's parent space), so moving the emitter leaves a trail instead of dragging the cloud.
     struct Particle {
-        Vec2 pos, dir;
+        Vec2 pos, dir, origin;
         float radialAccel, tangentialAccel;
         float size, sizeDelta, spin, spinDelta;
         Color4F color, colorDelta;

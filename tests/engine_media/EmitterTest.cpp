@@ -2,6 +2,7 @@
 
 #include "engine/particles/Emitter.h"
 #include "engine/platform/Engine.h"
+#include "RenderSupport.h"
 #include "TestSupport.h"
 
 using engine::Emitter;
@@ -175,4 +176,25 @@ TEST_F(EmitterFixture, LoadsItsTextureBesideTheDescription) {
     EXPECT_EQ(e->picturePath(), "fx/star.plist");
     EXPECT_TRUE(eng.textures.contains("fx/star-particle.png"));
     EXPECT_TRUE(log.any("fx/star-particle.png")) << "missing texture named in the log";
+}
+
+// Particles stay where they were born when the emitter moves on: a trail, not a cloud dragged along.
+TEST_F(EmitterFixture, MovingTheEmitterLeavesItsParticlesBehind) {
+    media_test::SoftTarget screen(96, 128);
+    EmitterConfig cfg;
+    cfg.maxParticles = 1;
+    cfg.emissionRate = 1000;
+    cfg.life = 10;
+    cfg.speed = 0;
+    cfg.startSize = cfg.endSize = 100;
+    cfg.startColor = cfg.endColor = {1, 0, 0, 1};
+    Ref<Emitter> e = started(cfg);
+    e->setPosition(200, 200);
+    run(*e, 2);
+    ASSERT_EQ(e->particleCount(), 1u);
+    e->setPosition(700, 1000);
+    e->visit(screen.r(), engine::Affine::identity(), 255);
+    const engine::Image img = screen.r().readPixels();
+    EXPECT_EQ(media_test::at(img, 200.0f / 960, 1 - 200.0f / 1280), (engine::Color3{255, 0, 0}));
+    EXPECT_EQ(media_test::at(img, 700.0f / 960, 1 - 1000.0f / 1280), (engine::Color3{0, 0, 0}));
 }

@@ -8,6 +8,7 @@
 #include "engine/render/Renderer.h"
 #include "engine/render/Texture.h"
 #include "engine/scene/Node.h"
+#include "RenderSupport.h"
 #include "TestSupport.h"
 
 using engine::Affine;
@@ -16,44 +17,13 @@ using engine::Image;
 using engine::Rect;
 using engine::Renderer;
 using engine::Size;
+using media_test::at;
+using media_test::kDesign;
+using media_test::SoftTarget;
 
 namespace {
 
 constexpr Color3 kBlack{0, 0, 0}, kRed{255, 0, 0}, kGreen{0, 255, 0}, kBlue{0, 0, 255}, kWhite{255, 255, 255};
-constexpr Size kDesign{960, 1280};
-
-// A software renderer drawing into a plain surface: no window, no video driver.
-class SoftTarget {
-public:
-    SoftTarget(int w, int h)
-        : surface_(SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32)),
-          sdl_(SDL_CreateSoftwareRenderer(surface_)),
-          renderer_(std::make_unique<Renderer>(sdl_)) {
-        renderer_->setViewport(kDesign, w, h);
-        renderer_->clear(kBlack);
-    }
-    ~SoftTarget() {
-        renderer_.reset();  // before the SDL renderer it wraps
-        SDL_DestroyRenderer(sdl_);
-        SDL_FreeSurface(surface_);
-    }
-    SoftTarget(const SoftTarget&) = delete;
-    SoftTarget& operator=(const SoftTarget&) = delete;
-    Renderer& r() { return *renderer_; }
-    bool ok() const { return sdl_ != nullptr; }
-
-private:
-    SDL_Surface* surface_;
-    SDL_Renderer* sdl_;
-    std::unique_ptr<Renderer> renderer_;
-};
-
-// The pixel at a fraction of the image's width and height (from its top-left corner).
-Color3 at(const Image& img, float fx, float fy) {
-    const int x = int(fx * float(img.width)), y = int(fy * float(img.height));
-    const uint8_t* p = &img.rgba[(std::size_t(y) * std::size_t(img.width) + std::size_t(x)) * 4];
-    return {p[0], p[1], p[2]};
-}
 
 uint8_t alphaAt(const Image& img, float fx, float fy) {
     const int x = int(fx * float(img.width)), y = int(fy * float(img.height));
