@@ -153,6 +153,7 @@ void BabySpaScene::ShowAd() { requestInterstitial("mid"); }
 
 void BabySpaScene::startHandGuide(Vec2 from, Vec2 to) {
     handGuide->stopAllActions();
+    // A scrub leaves the guide paused; a paused node would keep the new loop frozen too.
     handGuide->resumeActions();
     handGuide->setVisible(true);
     handGuide->setRotation(0);

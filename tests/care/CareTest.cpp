@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <ostream>
 #include <random>
@@ -93,10 +94,13 @@ void visiblePictures(Node* n, std::vector<Node*>& out) {
     for (const auto& c : n->children()) visiblePictures(c.get(), out);
 }
 
-class CareMonkey : public ::testing::TestWithParam<MonkeyCase> {
+// A headless engine on the generated asset pack, with a scratch data dir.
+class CareScenes : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir = fs::path(::testing::TempDir()) / (std::string("care-") + GetParam().scene);
+        dir = fs::path(::testing::TempDir()) /
+              ("care-" + std::to_string(std::hash<std::string>{}(
+                             ::testing::UnitTest::GetInstance()->current_test_info()->name())));
         fs::remove_all(dir);
         fs::create_directories(dir);
         std::string error;
@@ -163,10 +167,33 @@ protected:
         return p;
     }
 
+    Node* findPicture(const std::string& path) const {
+        std::vector<Node*> all;
+        visiblePictures(eng.stage.runningScene(), all);
+        for (Node* n : all)
+            if (n->picturePath() == path) return n;
+        return nullptr;
+    }
+
     fs::path dir;
     engine::Host host;  // outlives the engine
     engine::Engine eng;
 };
+
+class CareMonkey : public CareScenes, public ::testing::WithParamInterface<MonkeyCase> {};
+
+// The hand guide is paused while the child scrubs; the guide of the next step must move again.
+TEST_F(CareScenes, HandGuideMovesAgainAfterAScrub) {
+    eng.settings.setInt("level", 1);
+    enter("BabySpaScene");
+    for (size_t scrub : {size_t(1), size_t(3)}) {  // the sponge, then the soap
+        for (size_t k = scrub == 1 ? 0 : 2; k <= scrub; ++k) play(kSpa.solution[k]);
+        frames(20);
+        const Node* guide = findPicture("handGuid.png");
+        ASSERT_NE(guide, nullptr) << "after stroke " << scrub;
+        EXPECT_FLOAT_EQ(guide->rotation(), -15) << "after stroke " << scrub;
+    }
+}
 
 TEST_P(CareMonkey, RandomPlayAtEveryStageKeepsTheLevelSound) {
     const MonkeyCase& c = GetParam();
