@@ -35,7 +35,8 @@ public:
     bool isPlaceholder() const { return placeholder_; }
     void markPlaceholder() { placeholder_ = true; }
 
-    // The renderer's copy, made on first use; dropped when the graphics context is lost.
+    // The renderer's copy, made on first use (scaled as SDL_HINT_RENDER_SCALE_QUALITY says when it is
+    // made); dropped when the graphics context is lost.
     SDL_Texture* gpu(SDL_Renderer* r);
     void dropGpu();
     // Drops the renderer copies of every live texture (also those no store holds any more). Call it
