@@ -1,0 +1,338 @@
+#!/usr/bin/python3
+"""Starts pebbletown on damaged files and checks that it copes: it starts, names the bad file in a log
+line, stays playable (reaches the selection and a level and comes back), exits 0 and keeps the stored
+progress.
+
+Usage:
+  damage_test.py --runner PEBBLETOWN --assets DIR settings
+      every case of the settings table: empty, garbage, truncated, oversized, bit rot, ...
+  damage_test.py --runner PEBBLETOWN --assets DIR assets [--per-kind N | --all] [--damage KIND] [--seed S]
+      asset files replaced one at a time (in a linked copy of the pack) by garbage, nothing, or their
+      own first half: N files of each kind (picture, atlas texture, atlas description, particle
+      description, particle texture, sound, music), or every file of the pack in turn with --all.
+
+A file that the short play path loads must be named in a log line of the run; with --all, a file that
+path never loads only has to leave the game playable.
+"""
+
+import argparse
+import json
+import os
+import plistlib
+import random
+import shutil
+import sys
+import tempfile
+import time
+
+import pebblecheck as pc
+
+STORED = {"level": "10", "UserConsent": "true"}
+
+# From the launch (consent stored, so the consent screen passes through) to the selection.
+TO_SELECTION = """wait 0.5
+expect-scene MainScene
+tap "main screen/play.png"
+expect-scene SelectionScene
+wait 0.5
+"""
+BACK_HOME = """wait 0.5
+dump
+tap "others/home.png"
+expect-scene SelectionScene
+wait 0.5
+quit
+"""
+
+
+def probe_script(level):
+    """Opens the level from the selection and plays its first steps: the lines of its play script up
+    to the first wait after a touch (levels 7 to 9 are all touches and play to their last step)."""
+    lines, touched = [], False
+    for line in pc.level_script(level).splitlines():
+        if line.startswith("#"):
+            continue
+        lines.append(line)
+        word = line.split(" ", 1)[0]
+        if word in ("drag", "tap", "down", "move", "up") and len(lines) > 2:
+            touched = True
+        elif word == "wait" and touched:
+            break
+        elif word == "tap" and line.startswith('tap "others/next.png"'):
+            lines.pop()  # the probe stops before the photo
+            break
+    return TO_SELECTION + "\n".join(lines) + "\n" + BACK_HOME
+
+
+def fresh_data(work, name, settings=None):
+    data = os.path.join(work, name, "data")
+    os.makedirs(data)
+    if settings is not None:
+        with open(os.path.join(data, pc.SETTINGS_FILE), "wb") as f:
+            f.write(settings)
+    return data
+
+
+def check_run(what, status, events, stderr, failures):
+    if status != 0:
+        failures.append("%s: exit %d; stderr:\n%s" % (what, status, stderr[-2000:]))
+        return False
+    if not events or events[-1].get("ev") != "end":
+        failures.append("%s: the trace does not end with an end line" % what)
+        return False
+    errors = [e for e in events if e.get("ev") == "error"]
+    if errors:
+        failures.append("%s: %s" % (what, json.dumps(errors[0])))
+        return False
+    return True
+
+
+# --- settings files ------------------------------------------------------------------------------
+
+def settings_cases():
+    """(name, file bytes or None for a directory, whether the file is bad)."""
+    good = pc.settings_text({"UserConsent": "true", "level": "7"}).encode()
+    end = good.rindex(b"end ")
+    more = {"UserConsent": "true", "level": "7"}
+    more.update(("futureKey%05d" % i, str(i)) for i in range(4000))  # > 64 KiB
+    rng = random.Random(7)
+    return [
+        ("empty file", b"", True),
+        ("random bytes", bytes(rng.randrange(256) for _ in range(700)), True),
+        ("NUL bytes", b"\0" * 4096, True),
+        ("plain text", b"level=7\nUserConsent=true\n", True),
+        ("cut in the header", good[:9], True),
+        ("cut after the last key line", good[:end], True),
+        ("cut in the end line", good[:-4], True),
+        ("wrong checksum", good[:-3] + (b"000\n" if not good.endswith(b"000\n") else b"111\n"), True),
+        ("value changed after writing", good.replace(b"level=7", b"level=9"), True),
+        ("value out of range", pc.settings_text({"UserConsent": "true", "level": "99999999999"}).encode(), True),
+        ("newer format", good.replace(b"pebbletown-settings 1", b"pebbletown-settings 2"), True),
+        ("text after the end line", good + b"level=8\n", True),
+        ("oversized well-formed file", pc.settings_text(more).encode(), True),
+        ("oversized garbage", bytes(rng.randrange(256) for _ in range(1 << 16)) * 40, True),
+        ("a directory in its place", None, True),
+        ("keys the game does not know", pc.settings_text({"UserConsent": "true", "level": "7",
+                                                           "zzFuture": "5"}).encode(), False),
+    ]
+
+
+# A bad file: the consent popup comes back, then the first level is the open one.
+BAD_SETTINGS_SCRIPT = """wait 0.6
+expect-scene GDPRScene
+tap "GDPRView/i_agree.png"
+expect-scene MainScene
+wait 0.5
+tap "main screen/play.png"
+expect-scene SelectionScene
+wait 0.5
+tap "selection/1.png"
+expect-scene BabySpaScene
+""" + BACK_HOME
+GOOD_SETTINGS_SCRIPT = TO_SELECTION + """tap "selection/7.png"
+expect-scene RoomCleaningScene
+""" + BACK_HOME
+
+
+def test_settings(args, work):
+    failures = []
+    for name, content, bad in settings_cases():
+        data = fresh_data(work, "settings-%s" % name.replace(" ", "-"))
+        path = os.path.join(data, pc.SETTINGS_FILE)
+        if content is None:
+            os.makedirs(os.path.join(path, "inside"))
+        else:
+            with open(path, "wb") as f:
+                f.write(content)
+        script = BAD_SETTINGS_SCRIPT if bad else GOOD_SETTINGS_SCRIPT
+        status, events, stderr = pc.run_game(args.runner, args.assets, data, script)
+        what = "settings file: %s" % name
+        if not check_run(what, status, events, stderr, failures):
+            continue
+        named = [t for t in pc.logs(events) + stderr.splitlines() if pc.SETTINGS_FILE in t]
+        try:
+            after = pc.stored_settings(data)
+        except pc.CheckError as e:
+            failures.append("%s: the file written after it is bad: %s" % (what, e))
+            continue
+        if bad:
+            aside = path + ".corrupt"
+            if not named:
+                failures.append("%s: no log line names the settings file" % what)
+            if content is None:
+                kept = os.path.isdir(os.path.join(aside, "inside"))
+            else:
+                kept = os.path.isfile(aside) and open(aside, "rb").read() == content
+            if not kept:
+                failures.append("%s: the bad file was not kept unchanged as %s" % (what, os.path.basename(aside)))
+            want = {"level": "1", "UserConsent": "true"}
+        else:
+            if named:
+                failures.append("%s: a good file was reported: %s" % (what, named[0]))
+            want = {"level": "7", "UserConsent": "true", "zzFuture": "5"}
+        if {k: after.get(k) for k in want} != want:
+            failures.append("%s: stored %s afterwards, expected %s" % (what, after, want))
+        print("%s %s" % ("BAD" if failures and failures[-1].startswith(what) else "ok ", what), flush=True)
+    return failures
+
+
+# --- asset files ---------------------------------------------------------------------------------
+
+def asset_kinds(root):
+    """relative path -> kind for every file of the pack."""
+    kinds, atlases = {}, {}
+    for dirpath, _, files in os.walk(root):
+        for f in files:
+            rel = os.path.relpath(os.path.join(dirpath, f), root)
+            if f.startswith(".") or rel == "manifest-paths.txt":
+                continue
+            ext = os.path.splitext(f)[1].lower()
+            kinds[rel] = {".png": "picture", ".wav": "sound", ".mp3": "sound", ".plist": "plist"}.get(ext, "other")
+    for rel, kind in list(kinds.items()):
+        if kind != "plist":
+            continue
+        with open(os.path.join(root, rel), "rb") as f:
+            desc = plistlib.load(f)
+        folder = os.path.dirname(rel)
+        if "frames" in desc:
+            kinds[rel] = "atlas description"
+            texture = os.path.join(folder, desc.get("metadata", {}).get("textureFileName", ""))
+            kinds[texture] = "atlas texture"
+            atlases[rel] = (texture, set(desc["frames"]))
+        else:
+            kinds[rel] = "particle description"
+            texture = os.path.join(folder, desc.get("textureFileName", ""))
+            if texture in kinds:
+                kinds[texture] = "particle texture"
+    return kinds, atlases
+
+
+def used_files(events, atlases, kinds, root):
+    """Asset files that a clean run's trace shows in use: node pictures, sounds, music, and the atlas
+    and particle textures behind them."""
+    used = set()
+    for e in events:
+        if e.get("ev") == "node" and e.get("picture"):
+            used.add(e["picture"])
+        elif e.get("ev") == "sound" and e.get("op") == "play" and e.get("path"):
+            used.add(e["path"])
+        elif e.get("ev") == "music" and e.get("op") == "play" and e.get("path"):
+            used.add(e["path"] + "#music")
+    for plist, (texture, frames) in atlases.items():
+        if used & frames:
+            used |= {plist, texture}
+    for rel, kind in kinds.items():
+        if kind == "particle description" and rel in used:
+            with open(os.path.join(root, rel), "rb") as f:
+                desc = plistlib.load(f)
+            used.add(os.path.join(os.path.dirname(rel), desc.get("textureFileName", "")))
+    return used
+
+
+def damaged(content, how):
+    if how == "garbage":
+        rng = random.Random(len(content))
+        return bytes(rng.randrange(256) for _ in range(max(64, min(len(content), 4096))))
+    if how == "empty":
+        return b""
+    return content[:len(content) // 2]  # truncated
+
+
+def test_assets(args, work):
+    failures = []
+    kinds, atlases = asset_kinds(args.assets)
+
+    # Which files each level's short path loads, from clean runs.
+    used_by = {}
+    for level in range(1, 11):
+        data = fresh_data(work, "probe%d" % level, pc.settings_text(STORED).encode())
+        status, events, stderr = pc.run_game(args.runner, args.assets, data, probe_script(level))
+        if not check_run("clean run of level %d" % level, status, events, stderr, failures):
+            return failures
+        for rel in used_files(events, atlases, kinds, args.assets):
+            used_by.setdefault(rel, level)
+    music = {rel[:-len("#music")] for rel in used_by if rel.endswith("#music")}
+
+    def kind_of(rel):
+        return "music" if rel in music else kinds[rel]
+
+    if args.all:
+        cases = sorted(kinds)
+    else:
+        rng = random.Random(args.seed)
+        by_kind = {}
+        for rel in sorted(kinds):
+            if rel in used_by or rel in music:
+                by_kind.setdefault(kind_of(rel), []).append(rel)
+        cases = []
+        for kind in sorted(by_kind):
+            cases += rng.sample(by_kind[kind], min(args.per_kind, len(by_kind[kind])))
+        missing = {"picture", "atlas texture", "atlas description", "particle description",
+                   "particle texture", "sound", "music"} - set(by_kind)
+        if missing:
+            failures.append("no file of kind %s is loaded by the short play paths" % ", ".join(sorted(missing)))
+    hows = [args.damage] if args.damage else ["garbage", "empty", "truncated"]
+
+    pack = os.path.join(work, "pack")
+    pc.linked_copy(args.assets, pack)
+    for n, rel in enumerate(cases):
+        how = hows[n % len(hows)]
+        level = used_by.get(rel, used_by.get(rel + "#music", 1))
+        target = os.path.join(pack, rel)
+        with open(target, "rb") as f:
+            original = f.read()
+        os.remove(target)  # the link: the original pack stays whole
+        with open(target, "wb") as f:
+            f.write(damaged(original, how))
+        try:
+            data = fresh_data(work, "case%d" % n, pc.settings_text(STORED).encode())
+            status, events, stderr = pc.run_game(args.runner, pack, data, probe_script(level))
+        finally:
+            os.remove(target)
+            with open(target, "wb") as f:
+                f.write(original)
+        what = "%s %s (%s) at level %d" % (kind_of(rel), rel, how, level)
+        bad_before = len(failures)
+        if check_run(what, status, events, stderr, failures):
+            loaded = rel in used_by or rel in music
+            # A cut-off sound may still decode: it then plays shorter, which is a fine fallback.
+            must_log = loaded and not (how == "truncated" and kind_of(rel) in ("sound", "music"))
+            if must_log and not any(rel in t for t in pc.logs(events) + stderr.splitlines()):
+                failures.append("%s: no log line names the file" % what)
+            try:
+                if pc.stored_settings(data) != STORED:
+                    failures.append("%s: stored %s afterwards" % (what, pc.stored_settings(data)))
+            except pc.CheckError as e:
+                failures.append("%s: %s" % (what, e))
+        print("%s %s" % ("ok " if len(failures) == bad_before else "BAD", what), flush=True)
+    return failures
+
+
+def main():
+    p = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    p.add_argument("--runner", required=True)
+    p.add_argument("--assets", required=True)
+    p.add_argument("what", choices=["settings", "assets"])
+    p.add_argument("--per-kind", type=int, default=3)
+    p.add_argument("--all", action="store_true", help="every asset file in turn")
+    p.add_argument("--damage", choices=["garbage", "empty", "truncated"], help="default: each in turn")
+    p.add_argument("--seed", type=int, default=None)
+    p.add_argument("--keep", action="store_true")
+    args = p.parse_args()
+    args.seed = pc.choose_seed(args.seed)
+    args.assets = os.path.abspath(args.assets)
+    if args.what == "assets":
+        print("asset sample seed %d (again: --seed %d)" % (args.seed, args.seed), flush=True)
+    work = tempfile.mkdtemp(prefix="damage-test-")
+    failures = test_settings(args, work) if args.what == "settings" else test_assets(args, work)
+    for f in failures:
+        print("FAILED " + f)
+    if failures:
+        print("work dir kept: %s" % work)
+    elif not args.keep:
+        shutil.rmtree(work, ignore_errors=True)
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
