@@ -1,7 +1,5 @@
 #include "levels/household/GirlEatingScene.h"
 
-#include <cstdio>
-
 #include "app/RunState.h"
 #include "levels/household/HouseholdCommon.h"
 
@@ -9,9 +7,8 @@ using namespace engine;
 
 namespace {
 
-struct Frac {
-    float x, y;
-};
+using household::Frac;
+using household::numbered;
 
 // Dishes 1..5 on the table, in list order.
 constexpr Frac kDishPos[GirlEatingScene::kDishCount] = {
@@ -24,12 +21,6 @@ constexpr Frac kMouthPos{0.428181f, 0.563542f};
 constexpr float kBiteDrop = 30.0f;
 constexpr float kBarStep = 0.1f;
 constexpr int kThoughtZ = 16;
-
-std::string numbered(const char* format, int n) {
-    char buf[128];
-    std::snprintf(buf, sizeof buf, format, n);
-    return buf;
-}
 
 }  // namespace
 

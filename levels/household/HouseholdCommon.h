@@ -1,6 +1,7 @@
 #pragma once
 // Small helpers shared by the kitchen, room cleaning and check-up levels.
 #include <algorithm>
+#include <cstdio>
 #include <string>
 
 #include "engine/actions/Action.h"
@@ -8,6 +9,18 @@
 #include "engine/platform/Engine.h"
 
 namespace household {
+
+// A position as fractions of the window size (applied in the parent's coordinates for a child).
+struct Frac {
+    float x, y;
+};
+
+// A numbered picture name: numbered("8 kitchen scene/food/%d.png", 3).
+inline std::string numbered(const char* format, int n) {
+    char buf[128];
+    std::snprintf(buf, sizeof buf, format, n);
+    return buf;
+}
 
 // Plays a sound effect; returns its id.
 inline unsigned playSound(const std::string& path, bool loop = false) {

@@ -7,9 +7,7 @@ using namespace engine;
 
 namespace {
 
-struct Frac {
-    float x, y;
-};
+using household::Frac;
 
 constexpr Frac kPusherHome{0.489167f, 0.276758f};
 constexpr Frac kHandFrom{0.6871f, 0.307487f};

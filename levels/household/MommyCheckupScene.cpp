@@ -1,18 +1,16 @@
 #include "levels/household/MommyCheckupScene.h"
 
-#include <cstdio>
-
 #include "engine/core/Log.h"
 #include "levels/household/BabyLayer.h"
+#include "levels/household/HouseholdCommon.h"
 
 using namespace engine;
 using household::playSound;
 
 namespace {
 
-struct Frac {
-    float x, y;
-};
+using household::Frac;
+using household::numbered;
 
 // Tool buttons in the panel, by number (1 ECG, 2 syrup, 3 stethoscope, 4 spray, 5 scanner).
 constexpr float kButtonX = 0.105455f;
@@ -66,12 +64,6 @@ constexpr const char* kClick = "sounds/click.mp3";
 constexpr const char* kClickWav = "sounds/click.wav";
 constexpr const char* kSparkle = "sounds/sparkle.wav";
 constexpr const char* kWhoosh = "sounds/ToolsComingGoing.mp3";
-
-std::string numbered(const char* format, int n) {
-    char buf[128];
-    std::snprintf(buf, sizeof buf, format, n);
-    return buf;
-}
 
 ActionPtr spoonPulse() { return household::pulseLoop(0.5, 1.0f, 1.25f); }
 

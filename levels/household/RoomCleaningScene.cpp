@@ -1,16 +1,14 @@
 #include "levels/household/RoomCleaningScene.h"
 
-#include <cstdio>
-
 #include "engine/core/Log.h"
+#include "levels/household/HouseholdCommon.h"
 
 using namespace engine;
 
 namespace {
 
-struct Frac {
-    float x, y;
-};
+using household::Frac;
+using household::numbered;
 
 struct RoomObject {
     int kind;
@@ -43,12 +41,6 @@ constexpr float kBarStep = 0.125f;
 constexpr const char* kClick = "sounds/click.mp3";
 constexpr const char* kGrab = "sounds/003375944-grabfleshlight-01.mp3";
 constexpr const char* kSparkle = "sounds/sparkle.wav";
-
-std::string numbered(const char* format, int n) {
-    char buf[128];
-    std::snprintf(buf, sizeof buf, format, n);
-    return buf;
-}
 
 }  // namespace
 
