@@ -1,5 +1,8 @@
 #include "levels/household/MommyCheckupScene.h"
 
+#include <algorithm>
+#include <iterator>
+
 #include "engine/core/Log.h"
 #include "levels/household/BabyLayer.h"
 #include "levels/household/HouseholdCommon.h"
@@ -495,7 +498,7 @@ void MommyCheckupScene::mirrorVisible() {
 
 void MommyCheckupScene::CreateSyrup() {
     const int tag = selectedSyrup->tag();
-    const bool prescribed = tag == 3 || tag == 5 || tag == 6;
+    const bool prescribed = std::find(std::begin(kPrescribed), std::end(kPrescribed), tag) != std::end(kPrescribed);
     if (!prescribed || !selectedSyrup->isVisible() || !jar->boundingBox().contains(selectedSyrup->position())) return;
     selectedSyrupNumber = tag;
     selectedSyrup->setTag(0);  // poured: it cannot be poured again
