@@ -35,7 +35,7 @@ DressUpScene::DressUpScene(const dressup::Rules& r, std::span<const dressup::Cat
     : rules(r),
       categories(cats),
       slotStore(pickSlots(ownState, slots)),
-      wardrobe(r, cats, std::span<const dressup::Wardrobe::Slot>(slotStore.data(), cats.size())) {}
+      wardrobe(r, cats, slotStore) {}
 
 // --- layout ---------------------------------------------------------------------------------------
 

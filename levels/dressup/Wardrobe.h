@@ -85,9 +85,6 @@ public:
     void markComplete();
     // Sets a flag without any test (the school bag counts as chosen when its panel opens).
     void setFlag(std::size_t k, int value) { *slots_[k].flag = value; }
-    int flag(std::size_t k) const { return *slots_[k].flag; }
-    int counter(std::size_t k) const { return *slots_[k].counter; }
-    std::size_t size() const { return count_; }
 
     // The bar's next scale x after a choice that did not complete, or a negative value to stay.
     float growth(float scaleX) const { return scaleX < rules_.growthLimit ? scaleX + kGrowthStep : -1.0f; }
