@@ -389,9 +389,11 @@ bool BabySpaScene::rinse(std::vector<Node*>& foam, void (BabySpaScene::*remove)(
         if (!sprayArea->boundingBox().contains(inShower)) continue;
         pauseHandGuide();
         if (bubble->opacity() == 255) {
+            // The foam vanishes at once and leaves its list 1.7 s later. (A fade-out would first bring it
+            // back to full opacity; fading to 0 from 0 keeps it gone for the same 0.7 s.)
             bubble->setOpacity(0);
             bubble->runAction(
-                sequence(fadeOut(0.7), delay(1), call([this, remove, bubble] { (this->*remove)(bubble); })));
+                sequence(fadeTo(0.7, 0), delay(1), call([this, remove, bubble] { (this->*remove)(bubble); })));
         }
     }
     return foam.empty();

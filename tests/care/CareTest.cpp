@@ -195,6 +195,40 @@ TEST_F(CareScenes, HandGuideMovesAgainAfterAScrub) {
     }
 }
 
+// The shower over the head's foam: a rinsed sprite vanishes at once, leaves its list 1.7 s later, and
+// the rinse ends only on the first drag event that finds the list empty.
+TEST_F(CareScenes, RinseEndsOnTheFirstDragAfterTheFoamIsGone) {
+    eng.settings.setInt("level", 1);
+    enter("BabySpaScene");
+    play(kSpa.solution[0]);
+    play(kSpa.solution[1]);
+    const auto foamShowing = [this] {
+        int n = 0;
+        std::vector<Node*> all;
+        visiblePictures(eng.stage.runningScene(), all);
+        for (const Node* f : all) n += f->picturePath() == "3 baby spa scene/shampoo.png" && f->opacity() > 0;
+        return n;
+    };
+    ASSERT_EQ(foamShowing(), 100);
+
+    touch(TouchPhase::Began, {148.5f, 700});
+    frames(1);
+    touch(TouchPhase::Moved, {528, 1150});
+    frames(1);
+    EXPECT_EQ(foamShowing(), 0) << "rinsed foam vanishes at once";
+    const Node* shower = findPicture("3 baby spa scene/shower.png");
+    ASSERT_NE(shower, nullptr);
+    frames(110);  // the list is empty now, but the shower was held still
+    EXPECT_EQ(shower->tag(), 1) << "held still: the rinse goes on";
+    EXPECT_EQ(foamShowing(), 0);
+    touch(TouchPhase::Moved, {529, 1150});
+    frames(1);
+    EXPECT_EQ(shower->tag(), 0) << "the first drag event after the list emptied ends the rinse";
+    touch(TouchPhase::Ended, {529, 1150});
+    frames(30);
+    EXPECT_EQ(findPicture("3 baby spa scene/shower.png"), nullptr) << "the shower is back on the shelf";
+}
+
 TEST_P(CareMonkey, RandomPlayAtEveryStageKeepsTheLevelSound) {
     const MonkeyCase& c = GetParam();
     std::mt19937 rng(20261223);
