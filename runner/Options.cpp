@@ -57,6 +57,11 @@ const char* usageText() {
            "  --monkey N            after the script (or alone): N random touch/drag/back events\n"
            "  --monkey-seed S       seed of the monkey (default 1)\n"
            "  --draw-every-frame    headless: render every frame\n"
+           "  --demo                the game plays itself, in real time in the window (at full speed with\n"
+           "                        --headless), from the shipped whole-game replay script, on a fresh\n"
+           "                        temporary data dir unless --data-dir names one; takes the place of --script\n"
+           "  --demo-script FILE    the replay script --demo plays (implies --demo); the part before its\n"
+           "                        first '# --- restart ---' line, without screenshots\n"
            "  --help, --version\n"
            "Window: the mouse is a finger; Esc or Backspace is the back key.\n"
            "Exit status: 0 script ended or game quit, 2 bad command line or script error, 1 anything else.\n";
@@ -82,9 +87,10 @@ OptionsResult parseOptions(const std::vector<std::string>& args) {
         };
         // Flags take no value.
         if (name == "--headless" || name == "--draw-every-frame" || name == "--help" || name == "-h" ||
-            name == "--version") {
+            name == "--version" || name == "--demo") {
             if (inlineValue) return fail("takes no value");
             if (name == "--headless") o.headless = true;
+            else if (name == "--demo") o.demo = true;
             else if (name == "--draw-every-frame") o.drawEveryFrame = true;
             else if (name == "--version") o.version = true;
             else o.help = true;
@@ -92,7 +98,7 @@ OptionsResult parseOptions(const std::vector<std::string>& args) {
         }
         static const char* const kWithValue[] = {"--assets", "--data-dir", "--script", "--trace", "--frame-size",
                                                  "--seed", "--set-setting", "--start-scene", "--monkey",
-                                                 "--monkey-seed"};
+                                                 "--monkey-seed", "--demo-script"};
         bool known = false;
         for (const char* k : kWithValue) known = known || name == k;
         if (!known) {
@@ -108,7 +114,10 @@ OptionsResult parseOptions(const std::vector<std::string>& args) {
         else if (name == "--script") o.scriptPath = value;
         else if (name == "--trace") o.tracePath = value;
         else if (name == "--start-scene") o.startScene = value;
-        else if (name == "--frame-size") {
+        else if (name == "--demo-script") {
+            o.demoScript = value;
+            o.demo = true;
+        } else if (name == "--frame-size") {
             std::pair<int, int> size;
             if (!toFrameSize(value, size)) return fail("expected WxH in pixels (1..8192), got '" + value + "'");
             o.frameSize = size;
@@ -126,7 +135,7 @@ OptionsResult parseOptions(const std::vector<std::string>& args) {
             o.settings.push_back(std::move(kv));
         }
         if ((name == "--assets" || name == "--data-dir" || name == "--script" || name == "--trace" ||
-             name == "--start-scene") && value.empty())
+             name == "--start-scene" || name == "--demo-script") && value.empty())
             return fail("needs a non-empty value");
     }
     result.options = std::move(o);

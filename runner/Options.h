@@ -21,6 +21,8 @@ struct Options {
     long monkeyEvents = 0;
     uint64_t monkeySeed = 1;
     bool drawEveryFrame = false;
+    bool demo = false;             // --demo, or implied by --demo-script
+    std::string demoScript;        // empty: the shipped whole-game script
     bool help = false, version = false;
 
     // Surface size handed to the start entry.

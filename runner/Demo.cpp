@@ -1,0 +1,99 @@
+#include "runner/Demo.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <random>
+#include <regex>
+#include <sstream>
+#include <system_error>
+
+namespace runner {
+namespace fs = std::filesystem;
+
+namespace {
+
+bool isFile(const fs::path& p) {
+    std::error_code ec;
+    return fs::is_regular_file(p, ec);
+}
+
+// A new, empty directory under the system's temp dir.
+std::string makeTempDir(std::string& error) {
+    std::error_code ec;
+    const fs::path base = fs::temp_directory_path(ec);
+    if (ec) {
+        error = "no temporary directory: " + ec.message();
+        return {};
+    }
+    std::random_device seed;
+    std::mt19937_64 random(seed());
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        std::ostringstream name;
+        name << "pebbletown-demo-" << std::hex << random();
+        const fs::path dir = base / name.str();
+        if (fs::create_directory(dir, ec)) return dir.string();
+        if (ec) break;  // not a name clash: trying other names will not help
+    }
+    error = "cannot make a data dir under " + base.string() + (ec ? ": " + ec.message() : std::string());
+    return {};
+}
+
+}  // namespace
+
+std::string Demo::shippedScript() {
+    // This file sits in runner/ of the source tree; the build passes its absolute path.
+    const fs::path source = fs::path(__FILE__);
+    if (!source.is_absolute()) return {};
+    return (source.parent_path().parent_path() / "tests" / "replay" / "game" / "all_levels.txt").string();
+}
+
+Demo::Demo(Options& o) {
+    if (!o.demoScript.empty()) {
+        script_ = o.demoScript;
+    } else {
+        // The source tree's copy, then one under the working directory (a checkout without the build).
+        const std::string candidates[] = {shippedScript(), "tests/replay/game/all_levels.txt"};
+        for (const auto& c : candidates)
+            if (!c.empty() && isFile(c)) {
+                script_ = c;
+                break;
+            }
+        if (script_.empty()) {
+            error_ = "--demo: the whole-game script is not at " + candidates[0] + " nor at " + candidates[1] +
+                     "; name one with --demo-script FILE";
+            return;
+        }
+    }
+    o.scriptPath = script_;
+    if (o.dataDir.empty()) {
+        tempDir_ = makeTempDir(error_);
+        if (tempDir_.empty()) {
+            error_ = "--demo: " + error_;
+            return;
+        }
+        o.dataDir = tempDir_;
+    }
+}
+
+Demo::~Demo() {
+    if (tempDir_.empty()) return;
+    std::error_code ec;
+    fs::remove_all(tempDir_, ec);
+}
+
+ParseResult Demo::parse(const std::string& text) {
+    static const std::regex restart(R"(^\s*#\s*---\s*restart\s*---\s*$)");
+    std::istringstream in(text);
+    std::string line, firstRun;
+    while (std::getline(in, line) && !std::regex_match(line, restart)) firstRun += line + "\n";
+    ParseResult result = parseScript(firstRun);
+    if (result.script) {
+        auto& commands = result.script->commands;
+        commands.erase(std::remove_if(commands.begin(), commands.end(),
+                                      [](const Command& c) { return c.op == Op::Screenshot; }),
+                       commands.end());
+    }
+    return result;
+}
+
+}  // namespace runner
