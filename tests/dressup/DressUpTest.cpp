@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -541,5 +544,55 @@ TEST_F(DressUpTest, EmptyTouchSetsChangeNothing) {
         EXPECT_FALSE(eng.stage.hasPendingScene());
     }
 }
+
+// --- random play ----------------------------------------------------------------------------------
+
+// Random touches inside one level, aimed half of the time at one of its nodes (tools, items, bag
+// things, buttons) and otherwise anywhere. When a touch leaves the level (home or "next") a new one
+// is opened, as a child coming back would. DRESSUP_MONKEY_EVENTS sets the number of events.
+class RandomPlayTest : public DressUpTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(RandomPlayTest, StaysSound) {
+    const int n = GetParam();
+    const char* env = std::getenv("DRESSUP_MONKEY_EVENTS");
+    const int events = env ? std::atoi(env) : 1000;
+    std::mt19937 rng(static_cast<unsigned>(n));
+    auto level = open(n);
+    engine::Node* running = eng.stage.runningScene();
+    std::vector<engine::Node*> nodes;
+    std::function<void(engine::Node*)> collect = [&](engine::Node* node) {
+        nodes.push_back(node);
+        for (const auto& child : node->children()) collect(child.get());
+    };
+    collect(level->layer());
+    std::uniform_real_distribution<float> ux(0, 960), uy(0, 1280), jitter(-40, 40);
+    int reopened = 0;
+    for (int e = 0; e < events; ++e) {
+        Vec2 p{ux(rng), uy(rng)};
+        if (rng() % 2) {
+            const Vec2 c = centre(nodes[rng() % nodes.size()]);
+            p = {c.x + jitter(rng), c.y + jitter(rng)};
+        }
+        const auto touches = touchAt(p);
+        switch (rng() % 5) {
+            case 0:
+            case 1: level->layer()->onTouchesBegan(touches); break;
+            case 2:
+            case 3: level->layer()->onTouchesMoved(touches); break;
+            default: level->layer()->onTouchesEnded(touches); break;
+        }
+        frames(1 + static_cast<int>(rng() % 3));
+        if (eng.stage.runningScene() != running) {
+            ++reopened;
+            level = open(n, n);
+            running = eng.stage.runningScene();
+            nodes.clear();
+            collect(level->layer());
+        }
+    }
+    RecordProperty("reopened", reopened);
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, RandomPlayTest, ::testing::Values(3, 4, 5, 8, 9));
 
 }  // namespace
