@@ -48,11 +48,17 @@ bool readScript(const std::string& path, std::string& text) {
 // Sends what the engine reports to the trace while it is attached.
 class TraceSinks {
 public:
-    TraceSinks(engine::Engine& eng, runner::Trace& trace) : eng_(eng) {
-        auto t = [&eng] { return eng.time; };
-        engine::setLogSink([&trace, t](const std::string& line) {
-            trace.write(t(), "log", runner::JsonObject().str("text", line));
+    // Log lines go to the trace from the start, so a corrupt settings file read at start-up shows.
+    TraceSinks(engine::Engine& eng, runner::Trace& trace) : eng_(eng), trace_(trace) {
+        engine::setLogSink([&trace, &eng](const std::string& line) {
+            trace.write(eng.time, "log", runner::JsonObject().str("text", line));
         });
+    }
+    // The engine's other events, once the settings given on the command line are stored.
+    void attachEngineEvents() {
+        engine::Engine& eng = eng_;
+        runner::Trace& trace = trace_;
+        auto t = [&eng] { return eng.time; };
         eng.audio.setEventSink([&trace, t](const engine::AudioEvent& e) {
             trace.write(t(), e.kind == "music" ? "music" : "sound", runner::audioFields(e));
         });
@@ -87,6 +93,7 @@ public:
 
 private:
     engine::Engine& eng_;
+    runner::Trace& trace_;
 };
 
 // Stores the --set-setting values as an earlier run would have left them.
@@ -106,11 +113,12 @@ public:
     int go(const runner::Script& script) {
         const auto [w, h] = o_.surfaceSize();
         eng_.random.reseed(o_.seed);
+        TraceSinks sinks(eng_, trace_);
         eng_.openStorage(o_.assets.empty() ? defaultAssets() : o_.assets,
                          o_.dataDir.empty() ? engine::Files::defaultWritableDir() : o_.dataDir);
-        if (!presetSettings(eng_, o_)) return fail(kExitFailure, "cannot store the settings given on the command line");
-
-        TraceSinks sinks(eng_, trace_);
+        if (!presetSettings(eng_, o_))
+            return finish(sinks, kExitFailure, "cannot store the settings given on the command line");
+        sinks.attachEngineEvents();
         std::string error;
         const auto mode = o_.headless ? engine::Host::Mode::Headless : engine::Host::Mode::Window;
         if (!host_.open(mode, w, h, "Pebble Town", error)) return finish(sinks, kExitFailure, error);

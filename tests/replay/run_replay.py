@@ -230,6 +230,8 @@ def run(args):
                 print("    " + json.dumps(line))
             return 1
         print("ok %s: %d trace lines" % (os.path.basename(args.script), len(trace)))
+        if args.keep:
+            print("work dir kept: %s" % work)
         return 0
     finally:
         if not args.keep and not failures:
