@@ -1,10 +1,11 @@
 #include "runner/Demo.h"
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <random>
-#include <regex>
 #include <sstream>
+#include <string_view>
 #include <system_error>
 
 namespace runner {
@@ -36,6 +37,22 @@ std::string makeTempDir(std::string& error) {
     }
     error = "cannot make a data dir under " + base.string() + (ec ? ": " + ec.message() : std::string());
     return {};
+}
+
+// "# --- restart ---", with or without spaces between the parts: where the next process of a replay
+// starts.
+bool isRestartLine(const std::string& line) {
+    size_t at = 0;
+    auto skipSpaces = [&] {
+        while (at < line.size() && std::isspace(static_cast<unsigned char>(line[at]))) ++at;
+    };
+    for (const std::string_view part : {"#", "---", "restart", "---"}) {
+        skipSpaces();
+        if (line.compare(at, part.size(), part) != 0) return false;
+        at += part.size();
+    }
+    skipSpaces();
+    return at == line.size();
 }
 
 }  // namespace
@@ -82,10 +99,9 @@ Demo::~Demo() {
 }
 
 ParseResult Demo::parse(const std::string& text) {
-    static const std::regex restart(R"(^\s*#\s*---\s*restart\s*---\s*$)");
     std::istringstream in(text);
     std::string line, firstRun;
-    while (std::getline(in, line) && !std::regex_match(line, restart)) firstRun += line + "\n";
+    while (std::getline(in, line) && !isRestartLine(line)) firstRun += line + "\n";
     ParseResult result = parseScript(firstRun);
     if (result.script) {
         auto& commands = result.script->commands;
