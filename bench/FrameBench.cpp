@@ -3,6 +3,9 @@
 // prepared in advance. Both draw with SDL's software renderer into a 960x1280 surface (as headless runs
 // do) and flush every frame, so the difference is what the engine adds: the tree walk, transforms,
 // particle updates and vertex set-up. Target: the engine within 10% of the direct calls.
+// The argument is the surface's size in tenths of the design size: at 10 filling pixels dominates
+// both; at 1 (96x128) little is left but the work in front of the rasteriser, so the engine's own
+// share shows.
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 
@@ -21,10 +24,10 @@ namespace {
 
 constexpr int kWidth = 960, kHeight = 1280, kSprites = 300, kPictures = 10;
 constexpr double kFrame = 1.0 / 60;
-constexpr int kQuad[6] = {0, 1, 2, 2, 1, 3};
 
 // The scene, its pictures on disk and a software renderer; built once per benchmark run.
 struct World {
+    int pw, ph;  // surface pixels
     std::string dir;
     engine::Engine eng;
     SDL_Surface* surface = nullptr;
@@ -33,7 +36,7 @@ struct World {
     engine::Ref<engine::Node> root;
     std::vector<engine::Emitter*> emitters;
 
-    World() {
+    explicit World(int tenths) : pw(kWidth * tenths / 10), ph(kHeight * tenths / 10) {
         std::string tmpl = (std::filesystem::temp_directory_path() / "pebble-bench-XXXXXX").string();
         dir = std::string(::mkdtemp(tmpl.data())) + "/";
         std::filesystem::create_directories(dir + "fx");
@@ -46,10 +49,10 @@ struct World {
         eng.files.setAssetRoot(dir);
         eng.files.setWritableDir(dir + "data");
 
-        surface = SDL_CreateRGBSurfaceWithFormat(0, kWidth, kHeight, 32, SDL_PIXELFORMAT_RGBA32);
+        surface = SDL_CreateRGBSurfaceWithFormat(0, pw, ph, 32, SDL_PIXELFORMAT_RGBA32);
         sdl = SDL_CreateSoftwareRenderer(surface);
         renderer = std::make_unique<engine::Renderer>(sdl);
-        renderer->setViewport({kWidth, kHeight}, kWidth, kHeight);
+        renderer->setViewport({kWidth, kHeight}, pw, ph);
         eng.renderer = renderer.get();
 
         root = engine::Node::create();
@@ -112,55 +115,57 @@ struct World {
 };
 
 void BM_EngineFrame(benchmark::State& state) {
-    World w;
+    World w(int(state.range(0)));
     for (auto _ : state) {
         w.update();
         w.draw();
     }
     state.counters["particles"] = double(w.particles());
 }
-BENCHMARK(BM_EngineFrame)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EngineFrame)->Arg(10)->Arg(1)->Unit(benchmark::kMillisecond);
 
-// The same quads as the engine draws, with their vertices made before the clock starts.
+// The engine's own SDL draw calls of one frame, recorded (the program links SDL_RenderGeometry through
+// a wrapper, see CMakeLists.txt) and then replayed directly: same textures, vertices and order.
+struct RecordedCall {
+    SDL_Texture* texture;
+    std::vector<SDL_Vertex> vertices;
+    std::vector<int> indices;
+};
+std::vector<RecordedCall>* recording = nullptr;
+
+}  // namespace
+
+extern "C" int __real_SDL_RenderGeometry(SDL_Renderer*, SDL_Texture*, const SDL_Vertex*, int, const int*, int);
+extern "C" int __wrap_SDL_RenderGeometry(SDL_Renderer* r, SDL_Texture* t, const SDL_Vertex* v, int nv, const int* idx,
+                                         int ni) {
+    if (recording) {
+        recording->push_back({t, std::vector<SDL_Vertex>(v, v + nv),
+                              idx ? std::vector<int>(idx, idx + ni) : std::vector<int>()});
+    }
+    return __real_SDL_RenderGeometry(r, t, v, nv, idx, ni);
+}
+
+namespace {
+
 void BM_DirectSdlFrame(benchmark::State& state) {
-    World w;
-    struct Call {
-        SDL_Texture* tex;
-        SDL_Vertex v[4];
-    };
-    std::vector<Call> calls;
-    auto quad = [&](engine::Texture& tex, float cx, float cy, float size, float turn) {
-        Call c{tex.gpu(w.sdl), {}};
-        const float cs = std::cos(turn), sn = std::sin(turn), hw = size / 2;
-        const float corners[4][4] = {{-hw, hw, 0, 1}, {hw, hw, 1, 1}, {-hw, -hw, 0, 0}, {hw, -hw, 1, 0}};
-        for (int i = 0; i < 4; ++i) {
-            const float x = corners[i][0], y = corners[i][1];
-            c.v[i] = SDL_Vertex{{cx + x * cs - y * sn, cy + x * sn + y * cs}, {255, 255, 255, 255},
-                                {corners[i][2], corners[i][3]}};
-        }
-        calls.push_back(c);
-    };
-    auto bg = w.eng.textures.get("bg.png");
-    Call full{bg->gpu(w.sdl), {{{0, kHeight}, {255, 255, 255, 255}, {0, 1}}, {{kWidth, kHeight}, {255, 255, 255, 255}, {1, 1}},
-                              {{0, 0}, {255, 255, 255, 255}, {0, 0}}, {{kWidth, 0}, {255, 255, 255, 255}, {1, 0}}}};
-    calls.push_back(full);
-    engine::Random layout(7);
-    for (int i = 0; i < kSprites; ++i) {
-        auto tex = w.eng.textures.get("pic" + std::to_string(i % kPictures) + ".png");
-        quad(*tex, layout.unit() * kWidth, layout.unit() * kHeight, 96 * (0.5f + layout.unit()), layout.unit() * 6.28f);
-    }
-    auto spark = w.eng.textures.get("fx/particle.png");
-    for (std::size_t i = 0; i < w.particles(); ++i) {
-        quad(*spark, 240.0f + layout.unit() * 480, 400 + layout.unit() * 480, 10 + layout.unit() * 30, 0);
-    }
+    World w(int(state.range(0)));
+    std::vector<RecordedCall> calls;
+    w.update();
+    recording = &calls;
+    w.draw();
+    recording = nullptr;
     for (auto _ : state) {
         SDL_SetRenderDrawColor(w.sdl, 0, 0, 0, 255);
         SDL_RenderClear(w.sdl);
-        for (const Call& c : calls) SDL_RenderGeometry(w.sdl, c.tex, c.v, 4, kQuad, 6);
+        for (const RecordedCall& c : calls) {
+            __real_SDL_RenderGeometry(w.sdl, c.texture, c.vertices.data(), int(c.vertices.size()),
+                                      c.indices.empty() ? nullptr : c.indices.data(), int(c.indices.size()));
+        }
         SDL_RenderFlush(w.sdl);
     }
     state.counters["particles"] = double(w.particles());
+    state.counters["draw_calls"] = double(calls.size());
 }
-BENCHMARK(BM_DirectSdlFrame)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DirectSdlFrame)->Arg(10)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
