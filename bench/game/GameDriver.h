@@ -1,0 +1,99 @@
+#pragma once
+// Drives the whole game in-process the way the headless runner does: a host with SDL's software
+// surface, an engine, the launch, an optional start scene, then the commands of a shipped replay
+// script. The game benchmarks build their states (a level's finished frame, a busy moment, a whole
+// play-through) with it.
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/platform/Engine.h"
+#include "engine/platform/Host.h"
+#include "runner/Options.h"
+#include "runner/Script.h"
+#include "runner/Session.h"
+#include "runner/Trace.h"
+
+namespace benchgame {
+
+// Prints the message and ends the program: a benchmark built on a broken state measures nothing.
+[[noreturn]] void fatal(const std::string& message);
+
+// A replay script with the runner arguments of its "# args:" line.
+struct Replay {
+    std::string path;  // relative to tests/replay
+    runner::Options options;
+    runner::Script script;
+};
+
+// tests/replay/<path> in the source tree.
+std::string replayPath(const std::string& path);
+// Reads tests/replay/<path>; a missing file or a bad line is fatal.
+Replay loadReplay(const std::string& path);
+
+// The shipped scripts that play level `level` (1-10) to its end, in order.
+const std::vector<std::string>& levelScripts(int level);
+// Every level's scripts, level 1 to 10: one play-through of the whole game.
+std::vector<Replay> loadPlayThrough();
+
+// The generated asset pack of this build and the runner program beside it.
+std::string assetDir();
+std::string runnerPath();
+
+// A fresh directory under the system's temporary folder, removed with everything in it.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+};
+
+// One game run as the runner sets it up headless. Only one may exist at a time: the engine it makes
+// is the running one.
+class GameRun {
+public:
+    GameRun(const runner::Options& options, const std::string& dataDir);
+    ~GameRun();
+    GameRun(const GameRun&) = delete;
+    GameRun& operator=(const GameRun&) = delete;
+
+    // Runs commands [from, to) of the script. Screenshots and dumps are test aids, not play, and are
+    // skipped. False with a message when the script fails (a missing target, a wrong scene).
+    bool play(const runner::Script& script, std::size_t from, std::size_t to, std::string& error);
+    bool playAll(const runner::Script& script, std::string& error) {
+        return play(script, 0, script.commands.size(), error);
+    }
+    // Ends the run as the platform's exit does: unflushed settings go to disk.
+    void finish() { session_->flushStorage(); }
+
+    engine::Engine& engine() { return eng_; }
+    engine::Host& host() { return host_; }
+    runner::Session& session() { return *session_; }
+    std::string sceneClass() const { return session_->runningSceneClass(); }
+
+private:
+    engine::Host host_;  // made before the engine and gone after it, as in the runner
+    engine::Engine eng_;
+    runner::Trace trace_;  // never opened: the benchmarks keep no trace
+    std::unique_ptr<runner::Session> session_;
+};
+
+// Index of the last tap on the level's next button: the frame before it is the finished level.
+std::optional<std::size_t> finalCommand(const runner::Script& script);
+
+// Plays a whole play-through on one fresh data dir, from the values a new process starts with.
+// Returns the simulated seconds it took; a failing script is fatal.
+double playThrough(const std::vector<Replay>& replays);
+
+// Puts the process-wide game values back to what a fresh process starts with, so one process can play
+// the game again from the start.
+void resetRunWideValues();
+
+}  // namespace benchgame

@@ -1,0 +1,13 @@
+#pragma once
+// The baseline the photo figures are measured against: libpng with its default settings (adaptive
+// filters, zlib level 6), writing into memory.
+#include <cstdint>
+#include <vector>
+
+#include "engine/render/Texture.h"
+
+namespace benchgame {
+
+std::vector<uint8_t> libpngDefault(const engine::Image& img);
+
+}  // namespace benchgame

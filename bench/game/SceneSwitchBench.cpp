@@ -1,0 +1,83 @@
+// Switching to each scene of the game: the scene made (its init() builds every node), the stage's
+// replacement at the end of the frame (the old scene leaves and is let go, the new one enters).
+//   switch_warm/CLASS   every picture already in the texture store, as on a second visit;
+//   switch_cold/CLASS   the texture and atlas stores emptied first, so each picture is read and decoded;
+//   switch_empty        the baseline: a scene holding one empty layer.
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+#include "GameDriver.h"
+#include "app/SceneTable.h"
+#include "engine/core/Log.h"
+
+namespace {
+
+// The game waiting on the level selection with every level open, the consent given. Made by the first
+// benchmark, closed by main() before the program's statics go.
+struct Game {
+    benchgame::TempDir data;
+    std::unique_ptr<benchgame::GameRun> run;
+};
+std::unique_ptr<Game> g_game;
+
+benchgame::GameRun& game() {
+    if (!g_game) {
+        g_game = std::make_unique<Game>();
+        auto o = runner::parseOptions({"--start-scene", "SelectionScene", "--set-setting", "level=10",
+                                       "--set-setting", "UserConsent=true"});
+        g_game->run = std::make_unique<benchgame::GameRun>(*o.options, g_game->data.path());
+    }
+    return *g_game->run;
+}
+
+void switchTo(engine::Stage& stage, engine::Scene* scene) {
+    stage.replaceScene(scene);
+    stage.endFrame();
+}
+
+void sceneSwitch(benchmark::State& st, const std::string& name, bool cold) {
+    engine::Engine& eng = game().engine();
+    switchTo(eng.stage, makeScene(name));  // warms the stores, and checks the scene can be made
+    if (game().sceneClass().empty()) st.SkipWithError("the scene could not be made");
+    for (auto _ : st) {
+        if (cold) {
+            st.PauseTiming();
+            eng.textures.clear();
+            eng.atlases.clear();
+            st.ResumeTiming();
+        }
+        switchTo(eng.stage, makeScene(name));
+    }
+    st.SetLabel(game().sceneClass());
+}
+
+void emptySwitch(benchmark::State& st) {
+    engine::Stage& stage = game().engine().stage;
+    for (auto _ : st) {
+        engine::Scene* scene = engine::Scene::create();
+        scene->addChild(engine::Layer::create<engine::Layer>());
+        switchTo(stage, scene);
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    engine::setLogToStderr(false);
+    benchmark::RegisterBenchmark("switch_empty", emptySwitch)->Unit(benchmark::kMillisecond);
+    for (const std::string& name : sceneClassNames()) {
+        benchmark::RegisterBenchmark(("switch_warm/" + name).c_str(),
+                                     [=](benchmark::State& st) { sceneSwitch(st, name, false); })
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("switch_cold/" + name).c_str(),
+                                     [=](benchmark::State& st) { sceneSwitch(st, name, true); })
+            ->Unit(benchmark::kMillisecond);
+    }
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    g_game.reset();
+    benchmark::Shutdown();
+    return 0;
+}

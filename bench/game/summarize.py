@@ -1,0 +1,202 @@
+#!/usr/bin/python3
+"""Turns the JSON results of bench/run.sh into one table.
+
+Usage: summarize.py RESULTS_DIR
+
+Each row: the figure, its baseline from the same run, their ratio, the target and pass/miss. Where a
+figure is measured for every level or every scene, the row shows the worst one and names it.
+"""
+
+import json
+import os
+import sys
+
+FRAME_MS = 1000.0 / 60
+
+
+def base_name(run_name):
+    """The benchmark's own name, without the options Google Benchmark appends (/real_time, ...)."""
+    parts = [p for p in run_name.split("/")
+             if p not in ("real_time", "process_time") and not p.startswith(("iterations:", "min_time:",
+                                                                              "repeats:", "threads:"))]
+    return "/".join(parts)
+
+
+def load(results_dir, name):
+    """Benchmark name -> its entry (the median when the run had repetitions)."""
+    path = os.path.join(results_dir, name + ".json")
+    with open(path) as f:
+        data = json.load(f)
+    entries = {}
+    for b in data["benchmarks"]:
+        if b.get("error_occurred"):
+            continue
+        run = base_name(b.get("run_name", b["name"]))
+        if b.get("run_type") == "aggregate":
+            if b.get("aggregate_name") == "median":
+                entries[run] = b
+        elif run not in entries or entries[run].get("run_type") != "aggregate":
+            entries[run] = b
+    return data.get("context", {}), entries
+
+
+def ms(entry):
+    scale = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1000.0}[entry.get("time_unit", "ns")]
+    return entry["real_time"] * scale
+
+
+class Table:
+    def __init__(self):
+        self.rows = []
+        self.misses = 0
+
+    def add(self, figure, value, baseline, ratio, target, ok):
+        self.rows.append((figure, value, baseline, ratio, target, "pass" if ok else "MISS"))
+        self.misses += 0 if ok else 1
+
+    def missing(self, figure, why):
+        self.rows.append((figure, "-", "-", "-", "-", why))
+        self.misses += 1
+
+    def print(self):
+        head = ("figure", "value", "baseline", "ratio", "target", "result")
+        widths = [max(len(str(r[i])) for r in self.rows + [head]) for i in range(len(head))]
+        line = lambda r: "  ".join(str(c).ljust(w) for c, w in zip(r, widths)).rstrip()
+        print(line(head))
+        print(line(tuple("-" * w for w in widths)))
+        for r in self.rows:
+            print(line(r))
+
+
+def per_key(entries, prefix):
+    """{suffix: entry} for the entries named PREFIX/suffix."""
+    return {n[len(prefix) + 1:]: e for n, e in entries.items() if n.startswith(prefix + "/")}
+
+
+def level_rows(t, entries):
+    enc, lib = per_key(entries, "encode"), per_key(entries, "encode_libpng")
+    cap, caplib = per_key(entries, "capture"), per_key(entries, "capture_libpng")
+    frame, sdl = per_key(entries, "frame"), per_key(entries, "frame_sdl")
+    levels = sorted(set(enc) & set(lib), key=int)
+    if len(levels) < 10:
+        t.missing("level photos", "only %d of 10 levels measured" % len(levels))
+    if levels:
+        speed = {l: ms(lib[l]) / ms(enc[l]) for l in levels}
+        l = min(levels, key=speed.get)
+        t.add("photo PNG encode vs libpng default (slowest: level %s)" % l, "%.2f ms" % ms(enc[l]),
+              "%.2f ms" % ms(lib[l]), "%.1fx faster" % speed[l], ">= 8x faster", speed[l] >= 8)
+        size = {l: enc[l]["png_bytes"] / lib[l]["png_bytes"] for l in levels}
+        l = max(levels, key=size.get)
+        t.add("photo PNG size vs libpng default (largest: level %s)" % l, "%.0f KB" % (enc[l]["png_bytes"] / 1024),
+              "%.0f KB" % (lib[l]["png_bytes"] / 1024), "%.2fx" % size[l], "<= 1.5x", size[l] <= 1.5)
+    levels = sorted(set(cap) & set(caplib), key=int)
+    if levels:
+        l = max(levels, key=lambda k: ms(cap[k]))
+        t.add("photo capture, draw + PNG (slowest: level %s)" % l, "%.2f ms" % ms(cap[l]),
+              "%.2f ms with libpng" % ms(caplib[l]), "%.2fx" % (ms(cap[l]) / ms(caplib[l])), "< 16.7 ms",
+              ms(cap[l]) < FRAME_MS)
+    levels = sorted(set(frame) & set(sdl), key=int)
+    if len(levels) < 10:
+        t.missing("frame cost of every level", "only %d of 10 levels measured" % len(levels))
+    if levels:
+        l = max(levels, key=lambda k: ms(frame[k]))
+        ratio = ms(frame[l]) / ms(sdl[l])
+        t.add("frame, heaviest scene: level %s %s, %d draws (update + draw)"
+              % (l, frame[l].get("label", ""), frame[l].get("draw_calls", 0)),
+              "%.2f ms" % ms(frame[l]), "%.2f ms raw SDL" % ms(sdl[l]), "%.3fx" % ratio, "<= 1.10x", ratio <= 1.10)
+        worst = max(levels, key=lambda k: ms(frame[k]) / ms(sdl[k]))
+        ratio = ms(frame[worst]) / ms(sdl[worst])
+        t.add("frame, highest ratio of the ten levels: level %s %s" % (worst, frame[worst].get("label", "")),
+              "%.2f ms" % ms(frame[worst]), "%.2f ms raw SDL" % ms(sdl[worst]), "%.3fx" % ratio, "<= 1.10x",
+              ratio <= 1.10)
+
+
+def switch_rows(t, entries):
+    empty = entries.get("switch_empty")
+    for kind, limit in (("warm", FRAME_MS), ("cold", 50.0)):
+        scenes = per_key(entries, "switch_" + kind)
+        if not scenes or not empty:
+            t.missing("scene switch, %s" % kind, "not measured")
+            continue
+        name = max(scenes, key=lambda k: ms(scenes[k]))
+        value = ms(scenes[name])
+        t.add("scene switch, %s texture cache (slowest of %d: %s)" % (kind, len(scenes), name), "%.2f ms" % value,
+              "%.4f ms empty scene" % ms(empty), "%.0fx" % (value / ms(empty)), "<= %.1f ms" % limit, value <= limit)
+
+
+def runner_rows(t, entries):
+    first, version = entries.get("runner_first_frame"), entries.get("runner_version")
+    if first and version:
+        t.add("cold start of the headless runner to the first frame", "%.1f ms" % ms(first),
+              "%.1f ms --version" % ms(version), "%.2fx" % (ms(first) / ms(version)), "<= 200 ms", ms(first) <= 200)
+    else:
+        t.missing("cold start of the headless runner", "not measured")
+    for name, what in (("playthrough_runner", "one runner process a script"), ("playthrough", "in-process")):
+        e = entries.get(name)
+        if not e:
+            t.missing("play-through of the ten levels (%s)" % what, "not measured")
+            continue
+        wall = ms(e) / 1000
+        speed = e["simulated_s"] / wall
+        t.add("headless play-through of the ten levels (%s)" % what, "%.2f s wall" % wall,
+              "%.1f s simulated" % e["simulated_s"], "%.0fx real time" % speed, ">= 30x real time", speed >= 30)
+
+
+def memory_rows(t, entries):
+    e = entries.get("memory_10_playthroughs")
+    if not e:
+        t.missing("peak RSS over 10 play-throughs", "not measured")
+        return
+    t.add("peak RSS over 10 play-throughs in one process", "%.1f MB" % e["peak_rss_mb"],
+          "%.1f MB after the first" % e["peak_first_mb"], "%.2fx" % (e["peak_rss_mb"] / e["peak_first_mb"]),
+          "<= 150 MB", e["peak_rss_mb"] <= 150)
+    heap_growth = e["heap_last_mb"] - e["heap_first_mb"]
+    rss_growth = e["rss_last_mb"] - e["rss_first_mb"]
+    # Growth here means memory kept: heap in use that the later play-throughs did not give back. A
+    # resident size within a few pages of the first is allocator noise.
+    t.add("growth after the first play-through (heap in use; RSS)", "%+.2f MB; %+.1f MB" % (heap_growth, rss_growth),
+          "%.1f MB; %.1f MB" % (e["heap_first_mb"], e["rss_first_mb"]),
+          "%.3fx" % (e["heap_last_mb"] / e["heap_first_mb"] if e["heap_first_mb"] else 0),
+          "no growth", heap_growth <= 0.5 and rss_growth <= 2.0)
+
+
+def engine_rows(t, png, frame):
+    ours, lib = png.get("BM_OurEncoder/2"), png.get("BM_LibpngDefault")
+    if ours and lib:
+        speed = ms(lib) / ms(ours)
+        t.add("engine: PNG encode of a synthetic frame vs libpng", "%.2f ms" % ms(ours), "%.2f ms" % ms(lib),
+              "%.1fx faster" % speed, ">= 8x faster", speed >= 8)
+        size = ours["png_bytes"] / lib["png_bytes"]
+        t.add("engine: PNG size of a synthetic frame vs libpng", "%.0f KB" % (ours["png_bytes"] / 1024),
+              "%.0f KB" % (lib["png_bytes"] / 1024), "%.2fx" % size, "<= 1.5x", size <= 1.5)
+    eng, sdl = frame.get("BM_EngineFrame"), frame.get("BM_DirectSdlFrame")
+    if eng and sdl:
+        ratio = ms(eng) / ms(sdl)
+        t.add("engine: frame of 300 sprites + 3 emitters vs raw SDL", "%.2f ms" % ms(eng), "%.2f ms" % ms(sdl),
+              "%.3fx" % ratio, "<= 1.10x", ratio <= 1.10)
+
+
+def main():
+    results = sys.argv[1]
+    context, png = load(results, "png_capture")
+    _, frame = load(results, "frame")
+    _, levels = load(results, "game_level")
+    _, switches = load(results, "game_scene_switch")
+    _, runner = load(results, "game_runner")
+    _, memory = load(results, "game_memory")
+    t = Table()
+    level_rows(t, levels)
+    switch_rows(t, switches)
+    runner_rows(t, runner)
+    memory_rows(t, memory)
+    engine_rows(t, png, frame)
+    load_avg = context.get("load_avg", [])
+    print("\nPebble Town benchmarks: %s cores at %s MHz, load average %s"
+          % (context.get("num_cpus", "?"), context.get("mhz_per_cpu", "?"),
+             " ".join("%.1f" % x for x in load_avg) or "?"))
+    t.print()
+    print("%d of %d figures meet their target" % (len(t.rows) - t.misses, len(t.rows)))
+
+
+if __name__ == "__main__":
+    main()

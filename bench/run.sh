@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# Runs every benchmark program of a build and prints one table: each figure, its baseline measured in
+# the same run, their ratio, the target and whether it is met.
+#   bench/run.sh [BUILD_DIR]         (default: build; ./test.sh --bench builds and calls this)
+# Environment:
+#   BENCH_MIN_TIME     seconds each benchmark runs at least (default 0.5)
+#   BENCH_REPETITIONS  runs of each benchmark; the table takes the median (default 1)
+#   BENCH_KEEP=DIR     keep the JSON results and the programs' output in DIR
+# Exit status: 0 when every program ran (figures that miss their target are shown, not failed on).
+set -euo pipefail
+here="$(cd "$(dirname "$0")" && pwd)"
+build="$(cd "${1:-build}" && pwd)"
+min_time="${BENCH_MIN_TIME:-0.5}"
+reps="${BENCH_REPETITIONS:-1}"
+
+if [ -n "${BENCH_KEEP:-}" ]; then
+  out="$BENCH_KEEP"
+  mkdir -p "$out"
+else
+  out="$(mktemp -d)"
+  trap 'rm -rf "$out"' EXIT
+fi
+
+# run NAME PROGRAM [ARGS...]: results go to $out/NAME.json, the program's output to $out/NAME.log.
+run() {
+  local name="$1"
+  shift
+  if [ ! -x "$1" ]; then
+    echo "bench/run.sh: $1 was not built" >&2
+    exit 1
+  fi
+  echo "running $name ..." >&2
+  if ! "$@" --benchmark_min_time="$min_time" --benchmark_repetitions="$reps" \
+      --benchmark_out="$out/$name.json" --benchmark_out_format=json >"$out/$name.log" 2>&1; then
+    echo "bench/run.sh: $name failed; its last lines:" >&2
+    tail -n 20 "$out/$name.log" >&2
+    exit 1
+  fi
+}
+
+run png_capture "$build/bench/png_capture_bench"
+run frame "$build/bench/frame_bench"
+run game_level "$build/bench-game/game_level_bench"
+run game_scene_switch "$build/bench-game/game_scene_switch_bench"
+run game_runner "$build/bench-game/game_runner_bench"
+run game_memory "$build/bench-game/game_memory_bench"
+
+/usr/bin/python3 "$here/game/summarize.py" "$out"
