@@ -84,7 +84,9 @@ void Audio::playMusic(const std::string& path, bool loop) {
         return;
     }
     Mix_VolumeMusic(mixVolume(musicVolume_));
-    if (Mix_PlayMusic(asMusic(music_), loop ? -1 : 1) != 0) log("cannot play music '%s': %s", path.c_str(), Mix_GetError());
+    if (Mix_PlayMusic(asMusic(music_), loop ? -1 : 1) != 0) {
+        log("cannot play music '%s': %s", path.c_str(), Mix_GetError());
+    }
 }
 
 void Audio::stopMusic() {

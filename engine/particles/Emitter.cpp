@@ -160,7 +160,9 @@ Emitter* Emitter::create(const std::string& plistPath) {
 
 Emitter::Emitter(EmitterConfig cfg, std::string path) : cfg_(std::move(cfg)), path_(std::move(path)) {
     particles_.reserve(std::size_t(std::max(cfg_.maxParticles, 0)));
-    if (!cfg_.textureFile.empty() && hasCurrent()) texture_ = current().textures.get(folderOf(path_) + cfg_.textureFile);
+    if (!cfg_.textureFile.empty() && hasCurrent()) {
+        texture_ = current().textures.get(folderOf(path_) + cfg_.textureFile);
+    }
 }
 
 void Emitter::onEnter() {

@@ -69,6 +69,18 @@ std::optional<Image> uprightFrame(const Image& sheet, Rect r) {
     return out;
 }
 
+// A frame's picture: a region of its sheet, or its own upright copy when it lies turned. Empty when the
+// sheet did not load or the frame lies outside it.
+std::optional<SpriteFrame> frameIn(const std::shared_ptr<Texture>& sheet, const AtlasFrameDef& f) {
+    const Size size{f.rect.w, f.rect.h};
+    if (sheet->isPlaceholder()) return std::nullopt;
+    if (!f.rotated) return SpriteFrame{sheet, f.rect, false, size};
+    auto upright = uprightFrame(sheet->image(), f.rect);
+    if (!upright) return std::nullopt;
+    auto own = std::make_shared<Texture>(std::move(*upright), sheet->source() + "#" + f.name);
+    return SpriteFrame{std::move(own), Rect{0, 0, size.w, size.h}, false, size};
+}
+
 std::string folderOf(const std::string& path) {
     const auto slash = path.rfind('/');
     return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
@@ -121,24 +133,17 @@ bool AtlasCache::addFramesFromFile(const std::string& plistPath) {
     }
     std::shared_ptr<Texture> tex = textures_.get(folderOf(plistPath) + textureFile);
     for (const AtlasFrameDef& f : def->frames) {
-        const Size size{f.rect.w, f.rect.h};
-        std::optional<Image> upright;
-        if (f.rotated && !tex->isPlaceholder()) {
-            upright = uprightFrame(tex->image(), f.rect);
-            if (!upright) log("sprite frame '%s' of '%s' lies outside its sheet", f.name.c_str(), plistPath.c_str());
-        }
-        if (tex->isPlaceholder() || (f.rotated && !upright)) {
-            // A sheet that failed to load or a frame outside it: the frame shows the whole placeholder
-            // instead of reading outside the sheet's pixels.
+        std::optional<SpriteFrame> frame = frameIn(tex, f);
+        if (!frame) {
+            // The whole placeholder, instead of reading outside the sheet's pixels.
+            if (!tex->isPlaceholder()) {
+                log("sprite frame '%s' of '%s' lies outside its sheet", f.name.c_str(), plistPath.c_str());
+            }
             auto ph = textures_.placeholder();
             const Size phSize{float(ph->width()), float(ph->height())};
-            frames_[f.name] = SpriteFrame{ph, Rect{0, 0, phSize.w, phSize.h}, false, phSize};
-        } else if (upright) {
-            auto own = std::make_shared<Texture>(std::move(*upright), tex->source() + "#" + f.name);
-            frames_[f.name] = SpriteFrame{own, Rect{0, 0, size.w, size.h}, false, size};
-        } else {
-            frames_[f.name] = SpriteFrame{tex, f.rect, false, size};
+            frame = SpriteFrame{ph, Rect{0, 0, phSize.w, phSize.h}, false, phSize};
         }
+        frames_[f.name] = std::move(*frame);
     }
     loaded_[plistPath] = true;
     return true;

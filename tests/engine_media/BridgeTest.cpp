@@ -5,14 +5,18 @@
 using engine::JavaBridge;
 using engine::JavaCall;
 
+namespace {
+constexpr const char* kStringSig = "(Ljava/lang/String;)V";
+}  // namespace
+
 TEST(JavaBridge, WithoutAVmEveryCallIsReportedAsNotFound) {
     ASSERT_EQ(JavaBridge::javaVM(), nullptr);
     std::vector<JavaCall> calls;
     JavaBridge::setEventSink([&](const JavaCall& c) { calls.push_back(c); });
     EXPECT_FALSE(JavaBridge::callStaticVoid("com/x/Game", "showExitDialog", "()V", std::nullopt));
-    EXPECT_FALSE(JavaBridge::callStaticVoid("com/x/Game", "openURL", "(Ljava/lang/String;)V", std::string("https://a")));
+    EXPECT_FALSE(JavaBridge::callStaticVoid("com/x/Game", "openURL", kStringSig, std::string("https://a")));
     JavaBridge::setEventSink({});
-    EXPECT_FALSE(JavaBridge::callStaticVoid("com/x/Game", "showExitDialog", "()V", std::nullopt)) << "no sink: no crash";
+    EXPECT_FALSE(JavaBridge::callStaticVoid("com/x/Game", "showExitDialog", "()V", std::nullopt)) << "no sink";
 
     ASSERT_EQ(calls.size(), 2u);
     EXPECT_EQ(calls[0].cls, "com/x/Game");

@@ -103,6 +103,10 @@ TEST(Atlas, ParsesFrameRectsAndRejectsGarbage) {
     EXPECT_EQ(numeric->frames.at(0).rect, (Rect{1, 2, 3, 4}));
     EXPECT_EQ(numeric->textureFile, "");
 
+    auto oneFrame = [](const std::string& rect) {
+        return plist("<key>frames</key><dict><key>a</key><dict><key>frame</key><string>" + rect +
+                     "</string></dict></dict>");
+    };
     const std::string bad[] = {
         "",
         "not xml at all <<<",
@@ -110,11 +114,11 @@ TEST(Atlas, ParsesFrameRectsAndRejectsGarbage) {
         plist("<key>metadata</key><dict/>"),
         plist("<key>frames</key><string>x</string>"),
         plist("<key>frames</key><dict><key>a</key><string>{{0,0},{1,1}}</string></dict>"),
-        plist("<key>frames</key><dict><key>a</key><dict><key>frame</key><string>{{0,0},{1}}</string></dict></dict>"),
-        plist("<key>frames</key><dict><key>a</key><dict><key>frame</key><string>{{0,0},{1,1},{2,2}}</string></dict></dict>"),
-        plist("<key>frames</key><dict><key>a</key><dict><key>frame</key><string>{{0,0},{-5,1}}</string></dict></dict>"),
-        plist("<key>frames</key><dict><key>a</key><dict><key>frame</key><string>{{0,0},{nan,1}}</string></dict></dict>"),
-        plist("<key>frames</key><dict><key>a</key><dict><key>frame</key><string>{{0,0},{1e9,1}}</string></dict></dict>"),
+        oneFrame("{{0,0},{1}}"),
+        oneFrame("{{0,0},{1,1},{2,2}}"),
+        oneFrame("{{0,0},{-5,1}}"),
+        oneFrame("{{0,0},{nan,1}}"),
+        oneFrame("{{0,0},{1e9,1}}"),
         kAtlas.substr(0, kAtlas.size() / 2),
     };
     for (const auto& text : bad) EXPECT_FALSE(engine::parseAtlas(text)) << text;
