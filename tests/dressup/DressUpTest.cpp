@@ -564,10 +564,11 @@ TEST_P(RandomPlayTest, StaysSound) {
         nodes.push_back(node);
         for (const auto& child : node->children()) collect(child.get());
     };
-    collect(level->layer());
     std::uniform_real_distribution<float> ux(0, 960), uy(0, 1280), jitter(-40, 40);
     int reopened = 0;
     for (int e = 0; e < events; ++e) {
+        nodes.clear();  // choices replace items, so the tree is read afresh
+        collect(level->layer());
         Vec2 p{ux(rng), uy(rng)};
         if (rng() % 2) {
             const Vec2 c = centre(nodes[rng() % nodes.size()]);
@@ -586,8 +587,6 @@ TEST_P(RandomPlayTest, StaysSound) {
             ++reopened;
             level = open(n, n);
             running = eng.stage.runningScene();
-            nodes.clear();
-            collect(level->layer());
         }
     }
     RecordProperty("reopened", reopened);
