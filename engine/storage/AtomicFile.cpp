@@ -1,5 +1,6 @@
 #include "engine/storage/AtomicFile.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -32,6 +33,17 @@ bool writeAll(int fd, const unsigned char* p, std::size_t n) {
     return true;
 }
 
+// "<name>.tmp" and the six letters or digits that mkstemp put in place of "XXXXXX".
+bool isTemporaryName(const std::string& name) {
+    constexpr std::size_t kTail = 4 + 6;
+    if (name.size() <= kTail || name.compare(name.size() - kTail, 4, ".tmp") != 0) return false;
+    for (std::size_t i = name.size() - 6; i < name.size(); ++i) {
+        const char c = name[i];
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))) return false;
+    }
+    return true;
+}
+
 void syncDir(const std::string& dir) {
     const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY);
     if (fd < 0) return;
@@ -47,7 +59,7 @@ bool replaceFileAtomically(const std::string& path, const void* data, std::size_
         return false;
     };
     std::vector<char> tmp(path.begin(), path.end());
-    const char suffix[] = ".tmpXXXXXX";
+    const char suffix[] = ".tmpXXXXXX";  // isTemporaryName() knows this shape
     tmp.insert(tmp.end(), suffix, suffix + sizeof suffix);  // includes the terminating 0
     const int fd = ::mkstemp(tmp.data());
     if (fd < 0) return fail("cannot create temporary file");
@@ -71,6 +83,21 @@ bool replaceFileAtomically(const std::string& path, const void* data, std::size_
     }
     syncDir(parentDir(path));
     return true;
+}
+
+int removeInterruptedTemporaries(const std::string& dir) {
+    DIR* d = ::opendir(dir.c_str());
+    if (!d) return 0;
+    const std::string prefix = dir.empty() || dir.back() == '/' ? dir : dir + "/";
+    int removed = 0;
+    while (const dirent* entry = ::readdir(d)) {
+        const std::string name = entry->d_name;
+        struct stat st {};
+        if (!isTemporaryName(name) || ::lstat((prefix + name).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+        if (::unlink((prefix + name).c_str()) == 0) ++removed;
+    }
+    ::closedir(d);
+    return removed;
 }
 
 }  // namespace engine

@@ -10,6 +10,7 @@
 #include <system_error>
 
 #include "engine/core/Log.h"
+#include "engine/storage/AtomicFile.h"
 
 namespace engine {
 namespace {
@@ -64,6 +65,9 @@ void Files::setWritableDir(std::string dir) {
     std::error_code ec;
     fs::create_directories(writable_, ec);
     if (ec) log("Files: cannot create writable directory '%s': %s", writable_.c_str(), ec.message().c_str());
+    // A run killed in the middle of saving a photo or the settings leaves its temporary file behind.
+    if (const int n = removeInterruptedTemporaries(writable_); n > 0)
+        log("Files: removed %d temporary file(s) of interrupted writes in '%s'", n, writable_.c_str());
     reportRoot() = writable_;
 }
 

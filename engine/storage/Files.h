@@ -10,7 +10,8 @@ class Files {
 public:
     void setAssetRoot(std::string dir);
     const std::string& assetRoot() const { return assetRoot_; }
-    // The writable directory, created when missing; always ends with '/'.
+    // The writable directory, created when missing, without the temporary files of writes that a
+    // killed run left there; always ends with '/'.
     void setWritableDir(std::string dir);
     const std::string& writablePath() const { return writable_; }
     // Default writable directory of the desktop: $XDG_DATA_HOME/pebbletown or ~/.local/share/pebbletown.

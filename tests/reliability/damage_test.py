@@ -252,6 +252,14 @@ def test_assets(args, work):
         for rel in used_files(events, atlases, kinds, args.assets):
             used_by.setdefault(rel, level)
     music = {rel[:-len("#music")] for rel in used_by if rel.endswith("#music")}
+    # A file no short path loads is tried at the level that loads most of its folder.
+    votes = {}
+    for rel, level in used_by.items():
+        votes.setdefault(os.path.dirname(rel), []).append(level)
+    folder_level = {d: max(set(v), key=v.count) for d, v in votes.items()}
+
+    def level_for(rel):
+        return used_by.get(rel, used_by.get(rel + "#music", folder_level.get(os.path.dirname(rel), 1)))
 
     def kind_of(rel):
         return "music" if rel in music else kinds[rel]
@@ -277,7 +285,7 @@ def test_assets(args, work):
     pc.linked_copy(args.assets, pack)
     for n, rel in enumerate(cases):
         how = hows[n % len(hows)]
-        level = used_by.get(rel, used_by.get(rel + "#music", 1))
+        level = level_for(rel)
         target = os.path.join(pack, rel)
         with open(target, "rb") as f:
             original = f.read()

@@ -12,7 +12,8 @@ shows a progress value being stored or a photo about to be written, since those 
 milliseconds of a run. After each run:
   - the settings file parses (header, sorted lines, count and CRC-32) and its "level" is the last value
     the run flushed or the one it was flushing, never less than before the run;
-  - the next run's selection reads that same value;
+  - the next run's selection reads that same value, and the game has removed the temporary files
+    that interrupted writes left in the data dir;
   - every photo is the bytes it had before the run or a complete 960x1280 PNG (every chunk and its
     CRC, pixel data inflating to the full image), and no photo disappears;
   - a run that was not killed exited 0 and left the stored progress 10 and the photos of the levels
@@ -95,6 +96,7 @@ class KillTest:
         self.work = work
         os.makedirs(self.data)
         self.seconds_per_level = 0.5  # wall time, learnt from runs that were not killed
+        self.leftovers = []  # temporary files the last kill left
         self.stats = {m: 0 for m in MODES}
         self.stats.update(cycles=0, leftovers=0)
 
@@ -144,11 +146,15 @@ class KillTest:
                 raise pc.CheckError("%s: the runner failed; stderr:\n%s" % (what, f.read()[-3000:]))
         events = pc.parse_trace("".join(run.lines))
         self.check(what, events, before_level, before_photos)
-        leftovers = pc.temp_files(self.data)
-        if leftovers:
+        # The game clears the temporary files of interrupted writes when it opens its data dir, which
+        # comes before the first trace line.
+        stale = set(self.leftovers) & set(pc.temp_files(self.data)) if events else set()
+        if stale:
+            raise pc.CheckError("%s: temporary files of an earlier kill are still there: %s" %
+                                (what, ", ".join(sorted(stale))))
+        self.leftovers = pc.temp_files(self.data)
+        if self.leftovers:
             self.stats["leftovers"] += 1
-            for name in leftovers:  # an interrupted write's temporary file; see the report
-                os.remove(os.path.join(self.data, name))
         if status == 0:
             self.finished(what, events, levels, wall)
         return status
