@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "engine/platform/Engine.h"
 #include "engine/platform/Host.h"
 #include "engine/storage/Files.h"
+#include "runner/Demo.h"
 #include "runner/DemoScene.h"
 #include "runner/Monkey.h"
 #include "runner/Options.h"
@@ -186,7 +188,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "pebbletown: %s\n", parsed.error.c_str());
         return kExitUsage;
     }
-    const runner::Options& o = *parsed.options;
+    runner::Options o = *parsed.options;
     if (o.help) {
         std::fputs(runner::usageText(), stdout);
         return kExitOk;
@@ -194,6 +196,12 @@ int main(int argc, char** argv) {
     if (o.version) {
         std::puts("pebbletown 1.0");
         return kExitOk;
+    }
+    // The demo picks its script and data dir; its temporary dir goes when main returns.
+    std::optional<runner::Demo> demo;
+    if (o.demo && !demo.emplace(o).error().empty()) {
+        std::fprintf(stderr, "pebbletown: %s\n", demo->error().c_str());
+        return kExitFailure;
     }
 
     runner::Trace trace;
@@ -212,7 +220,7 @@ int main(int argc, char** argv) {
     if (!o.scriptPath.empty()) {
         std::string text;
         if (!readScript(o.scriptPath, text)) return scriptError("cannot read the script");
-        auto result = runner::parseScript(text);
+        auto result = o.demo ? runner::Demo::parse(text) : runner::parseScript(text);
         if (!result.script) return scriptError(result.error);
         script = std::move(*result.script);
     }
