@@ -5,6 +5,7 @@
 #include <numbers>
 
 #include "engine/core/Log.h"
+#include "engine/particles/EmbeddedPicture.h"
 #include "engine/platform/Engine.h"
 #include "engine/render/PlistReader.h"
 #include "engine/render/Renderer.h"
@@ -129,10 +130,13 @@ std::optional<EmitterConfig> parseEmitterConfig(const std::string& xml) {
     for (const auto& k : kColorKeys) {
         if (!readNumber(dict, k.key, cfg.*k.field.*k.channel)) return std::nullopt;
     }
-    if (const pugi::xml_node t = plist::valueOf(dict, "textureFileName")) {
-        const auto name = plist::string(t);
-        if (!name) return std::nullopt;
-        cfg.textureFile = *name;
+    for (auto [key, field] : {std::pair{"textureFileName", &EmitterConfig::textureFile},
+                              std::pair{"textureImageData", &EmitterConfig::textureImageData}}) {
+        if (const pugi::xml_node t = plist::valueOf(dict, key)) {
+            const auto text = plist::string(t);
+            if (!text) return std::nullopt;
+            cfg.*field = *text;
+        }
     }
     return cfg;
 }
@@ -160,8 +164,34 @@ Emitter* Emitter::create(const std::string& plistPath) {
 
 Emitter::Emitter(EmitterConfig cfg, std::string path) : cfg_(std::move(cfg)), path_(std::move(path)) {
     particles_.reserve(std::size_t(std::max(cfg_.maxParticles, 0)));
-    if (!cfg_.textureFile.empty() && hasCurrent()) {
-        texture_ = current().textures.get(folderOf(path_) + cfg_.textureFile);
+    loadTexture();
+}
+
+// The picture file beside the description; failing that the picture carried inside it (decoded once
+// per description and cached with the other textures); failing both the placeholder, with a log line.
+void Emitter::loadTexture() {
+    if (!hasCurrent()) return;
+    TextureStore& store = current().textures;
+    const bool embedded = !cfg_.textureImageData.empty();
+    if (!cfg_.textureFile.empty()) {
+        const std::string file = folderOf(path_) + cfg_.textureFile;
+        const auto abs = current().files.resolve(file);
+        // With a picture inside the description a missing file is expected, not worth a log line.
+        if (!embedded || (abs && Files::exists(*abs))) {
+            texture_ = store.get(file);
+            if (!embedded || !texture_->isPlaceholder()) return;
+        }
+    }
+    if (!embedded) return;
+    const std::string key = path_ + "#textureImageData";
+    if (store.contains(key)) {
+        texture_ = store.get(key);
+    } else if (auto img = decodeEmbeddedPicture(cfg_.textureImageData)) {
+        texture_ = std::make_shared<Texture>(std::move(*img), key);
+        store.adopt(key, texture_);
+    } else {
+        log("particle description '%s': its embedded picture does not decode", path_.c_str());
+        texture_ = store.placeholder();
     }
 }
 

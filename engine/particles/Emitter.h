@@ -24,6 +24,9 @@ struct EmitterConfig {
     float startSpin = 0, startSpinVar = 0, endSpin = 0, endSpinVar = 0;
     Color4F startColor{1, 1, 1, 1}, startColorVar{0, 0, 0, 0}, endColor{1, 1, 1, 0}, endColorVar{0, 0, 0, 0};
     std::string textureFile;  // relative to the description's folder
+    // A picture carried inside the description (base64 text of a gzip'd or plain PNG), as particle
+    // editors write it; used when textureFile does not load.
+    std::string textureImageData;
 };
 // Parses description plist text; empty on malformed input.
 std::optional<EmitterConfig> parseEmitterConfig(const std::string& xml);
@@ -70,6 +73,7 @@ private:
         Color4F color, colorDelta;
         float life;
     };
+    void loadTexture();
     void tick(float dt);
     void emitOne();
     EmitterConfig cfg_;

@@ -17,8 +17,10 @@ std::unordered_set<Texture*>& liveTextures() {
 
 }  // namespace
 
-std::optional<Image> loadImageFile(const std::string& absolutePath) {
-    SDL_Surface* loaded = IMG_Load(absolutePath.c_str());
+namespace {
+
+// Takes the surface over; RGBA, top row first.
+std::optional<Image> imageOf(SDL_Surface* loaded) {
     if (!loaded) return std::nullopt;
     SDL_Surface* rgba = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
     SDL_FreeSurface(loaded);
@@ -36,6 +38,16 @@ std::optional<Image> loadImageFile(const std::string& absolutePath) {
     SDL_UnlockSurface(rgba);
     SDL_FreeSurface(rgba);
     return img;
+}
+
+}  // namespace
+
+std::optional<Image> loadImageFile(const std::string& absolutePath) { return imageOf(IMG_Load(absolutePath.c_str())); }
+
+std::optional<Image> loadImageBytes(const std::vector<uint8_t>& bytes) {
+    if (bytes.empty()) return std::nullopt;
+    SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), int(bytes.size()));
+    return imageOf(rw ? IMG_Load_RW(rw, 1) : nullptr);
 }
 
 Texture::Texture(Image img, std::string source) : image_(std::move(img)), source_(std::move(source)) {

@@ -20,6 +20,8 @@ struct Image {
 
 // Decodes a PNG/JPEG/... file; empty on failure (the caller logs).
 std::optional<Image> loadImageFile(const std::string& absolutePath);
+// The same for a picture file's bytes in memory.
+std::optional<Image> loadImageBytes(const std::vector<uint8_t>& bytes);
 
 class Texture {
 public:

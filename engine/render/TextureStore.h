@@ -19,6 +19,8 @@ public:
     std::shared_ptr<Texture> get(const std::string& path);
     // True when the path is cached (placeholders included).
     bool contains(const std::string& path) const { return cache_.count(path) != 0; }
+    // Caches a texture made elsewhere (a picture carried inside a description file) under a key.
+    void adopt(const std::string& key, std::shared_ptr<Texture> tex) { cache_[key] = std::move(tex); }
     void evict(const std::string& path);
     void clear();
     // Drops every GPU copy (lost graphics context); they are made again on the next draw.

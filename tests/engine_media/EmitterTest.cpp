@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <libdeflate.h>
+
+#include "engine/particles/EmbeddedPicture.h"
 #include "engine/particles/Emitter.h"
+#include "engine/render/Png.h"
 #include "engine/platform/Engine.h"
 #include "RenderSupport.h"
 #include "TestSupport.h"
@@ -197,4 +201,80 @@ TEST_F(EmitterFixture, MovingTheEmitterLeavesItsParticlesBehind) {
     const engine::Image img = screen.r().readPixels();
     EXPECT_EQ(media_test::at(img, 200.0f / 960, 1 - 200.0f / 1280), (engine::Color3{255, 0, 0}));
     EXPECT_EQ(media_test::at(img, 700.0f / 960, 1 - 1000.0f / 1280), (engine::Color3{0, 0, 0}));
+}
+
+namespace {
+
+std::string base64(const std::vector<uint8_t>& bytes) {
+    static const char* digits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    for (std::size_t i = 0; i < bytes.size(); i += 3) {
+        const uint32_t n = uint32_t(bytes[i]) << 16 | (i + 1 < bytes.size() ? uint32_t(bytes[i + 1]) << 8 : 0) |
+                           (i + 2 < bytes.size() ? uint32_t(bytes[i + 2]) : 0);
+        out += digits[n >> 18 & 63];
+        out += digits[n >> 12 & 63];
+        out += i + 1 < bytes.size() ? digits[n >> 6 & 63] : '=';
+        out += i + 2 < bytes.size() ? digits[n & 63] : '=';
+        if (out.size() % 65 == 64) out += '\n';  // wrapped, as editors write it
+    }
+    return out;
+}
+
+std::vector<uint8_t> gzip(const std::vector<uint8_t>& bytes) {
+    libdeflate_compressor* c = libdeflate_alloc_compressor(6);
+    std::vector<uint8_t> out(libdeflate_gzip_compress_bound(c, bytes.size()));
+    out.resize(libdeflate_gzip_compress(c, bytes.data(), bytes.size(), out.data(), out.size()));
+    libdeflate_free_compressor(c);
+    return out;
+}
+
+engine::Image testPicture() {
+    engine::Image img{3, 2, {}};
+    for (int i = 0; i < 6; ++i) img.rgba.insert(img.rgba.end(), {uint8_t(40 * i), 200, uint8_t(255 - 40 * i), 255});
+    return img;
+}
+
+}  // namespace
+
+TEST(EmbeddedPicture, DecodesBase64OfPlainOrGzippedPng) {
+    const engine::Image img = testPicture();
+    const std::vector<uint8_t> png = engine::encodePNG(img);
+    std::vector<uint8_t> cutGzip = gzip(png);
+    cutGzip.resize(cutGzip.size() / 2);
+    struct Case {
+        const char* what;
+        std::string text;
+        bool decodes;
+    };
+    const Case cases[] = {
+        {"gzip'd", base64(gzip(png)), true},
+        {"plain", base64(png), true},
+        {"not base64", "%%%not*base64", false},
+        {"gzip cut short", base64(cutGzip), false},
+        {"not a picture", base64(gzip({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20})), false},
+        {"empty", "", false},
+    };
+    for (const Case& c : cases) {
+        const auto out = engine::decodeEmbeddedPicture(c.text);
+        EXPECT_EQ(out.has_value(), c.decodes) << c.what;
+        if (out && c.decodes) {
+            EXPECT_TRUE(out->rgba == img.rgba) << c.what;
+        }
+    }
+}
+
+TEST_F(EmitterFixture, UsesThePictureCarriedInsideWhenTheFileIsMissing) {
+    const std::string data = base64(gzip(engine::encodePNG(testPicture())));
+    writeBytes(dir / "assets/fx/inside.plist",
+               plist("<key>maxParticles</key><integer>10</integer>"
+                     "<key>textureFileName</key><string>inside.png</string>"
+                     "<key>textureImageData</key><string>" + data + "</string>"));
+    LogCapture log;
+    Ref<Emitter> e(Emitter::create("fx/inside.plist"));
+    Ref<Emitter> again(Emitter::create("fx/inside.plist"));
+    ASSERT_TRUE(eng.textures.contains("fx/inside.plist#textureImageData"));
+    const auto tex = eng.textures.get("fx/inside.plist#textureImageData");
+    EXPECT_EQ(tex->width(), 3);
+    EXPECT_EQ(tex->image().rgba, testPicture().rgba);
+    EXPECT_TRUE(log.lines.empty()) << log.lines.front();
 }
