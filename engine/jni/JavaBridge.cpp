@@ -61,7 +61,11 @@ bool callThroughJni(JavaVM* vm, const JavaCall& call) {
     } else {
         env->CallStaticVoidMethod(cls, method);
     }
-    clearPendingException(env);  // whatever the Java method threw must not reach the next JNI call
+    // Whatever the Java method threw must not reach the next JNI call.
+    if (env->ExceptionCheck()) {
+        env->ExceptionClear();
+        log("Java call %s.%s threw an exception; cleared", call.cls.c_str(), call.method.c_str());
+    }
     env->DeleteLocalRef(cls);
     return true;
 }
