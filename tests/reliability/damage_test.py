@@ -134,46 +134,56 @@ expect-scene RoomCleaningScene
 """ + BACK_HOME
 
 
+def settings_case(args, work, name, content, bad, failures):
+    what = "settings file: %s" % name
+    data = fresh_data(work, "settings-%s" % name.replace(" ", "-"))
+    path = os.path.join(data, pc.SETTINGS_FILE)
+    if content is None:
+        os.makedirs(os.path.join(path, "inside"))
+    else:
+        with open(path, "wb") as f:
+            f.write(content)
+    script = BAD_SETTINGS_SCRIPT if bad else GOOD_SETTINGS_SCRIPT
+    status, events, stderr = pc.run_game(args.runner, args.assets, data, script)
+    if not check_run(what, status, events, stderr, failures):
+        return
+    named = [t for t in pc.logs(events) + stderr.splitlines() if pc.SETTINGS_FILE in t]
+    try:
+        after = pc.stored_settings(data)
+    except pc.CheckError as e:
+        failures.append("%s: the file written after it is bad: %s" % (what, e))
+        return
+    if bad:
+        if not named:
+            failures.append("%s: no log line names the settings file" % what)
+        aside = path + ".corrupt"
+        if content is None:
+            kept = os.path.isdir(os.path.join(aside, "inside"))
+        else:
+            kept = os.path.isfile(aside) and read_bytes(aside) == content
+        if not kept:
+            failures.append("%s: the bad file was not kept unchanged as %s" % (what, os.path.basename(aside)))
+        want = {"level": "1", "UserConsent": "true"}
+    else:
+        if named:
+            failures.append("%s: a good file was reported: %s" % (what, named[0]))
+        want = {"level": "7", "UserConsent": "true", "zzFuture": "5"}
+    if {k: after.get(k) for k in want} != want:
+        failures.append("%s: stored %s afterwards, expected %s" % (what, after, want))
+
+
 def test_settings(args, work):
     failures = []
     for name, content, bad in settings_cases():
-        data = fresh_data(work, "settings-%s" % name.replace(" ", "-"))
-        path = os.path.join(data, pc.SETTINGS_FILE)
-        if content is None:
-            os.makedirs(os.path.join(path, "inside"))
-        else:
-            with open(path, "wb") as f:
-                f.write(content)
-        script = BAD_SETTINGS_SCRIPT if bad else GOOD_SETTINGS_SCRIPT
-        status, events, stderr = pc.run_game(args.runner, args.assets, data, script)
-        what = "settings file: %s" % name
-        if not check_run(what, status, events, stderr, failures):
-            continue
-        named = [t for t in pc.logs(events) + stderr.splitlines() if pc.SETTINGS_FILE in t]
-        try:
-            after = pc.stored_settings(data)
-        except pc.CheckError as e:
-            failures.append("%s: the file written after it is bad: %s" % (what, e))
-            continue
-        if bad:
-            aside = path + ".corrupt"
-            if not named:
-                failures.append("%s: no log line names the settings file" % what)
-            if content is None:
-                kept = os.path.isdir(os.path.join(aside, "inside"))
-            else:
-                kept = os.path.isfile(aside) and open(aside, "rb").read() == content
-            if not kept:
-                failures.append("%s: the bad file was not kept unchanged as %s" % (what, os.path.basename(aside)))
-            want = {"level": "1", "UserConsent": "true"}
-        else:
-            if named:
-                failures.append("%s: a good file was reported: %s" % (what, named[0]))
-            want = {"level": "7", "UserConsent": "true", "zzFuture": "5"}
-        if {k: after.get(k) for k in want} != want:
-            failures.append("%s: stored %s afterwards, expected %s" % (what, after, want))
-        print("%s %s" % ("BAD" if failures and failures[-1].startswith(what) else "ok ", what), flush=True)
+        before = len(failures)
+        settings_case(args, work, name, content, bad, failures)
+        print("%s settings file: %s" % ("ok " if len(failures) == before else "BAD", name), flush=True)
     return failures
+
+
+def read_bytes(path):
+    with open(path, "rb") as f:
+        return f.read()
 
 
 # --- asset files ---------------------------------------------------------------------------------
@@ -287,8 +297,7 @@ def test_assets(args, work):
         how = hows[n % len(hows)]
         level = level_for(rel)
         target = os.path.join(pack, rel)
-        with open(target, "rb") as f:
-            original = f.read()
+        original = read_bytes(target)
         os.remove(target)  # the link: the original pack stays whole
         with open(target, "wb") as f:
             f.write(damaged(original, how))

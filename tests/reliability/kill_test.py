@@ -182,12 +182,13 @@ class KillTest:
             raise pc.CheckError("%s: stored level %d, expected one of %s (before the run: %d)" %
                                 (what, stored, sorted(allowed), before_level))
 
+        written = {e.get("path") for e in events if e.get("ev") == "file" and e.get("op") == "write"}
         for name in pc.PHOTOS:
             path = os.path.join(self.data, name)
             old = before_photos.get(name)
             if not os.path.exists(path):
-                if old is not None:
-                    raise pc.CheckError("%s: %s disappeared" % (what, name))
+                if old is not None or name in written:
+                    raise pc.CheckError("%s: %s is missing" % (what, name))
                 continue
             with open(path, "rb") as f:
                 now = f.read()
