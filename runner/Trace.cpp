@@ -5,9 +5,12 @@
 
 namespace runner {
 
-Trace::~Trace() {
+Trace::~Trace() { close(); }
+
+void Trace::close() {
     if (out_ && ownsFile_) std::fclose(out_);
     else if (out_) std::fflush(out_);
+    out_ = nullptr;
 }
 
 bool Trace::open(const std::string& path) {

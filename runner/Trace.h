@@ -19,6 +19,8 @@ public:
     // "-" is stdout. False (nothing opened) when the file cannot be made.
     bool open(const std::string& path);
     bool isOpen() const { return out_ != nullptr; }
+    // Flushes and lets go of the file; later lines are dropped.
+    void close();
     // Writes {"t":T,"ev":EV,<fields>}. A closed trace drops the line.
     void write(double t, const char* ev, const JsonObject& fields = {});
     // Formats a time the way every line carries it: seconds with three decimals.

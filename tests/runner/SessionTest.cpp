@@ -1,0 +1,93 @@
+// Picture targets and the node dump on a small scene (no window or renderer needed).
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+#include "engine/core/Log.h"
+#include "engine/platform/Engine.h"
+#include "engine/platform/Host.h"
+#include "engine/scene/Layer.h"
+#include "engine/scene/Sprite.h"
+#include "runner/Session.h"
+
+namespace {
+
+using engine::Sprite;
+
+class SessionTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        engine::setLogToStderr(false);
+        eng_.openStorage("/nonexistent-assets", ::testing::TempDir() + "session-test");
+        scene_ = engine::Scene::create();
+        layer_ = engine::Layer::create<engine::Layer>();
+        scene_->addChild(layer_);
+        eng_.stage.runWithScene(scene_);
+    }
+    void TearDown() override { engine::setLogToStderr(true); }
+
+    // Missing pictures show the 64 x 64 placeholder, which is all these tests need.
+    Sprite* add(engine::Node* parent, const char* picture, engine::Vec2 at, int z = 0) {
+        auto* s = Sprite::create(picture);
+        s->setPosition(at);
+        parent->addChild(s, z);
+        return s;
+    }
+
+    engine::Engine eng_;
+    engine::Host host_;  // never opened: nothing here draws
+    runner::Trace trace_;
+    runner::Session session_{eng_, host_, trace_, false};
+    engine::Scene* scene_ = nullptr;
+    engine::Layer* layer_ = nullptr;
+};
+
+TEST_F(SessionTest, PictureTargetIsTheTopmostVisibleNode) {
+    add(layer_, "a.png", {100, 100}, 5);
+    add(layer_, "a.png", {300, 300}, 1);
+    auto* top = add(layer_, "a.png", {500, 500}, 9);  // the last of the siblings drawn...
+    add(top, "a.png", {10, 10}, -1);                  // ...after its own child of negative z
+    auto* hidden = add(layer_, "a.png", {700, 700}, 20);
+    hidden->setVisible(false);                        // hidden nodes are never targets,
+    add(hidden, "a.png", {0, 0}, 0);                  // nor what lies inside them
+
+    auto at = session_.findPicture("a.png");
+    ASSERT_TRUE(at);
+    EXPECT_EQ(*at, (engine::Vec2{500, 500}));
+
+    EXPECT_FALSE(session_.findPicture("missing.png"));
+    runner::Target point;
+    point.point = {12, 34};
+    EXPECT_EQ(session_.resolve(point), (engine::Vec2{12, 34}));
+}
+
+TEST_F(SessionTest, DumpListsParentsBeforeChildren) {
+    const std::string path = ::testing::TempDir() + "session-dump.jsonl";
+    ASSERT_TRUE(trace_.open(path));
+    auto* parent = add(layer_, "p.png", {200, 200});
+    parent->setTag(7);
+    auto* child = add(parent, "c.png", {32, 32}, 2);
+    child->setOpacity(254);
+    parent->setVisible(false);
+    session_.dump();
+    trace_.close();
+
+    std::ifstream in(path);
+    std::vector<std::string> lines;
+    for (std::string l; std::getline(in, l);) lines.push_back(l);
+    ASSERT_EQ(lines.size(), 4u);  // scene, layer, parent, child
+    EXPECT_NE(lines[0].find(R"("class":"Scene","picture":null)"), std::string::npos) << lines[0];
+    EXPECT_NE(lines[0].find(R"("parent":null,"index":0)"), std::string::npos) << lines[0];
+    EXPECT_NE(lines[1].find(R"("parent":0,"index":1)"), std::string::npos) << lines[1];
+    EXPECT_NE(lines[2].find(R"("picture":"p.png","tag":7,"z":0,"visible":false)"), std::string::npos) << lines[2];
+    EXPECT_NE(lines[2].find(R"("box":[168,168,64,64],"parent":1,"index":2)"), std::string::npos) << lines[2];
+    // Hidden through its parent; its own opacity is kept exactly.
+    EXPECT_NE(lines[3].find(R"("picture":"c.png","tag":-1,"z":2,"visible":false,"opacity":254,"pos":[32,32])"),
+              std::string::npos) << lines[3];
+    EXPECT_NE(lines[3].find(R"("parent":2,"index":3)"), std::string::npos) << lines[3];
+    std::remove(path.c_str());
+}
+
+}  // namespace
