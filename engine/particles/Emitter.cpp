@@ -15,6 +15,7 @@ namespace {
 
 constexpr int kMaxParticlesLimit = 10000;  // more than any effect needs; guards against absurd files
 constexpr float kEndSizeSameAsStart = -1;  // the description's way of saying "keep the start size"
+constexpr float kRadians = float(std::numbers::pi) / 180.0f;
 
 // Where each key of a description lands in the config.
 struct FloatKey {
@@ -53,6 +54,12 @@ constexpr FloatKey kFloatKeys[] = {
     {"rotationStartVariance", &EmitterConfig::startSpinVar},
     {"rotationEnd", &EmitterConfig::endSpin},
     {"rotationEndVariance", &EmitterConfig::endSpinVar},
+    {"maxRadius", &EmitterConfig::maxRadius},
+    {"maxRadiusVariance", &EmitterConfig::maxRadiusVar},
+    {"minRadius", &EmitterConfig::minRadius},
+    {"minRadiusVariance", &EmitterConfig::minRadiusVar},
+    {"rotatePerSecond", &EmitterConfig::rotatePerSecond},
+    {"rotatePerSecondVariance", &EmitterConfig::rotatePerSecondVar},
 };
 constexpr VecKey kVecKeys[] = {
     {"gravityx", &EmitterConfig::gravity, &Vec2::x},
@@ -121,6 +128,9 @@ std::optional<EmitterConfig> parseEmitterConfig(const std::string& xml) {
         return std::nullopt;
     }
     cfg.maxParticles = int(maxParticles);
+    float type = 0;
+    if (!readNumber(dict, "emitterType", type) || (type != 0 && type != 1)) return std::nullopt;
+    cfg.radiusMode = type == 1;
     for (const auto& k : kFloatKeys) {
         if (!readNumber(dict, k.key, cfg.*k.field)) return std::nullopt;
     }
@@ -219,11 +229,15 @@ void Emitter::emitOne() {
     if (p.life <= 0) return;
     p.pos = {cfg_.posVar.x * rnd.signedUnit(), cfg_.posVar.y * rnd.signedUnit()};
     p.origin = pos_;
-    const float angle = (cfg_.angle + cfg_.angleVar * rnd.signedUnit()) * float(std::numbers::pi) / 180.0f;
+    const float angle = (cfg_.angle + cfg_.angleVar * rnd.signedUnit()) * kRadians;
     const float speed = cfg_.speed + cfg_.speedVar * rnd.signedUnit();
     p.dir = Vec2{std::cos(angle), std::sin(angle)} * speed;
     p.radialAccel = cfg_.radialAccel + cfg_.radialAccelVar * rnd.signedUnit();
     p.tangentialAccel = cfg_.tangentialAccel + cfg_.tangentialAccelVar * rnd.signedUnit();
+    p.angle = angle;
+    p.turnPerSecond = (cfg_.rotatePerSecond + cfg_.rotatePerSecondVar * rnd.signedUnit()) * kRadians;
+    p.radius = cfg_.maxRadius + cfg_.maxRadiusVar * rnd.signedUnit();
+    p.radiusDelta = (cfg_.minRadius + cfg_.minRadiusVar * rnd.signedUnit() - p.radius) / p.life;
 
     p.size = std::max(0.0f, cfg_.startSize + cfg_.startSizeVar * rnd.signedUnit());
     const float endSize = cfg_.endSize == kEndSizeSameAsStart
@@ -267,12 +281,18 @@ void Emitter::tick(float dt) {
             particles_.pop_back();
             continue;
         }
-        const float len = p.pos.length();
-        const Vec2 radial = len > 0 ? p.pos * (1.0f / len) : Vec2{};
-        const Vec2 tangential{-radial.y, radial.x};
-        const Vec2 accel = radial * p.radialAccel + tangential * p.tangentialAccel + cfg_.gravity;
-        p.dir = p.dir + accel * dt;
-        p.pos = p.pos + p.dir * dt;
+        if (cfg_.radiusMode) {
+            p.angle += p.turnPerSecond * dt;
+            p.radius += p.radiusDelta * dt;
+            p.pos = Vec2{-std::cos(p.angle), -std::sin(p.angle)} * p.radius;
+        } else {
+            const float len = p.pos.length();
+            const Vec2 radial = len > 0 ? p.pos * (1.0f / len) : Vec2{};
+            const Vec2 tangential{-radial.y, radial.x};
+            const Vec2 accel = radial * p.radialAccel + tangential * p.tangentialAccel + cfg_.gravity;
+            p.dir = p.dir + accel * dt;
+            p.pos = p.pos + p.dir * dt;
+        }
         p.size = std::max(0.0f, p.size + p.sizeDelta * dt);
         p.spin += p.spinDelta * dt;
         p.color = {clamp01(p.color.r + p.colorDelta.r * dt), clamp01(p.color.g + p.colorDelta.g * dt),

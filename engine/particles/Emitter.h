@@ -23,6 +23,10 @@ struct EmitterConfig {
     float startSize = 20, startSizeVar = 0, endSize = 20, endSizeVar = 0;
     float startSpin = 0, startSpinVar = 0, endSpin = 0, endSpinVar = 0;
     Color4F startColor{1, 1, 1, 1}, startColorVar{0, 0, 0, 0}, endColor{1, 1, 1, 0}, endColorVar{0, 0, 0, 0};
+    // Radius mode (emitterType 1): particles circle the emitter, from maxRadius in to minRadius.
+    bool radiusMode = false;
+    float maxRadius = 0, maxRadiusVar = 0, minRadius = 0, minRadiusVar = 0;
+    float rotatePerSecond = 0, rotatePerSecondVar = 0;  // degrees
     std::string textureFile;  // relative to the description's folder
     // A picture carried inside the description (base64 text of a gzip'd or plain PNG), as particle
     // editors write it; used when textureFile does not load.
@@ -69,6 +73,7 @@ private:
     struct Particle {
         Vec2 pos, dir, origin;
         float radialAccel, tangentialAccel;
+        float angle, turnPerSecond, radius, radiusDelta;  // radius mode: radians, radians/s, points
         float size, sizeDelta, spin, spinDelta;
         Color4F color, colorDelta;
         float life;

@@ -102,6 +102,7 @@ TEST(EmitterConfig, RejectsMalformedDescriptions) {
         plist("<key>speed</key><real>inf</real>"),
         plist("<key>gravityx</key><dict/>"),
         plist("<key>textureFileName</key><integer>4</integer>"),
+        plist("<key>emitterType</key><integer>2</integer>"),
     };
     for (const auto& text : bad) EXPECT_FALSE(engine::parseEmitterConfig(text)) << text;
 }
@@ -277,4 +278,30 @@ TEST_F(EmitterFixture, UsesThePictureCarriedInsideWhenTheFileIsMissing) {
     EXPECT_EQ(tex->width(), 3);
     EXPECT_EQ(tex->image().rgba, testPicture().rgba);
     EXPECT_TRUE(log.lines.empty()) << log.lines.front();
+}
+
+// Radius mode: particles sit on a circle round the emitter and turn about it.
+TEST_F(EmitterFixture, RadiusModeCirclesTheEmitter) {
+    const auto cfg = engine::parseEmitterConfig(plist(
+        "<key>emitterType</key><integer>1</integer><key>maxParticles</key><integer>1</integer>"
+        "<key>emissionRate</key><real>1000</real><key>particleLifespan</key><real>10</real>"
+        "<key>angle</key><real>0</real><key>maxRadius</key><real>200</real><key>minRadius</key><real>200</real>"
+        "<key>rotatePerSecond</key><real>90</real><key>startParticleSize</key><real>80</real>"
+        "<key>finishParticleSize</key><real>80</real><key>finishColorAlpha</key><real>1</real>"));
+    ASSERT_TRUE(cfg);
+    EXPECT_TRUE(cfg->radiusMode);
+    Ref<Emitter> e = started(*cfg);
+    e->setPosition(480, 640);
+    run(*e, 1);
+    ASSERT_EQ(e->particleCount(), 1u);
+    auto litAt = [&](float x, float y) {
+        media_test::SoftTarget screen(96, 128);
+        e->visit(screen.r(), engine::Affine::identity(), 255);
+        return media_test::at(screen.r().readPixels(), x / 960, 1 - y / 1280) != engine::Color3{0, 0, 0};
+    };
+    EXPECT_TRUE(litAt(280, 640)) << "born 200 points from the emitter";
+    EXPECT_FALSE(litAt(480, 640));
+    run(*e, 60);  // a quarter turn counter-clockwise: from the left of the emitter to below it
+    EXPECT_TRUE(litAt(480, 440));
+    EXPECT_FALSE(litAt(280, 640));
 }
