@@ -162,7 +162,7 @@ public final class JvmBridgeTest {
         check(JvmHarness.startScene("PopUp"), "PopUp is a scene class");
         JvmHarness.step(1);
         expectScene("popup started", "PopUp");
-        JavaCallLog.clear();
+        takeCalls("popup started");
         JvmHarness.back();
         expectCalls("back key on the popup", EXIT_DIALOG);
 
@@ -174,8 +174,7 @@ public final class JvmBridgeTest {
 
         // Many calls in one native frame: each must let go of its local references.
         JvmHarness.repeatInterstitial(MANY);
-        List<String> calls = JavaCallLog.calls();
-        JavaCallLog.clear();
+        List<String> calls = takeCalls("many calls");
         check(calls.size() == MANY, MANY + " interstitial requests arrive, got " + calls.size());
         check(calls.stream().allMatch(MID_AD::equals), "every request is " + MID_AD);
 
