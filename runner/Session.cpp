@@ -51,12 +51,7 @@ void Session::oneFrame() {
         eng_.frame(kFrame);
         if (window || drawEveryFrame_) host_.draw(eng_.stage);
     }
-    if (window) {
-        // Real time, one frame per 1/60 s at most.
-        const double spent = host_.realSecondsSinceLastCall();
-        if (spent < kFrame) engine::Host::sleepSeconds(kFrame - spent);
-        host_.realSecondsSinceLastCall();
-    }
+    if (window) host_.paceFrame(kFrame);  // real time, one frame per 1/60 s at most
 }
 
 Session::Result Session::frames(int n) {

@@ -2,7 +2,6 @@
 
 #include <SDL.h>
 
-#include <cstdlib>
 
 #include "engine/render/Renderer.h"
 #include "engine/scene/Stage.h"
@@ -171,15 +170,11 @@ void Host::pollEvents(const Events& events) {
     }
 }
 
-double Host::realSecondsSinceLastCall() {
-    const unsigned long long now = SDL_GetPerformanceCounter();
-    const double s = double(now - lastTicks_) / double(SDL_GetPerformanceFrequency());
-    lastTicks_ = now;
-    return s;
-}
-
-void Host::sleepSeconds(double s) {
-    if (s > 0) SDL_Delay(Uint32(s * 1000.0));
+void Host::paceFrame(double frameSeconds) {
+    const double frequency = double(SDL_GetPerformanceFrequency());
+    const double spent = double(SDL_GetPerformanceCounter() - lastTicks_) / frequency;
+    if (spent < frameSeconds) SDL_Delay(Uint32((frameSeconds - spent) * 1000.0));
+    lastTicks_ = SDL_GetPerformanceCounter();
 }
 
 }  // namespace engine

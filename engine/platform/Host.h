@@ -57,9 +57,9 @@ public:
     // Handles every pending window event (a headless host has none).
     void pollEvents(const Events& events);
 
-    // Seconds of real time since the last call (the window loop's clock).
-    double realSecondsSinceLastCall();
-    static void sleepSeconds(double s);
+    // Window loop pacing: sleeps away what is left of `frameSeconds` since the previous call, so frames
+    // never run faster than real time.
+    void paceFrame(double frameSeconds);
 
 private:
     bool makeRenderer(std::string& error);
