@@ -21,6 +21,8 @@ bool Host::open(Mode mode, int width, int height, const std::string& title, std:
         // Headless runs never touch a display or a sound card, whatever the environment says.
         SDL_setenv("SDL_VIDEODRIVER", "dummy", 1);
         SDL_setenv("SDL_AUDIODRIVER", "dummy", 1);
+        // Nothing reads events headless: Ctrl-C must stop the run, not queue a quit event.
+        SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     }
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         error = std::string("cannot start SDL video: ") + SDL_GetError();
