@@ -3,8 +3,11 @@
 #include <SDL.h>
 #include <SDL_image.h>
 
+#include <cstdint>
 #include <cstring>
 #include <unordered_set>
+
+#include "engine/core/Log.h"
 
 namespace engine {
 namespace {
@@ -19,9 +22,37 @@ std::unordered_set<Texture*>& liveTextures() {
 
 namespace {
 
+// Larger pictures are refused: the game's largest are its 960 x 1280 photos, and a damaged header
+// could otherwise have a small file ask for gigabytes of pixels.
+constexpr int64_t kMaxPictureSide = 8192;
+constexpr int64_t kMaxPicturePixels = int64_t(4096) * 4096;
+
+bool withinLimits(int64_t w, int64_t h, const std::string& name) {
+    if (w <= kMaxPictureSide && h <= kMaxPictureSide && w * h <= kMaxPicturePixels) return true;
+    log("picture '%s' is %lld x %lld pixels, more than a picture may have", name.c_str(), (long long)w,
+        (long long)h);
+    return false;
+}
+
+// False when rw starts with a PNG header whose size is over the limits; rw is left where it was.
+bool pngHeaderWithinLimits(SDL_RWops* rw, const std::string& name) {
+    unsigned char head[24];
+    const Sint64 start = SDL_RWtell(rw);
+    const bool isPng = SDL_RWread(rw, head, 1, sizeof head) == sizeof head &&
+                       std::memcmp(head, "\x89PNG\r\n\x1a\n", 8) == 0 && std::memcmp(head + 12, "IHDR", 4) == 0;
+    SDL_RWseek(rw, start, RW_SEEK_SET);
+    if (!isPng) return true;
+    auto be32 = [](const unsigned char* p) { return int64_t(p[0]) << 24 | p[1] << 16 | p[2] << 8 | p[3]; };
+    return withinLimits(be32(head + 16), be32(head + 20), name);
+}
+
 // Takes the surface over; RGBA, top row first.
-std::optional<Image> imageOf(SDL_Surface* loaded) {
+std::optional<Image> imageOf(SDL_Surface* loaded, const std::string& name) {
     if (!loaded) return std::nullopt;
+    if (!withinLimits(loaded->w, loaded->h, name)) {  // formats whose header was not read first
+        SDL_FreeSurface(loaded);
+        return std::nullopt;
+    }
     SDL_Surface* rgba = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
     SDL_FreeSurface(loaded);
     if (!rgba) return std::nullopt;
@@ -42,12 +73,27 @@ std::optional<Image> imageOf(SDL_Surface* loaded) {
 
 }  // namespace
 
-std::optional<Image> loadImageFile(const std::string& absolutePath) { return imageOf(IMG_Load(absolutePath.c_str())); }
+namespace {
+
+// Decodes the picture in rw (closed afterwards); name is for the log.
+std::optional<Image> decode(SDL_RWops* rw, const std::string& name) {
+    if (!rw) return std::nullopt;
+    if (!pngHeaderWithinLimits(rw, name)) {
+        SDL_RWclose(rw);
+        return std::nullopt;
+    }
+    return imageOf(IMG_Load_RW(rw, 1), name);
+}
+
+}  // namespace
+
+std::optional<Image> loadImageFile(const std::string& absolutePath) {
+    return decode(SDL_RWFromFile(absolutePath.c_str(), "rb"), absolutePath);
+}
 
 std::optional<Image> loadImageBytes(const std::vector<uint8_t>& bytes) {
     if (bytes.empty()) return std::nullopt;
-    SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), int(bytes.size()));
-    return imageOf(rw ? IMG_Load_RW(rw, 1) : nullptr);
+    return decode(SDL_RWFromConstMem(bytes.data(), int(bytes.size())), "embedded picture");
 }
 
 Texture::Texture(Image img, std::string source) : image_(std::move(img)), source_(std::move(source)) {

@@ -18,7 +18,8 @@ struct Image {
     std::vector<uint8_t> rgba;  // width * height * 4, top row first, straight (not premultiplied) alpha
 };
 
-// Decodes a PNG/JPEG/... file; empty on failure (the caller logs).
+// Decodes a PNG/JPEG/... file; empty on failure (the caller logs). Pictures over 8192 pixels a side or
+// 4096 x 4096 pixels in all are refused with a log line (a PNG before it is decoded).
 std::optional<Image> loadImageFile(const std::string& absolutePath);
 // The same for a picture file's bytes in memory.
 std::optional<Image> loadImageBytes(const std::vector<uint8_t>& bytes);

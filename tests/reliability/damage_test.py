@@ -7,8 +7,8 @@ Usage:
   damage_test.py --runner PEBBLETOWN --assets DIR settings
       every case of the settings table: empty, garbage, truncated, oversized, bit rot, ...
   damage_test.py --runner PEBBLETOWN --assets DIR assets [--per-kind N | --all] [--damage KIND] [--seed S]
-      asset files replaced one at a time (in a linked copy of the pack) by garbage, nothing, or their
-      own first half: N files of each kind (picture, atlas texture, atlas description, particle
+      asset files replaced one at a time (in a linked copy of the pack) by garbage, nothing, their own
+      first half, or (pictures) a well-formed picture of too many pixels: N files of each kind (picture, atlas texture, atlas description, particle
       description, particle texture, sound, music), or every file of the pack in turn with --all.
 
 A file that the short play path loads must be named in a log line of the run; with --all, a file that
@@ -21,9 +21,10 @@ import os
 import plistlib
 import random
 import shutil
+import struct
 import sys
 import tempfile
-import time
+import zlib
 
 import pebblecheck as pc
 
@@ -239,12 +240,35 @@ def used_files(events, atlases, kinds, root):
     return used
 
 
+DAMAGE = ("garbage", "empty", "truncated", "oversized")
+
+
+def huge_png():
+    """A well-formed PNG of 9000 x 2048 pixels in 40 KB: more pixels than a picture may have."""
+    w, h = 9000, 2048
+
+    def chunk(kind, body):
+        return struct.pack(">I", len(body)) + kind + body + struct.pack(">I", zlib.crc32(kind + body) & 0xFFFFFFFF)
+    z = zlib.compressobj(9)
+    row = bytes(1 + w * 4)
+    pixels = b"".join(z.compress(row) for _ in range(h)) + z.flush()
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", w, h, 8, 6, 0, 0, 0)) +
+            chunk(b"IDAT", pixels) + chunk(b"IEND", b""))
+
+
+def damages_for(rel):
+    """The kinds of damage that fit a file: only pictures can be oversized."""
+    return DAMAGE if rel.endswith(".png") else DAMAGE[:3]
+
+
 def damaged(content, how):
     if how == "garbage":
         rng = random.Random(len(content))
         return bytes(rng.randrange(256) for _ in range(max(64, min(len(content), 4096))))
     if how == "empty":
         return b""
+    if how == "oversized":
+        return huge_png()
     return content[:len(content) // 2]  # truncated
 
 
@@ -274,8 +298,10 @@ def test_assets(args, work):
     def kind_of(rel):
         return "music" if rel in music else kinds[rel]
 
+    # (file, damage) pairs; without --damage each kind of file gets every damage that fits it in turn.
     if args.all:
-        cases = sorted(kinds)
+        cases = [(rel, args.damage or damages_for(rel)[n % len(damages_for(rel))])
+                 for n, rel in enumerate(sorted(kinds)) if not args.damage or args.damage in damages_for(rel)]
     else:
         rng = random.Random(args.seed)
         by_kind = {}
@@ -284,17 +310,19 @@ def test_assets(args, work):
                 by_kind.setdefault(kind_of(rel), []).append(rel)
         cases = []
         for kind in sorted(by_kind):
-            cases += rng.sample(by_kind[kind], min(args.per_kind, len(by_kind[kind])))
+            files = by_kind[kind]
+            hows = [args.damage] if args.damage else damages_for(files[0])
+            picked = rng.sample(files, min(max(args.per_kind, len(hows)), len(files)))
+            first = rng.randrange(len(hows))
+            cases += [(rel, hows[(first + i) % len(hows)]) for i, rel in enumerate(picked)]
         missing = {"picture", "atlas texture", "atlas description", "particle description",
                    "particle texture", "sound", "music"} - set(by_kind)
         if missing:
             failures.append("no file of kind %s is loaded by the short play paths" % ", ".join(sorted(missing)))
-    hows = [args.damage] if args.damage else ["garbage", "empty", "truncated"]
 
     pack = os.path.join(work, "pack")
     pc.linked_copy(args.assets, pack)
-    for n, rel in enumerate(cases):
-        how = hows[n % len(hows)]
+    for n, (rel, how) in enumerate(cases):
         level = level_for(rel)
         target = os.path.join(pack, rel)
         original = read_bytes(target)
@@ -332,7 +360,7 @@ def main():
     p.add_argument("what", choices=["settings", "assets"])
     p.add_argument("--per-kind", type=int, default=3)
     p.add_argument("--all", action="store_true", help="every asset file in turn")
-    p.add_argument("--damage", choices=["garbage", "empty", "truncated"], help="default: each in turn")
+    p.add_argument("--damage", choices=DAMAGE, help="default: each in turn")
     p.add_argument("--seed", type=int, default=None)
     p.add_argument("--keep", action="store_true")
     args = p.parse_args()

@@ -2,7 +2,8 @@
 # Long reliability runs, by hand (CI runs short slices of the same drivers through CTest):
 #   monkey  a seeded monkey of 1,000,000 events shared over every scene class, ASan + UBSan build
 #   kill    1,000 SIGKILLs while the game stores progress and saves level photos
-#   damage  every asset file of the pack replaced in turn by garbage, by nothing and by its first half,
+#   damage  every asset file of the pack replaced in turn by garbage, by nothing, by its first half and
+#           (pictures) by a picture of too many pixels,
 #           and every damaged settings file of the table
 #   fuzz    each fuzz target of fuzz/ to 10,000,000 executions (clang, libFuzzer)
 # Usage: tools/soak/soak.sh [monkey|kill|damage|fuzz ...]   (default: all four, in that order)
@@ -59,7 +60,7 @@ for step in "${steps[@]}"; do
       build_game
       say "damage: the settings table, then every asset file in turn"
       drive damage "$PY" "$REL/damage_test.py" "${game[@]}" settings
-      for how in garbage empty truncated; do
+      for how in garbage empty truncated oversized; do
         drive damage "$PY" "$REL/damage_test.py" "${game[@]}" assets --all --damage "$how" --seed "$SEED"
       done
       ;;
