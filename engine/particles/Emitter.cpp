@@ -131,6 +131,9 @@ std::optional<EmitterConfig> parseEmitterConfig(const std::string& xml) {
     float type = 0;
     if (!readNumber(dict, "emitterType", type) || (type != 0 && type != 1)) return std::nullopt;
     cfg.radiusMode = type == 1;
+    float blendDestination = 0;
+    if (!readNumber(dict, "blendFuncDestination", blendDestination)) return std::nullopt;
+    cfg.additive = blendDestination == 1;  // GL_ONE
     for (const auto& k : kFloatKeys) {
         if (!readNumber(dict, k.key, cfg.*k.field)) return std::nullopt;
     }
@@ -316,7 +319,7 @@ void Emitter::draw(Renderer& r, const Affine& world, int opacity) {
         const int alpha = int(p.color.a * float(opacity) + 0.5f);
         if (texture_) {
             r.drawTexture(*texture_, Rect{0, 0, float(texture_->width()), float(texture_->height())}, false,
-                          Size{p.size, p.size}, world * local, tint, alpha);
+                          Size{p.size, p.size}, world * local, tint, alpha, false, false, cfg_.additive);
         } else {
             r.drawRect(Size{p.size, p.size}, world * local, tint, alpha);
         }

@@ -23,6 +23,7 @@ struct EmitterConfig {
     float startSize = 20, startSizeVar = 0, endSize = 20, endSizeVar = 0;
     float startSpin = 0, startSpinVar = 0, endSpin = 0, endSpinVar = 0;
     Color4F startColor{1, 1, 1, 1}, startColorVar{0, 0, 0, 0}, endColor{1, 1, 1, 0}, endColorVar{0, 0, 0, 0};
+    bool additive = false;  // blendFuncDestination 1: the particles' light adds up
     // Radius mode (emitterType 1): particles circle the emitter, from maxRadius in to minRadius.
     bool radiusMode = false;
     float maxRadius = 0, maxRadiusVar = 0, minRadius = 0, minRadiusVar = 0;

@@ -42,7 +42,7 @@ void Renderer::clear(Color3 c) {
 }
 
 void Renderer::drawTexture(Texture& tex, Rect region, bool rotated, Size size, const Affine& world,
-                           Color3 tint, int opacity, bool flipX, bool flipY) {
+                           Color3 tint, int opacity, bool flipX, bool flipY, bool additive) {
     if (opacity <= 0 || size.w <= 0 || size.h <= 0 || clippedAway(clips_)) return;
     SDL_Texture* gpu = tex.gpu(sdl_);
     if (!gpu) return;
@@ -61,6 +61,7 @@ void Renderer::drawTexture(Texture& tex, Rect region, bool rotated, Size size, c
         const Vec2 p = toPixels(world.apply(corners[i]));
         v[i] = SDL_Vertex{SDL_FPoint{p.x, p.y}, vertexColor(tint, opacity), SDL_FPoint{px / tw, py / th}};
     }
+    SDL_SetTextureBlendMode(gpu, additive ? SDL_BLENDMODE_ADD : SDL_BLENDMODE_BLEND);
     SDL_RenderGeometry(sdl_, gpu, v, 4, kQuadIndices, 6);
 }
 

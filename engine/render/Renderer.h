@@ -35,8 +35,9 @@ public:
 
     void clear(Color3 c = {0, 0, 0});
     // A texture region (pixels, top-left origin) drawn as a quad of `size` points under `world`.
+    // additive: the picture's light adds to what is below (glows and sparkles) instead of covering it.
     void drawTexture(Texture& tex, Rect region, bool rotated, Size size, const Affine& world,
-                     Color3 tint, int opacity, bool flipX = false, bool flipY = false);
+                     Color3 tint, int opacity, bool flipX = false, bool flipY = false, bool additive = false);
     void drawRect(Size size, const Affine& world, Color3 color, int opacity);
     // Clip rectangles in world points; nested clips intersect.
     void pushClip(Rect world);

@@ -87,6 +87,11 @@ TEST(EmitterConfig, ReadsTheDescriptionKeys) {
     EXPECT_FLOAT_EQ(cfg->startColor.g, 0.87843137f);
     EXPECT_FLOAT_EQ(cfg->endColor.a, 0);
     EXPECT_EQ(cfg->textureFile, "star-particle.png");
+    EXPECT_FALSE(cfg->additive);
+    EXPECT_FALSE(cfg->radiusMode);
+    const auto glow = engine::parseEmitterConfig(plist("<key>blendFuncDestination</key><integer>1</integer>"));
+    ASSERT_TRUE(glow);
+    EXPECT_TRUE(glow->additive);
 }
 
 TEST(EmitterConfig, RejectsMalformedDescriptions) {

@@ -180,3 +180,15 @@ TEST(Canvas, WithoutARendererStaysBlankAndCarriesOn) {
     EXPECT_EQ(canvas.pixels().rgba, std::vector<uint8_t>(8 * 4 * 4, 0));
     EXPECT_TRUE(log.any("Canvas"));
 }
+
+TEST(Renderer, AdditiveTexturesAddTheirLight) {
+    engine::Texture red(pixels(1, 1, {kRed})), green(pixels(1, 1, {kGreen}));
+    for (bool additive : {false, true}) {
+        SoftTarget t(96, 128);
+        t.r().drawTexture(red, {0, 0, 1, 1}, false, kDesign, Affine::identity(), kWhite, 255);
+        t.r().drawTexture(green, {0, 0, 1, 1}, false, kDesign, Affine::identity(), kWhite, 255, false, false, additive);
+        EXPECT_EQ(at(t.r().readPixels(), 0.5f, 0.5f), additive ? (Color3{255, 255, 0}) : kGreen) << additive;
+        t.r().drawTexture(green, {0, 0, 1, 1}, false, kDesign, Affine::identity(), kWhite, 255);
+        EXPECT_EQ(at(t.r().readPixels(), 0.5f, 0.5f), kGreen) << "the texture's next plain draw covers again";
+    }
+}
