@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cmath>
+#include <limits>
 #include <cstdlib>
 #include <sstream>
 
@@ -57,7 +58,10 @@ bool toNumber(const Token& t, double& out) {
     errno = 0;
     char* end = nullptr;
     out = std::strtod(t.text.c_str(), &end);
-    return errno == 0 && end && *end == '\0' && std::isfinite(out);
+    // The whole token must be the number (a NUL inside it is not its end), and it must stay finite
+    // once it is a float point.
+    return errno == 0 && end == t.text.c_str() + t.text.size() && std::isfinite(out) &&
+           std::fabs(out) <= double(std::numeric_limits<float>::max());
 }
 
 bool toCount(const Token& t, long& out) {

@@ -79,7 +79,7 @@ TEST(Script, KeepsLineNumbersAcrossCommentsAndBlankLines) {
 }
 
 TEST(Script, BadLinesNameTheLine) {
-    struct Case { const char* script; const char* expected; };
+    struct Case { std::string script; const char* expected; };
     const Case cases[] = {
         {"jump 3", "line 1: unknown command 'jump'"},
         {"wait 1\nwait", "line 2:"},
@@ -94,6 +94,8 @@ TEST(Script, BadLinesNameTheLine) {
         {"tap \"\"", "line 1: empty picture path"},
         {"tap \"open.png", "line 1: unterminated"},
         {"tap 1 2 3", "line 1: unexpected '3'"},
+        {"tap 1e300 5", "line 1: bad target"},
+        {std::string("tap \0 5", 7), "line 1: bad target"},
         {"drag 1 2", "line 1:"},
         {"drag 1 2 3 4 0", "line 1: drag moves"},
         {"drag 1 2 3 4 5 -1", "line 1: drag seconds"},
