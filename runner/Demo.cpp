@@ -69,15 +69,17 @@ Demo::Demo(Options& o) {
         script_ = o.demoScript;
     } else {
         // The source tree's copy, then one under the working directory (a checkout without the build).
-        const std::string candidates[] = {shippedScript(), "tests/replay/game/all_levels.txt"};
-        for (const auto& c : candidates)
-            if (!c.empty() && isFile(c)) {
+        std::string looked;
+        for (const std::string& c : {shippedScript(), std::string("tests/replay/game/all_levels.txt")}) {
+            if (c.empty()) continue;
+            if (isFile(c)) {
                 script_ = c;
                 break;
             }
+            looked += (looked.empty() ? "" : ", ") + c;
+        }
         if (script_.empty()) {
-            error_ = "--demo: the whole-game script is not at " + candidates[0] + " nor at " + candidates[1] +
-                     "; name one with --demo-script FILE";
+            error_ = "--demo: no whole-game script (looked for " + looked + "); name one with --demo-script FILE";
             return;
         }
     }

@@ -20,8 +20,6 @@ public:
     Demo& operator=(const Demo&) = delete;
 
     const std::string& error() const { return error_; }
-    const std::string& scriptPath() const { return script_; }
-    const std::string& tempDir() const { return tempDir_; }
 
     // What one process of a replay script plays: the lines before its first "# --- restart ---" (the
     // rest needs a new process), without screenshots, which would land in the working directory.
