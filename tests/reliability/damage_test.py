@@ -173,12 +173,31 @@ def settings_case(args, work, name, content, bad, failures):
         failures.append("%s: stored %s afterwards, expected %s" % (what, after, want))
 
 
+def unwritable_case(args, work, failures):
+    """A data dir that cannot be made (a plain file stands in its path): the game plays on with its
+    values in memory and says it cannot write them."""
+    what = "settings file in a data dir that cannot be made"
+    blocker = os.path.join(work, "unwritable", "plainfile")
+    os.makedirs(os.path.dirname(blocker))
+    with open(blocker, "w") as f:
+        f.write("not a directory\n")
+    data = os.path.join(blocker, "data")
+    status, events, stderr = pc.run_game(args.runner, args.assets, data, BAD_SETTINGS_SCRIPT,
+                                         work=os.path.dirname(blocker))
+    if check_run(what, status, events, stderr, failures):
+        if not any(pc.SETTINGS_FILE in t and "cannot write" in t for t in pc.logs(events) + stderr.splitlines()):
+            failures.append("%s: no log line says the settings file cannot be written" % what)
+
+
 def test_settings(args, work):
     failures = []
     for name, content, bad in settings_cases():
         before = len(failures)
         settings_case(args, work, name, content, bad, failures)
         print("%s settings file: %s" % ("ok " if len(failures) == before else "BAD", name), flush=True)
+    before = len(failures)
+    unwritable_case(args, work, failures)
+    print("%s settings file in a data dir that cannot be made" % ("ok " if len(failures) == before else "BAD"))
     return failures
 
 

@@ -186,9 +186,10 @@ def logs(events):
     return [e.get("text", "") for e in events if e.get("ev") == "log"]
 
 
-def run_game(runner, assets, data_dir, script, extra=(), timeout=600):
-    """Runs pebbletown headless to its end; returns (exit status, trace events, stderr text)."""
-    work = os.path.dirname(os.path.abspath(data_dir))
+def run_game(runner, assets, data_dir, script, extra=(), timeout=600, work=None):
+    """Runs pebbletown headless to its end; returns (exit status, trace events, stderr text). The
+    script and trace files go to work, by default the folder that holds the data dir."""
+    work = work or os.path.dirname(os.path.abspath(data_dir))
     script_path = os.path.join(work, "script.txt")
     trace_path = os.path.join(work, "trace.jsonl")
     with open(script_path, "w", encoding="utf-8") as f:
