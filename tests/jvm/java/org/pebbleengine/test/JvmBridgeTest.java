@@ -31,6 +31,7 @@ public final class JvmBridgeTest {
     private static final String RATE_US = "PebbleEngineActivity.openURL(https://pebbletown.example/store/pebbletown)";
     private static final String MORE_GAMES =
             "PebbleEngineActivity.openURL(https://pebbletown.example/store/developer)";
+    private static final String PRIVACY = "PebbleEngineActivity.openURL(https://pebbletown.example/privacy/4)";
     private static final int MANY = 10_000;
     private static final String GAME_ACTIVITY = "com.larkspur.pebbletown.PebbleTown";
     private static final String GAME_CLASS = "com/larkspur/pebbletown/PebbleTown";
@@ -139,6 +140,9 @@ public final class JvmBridgeTest {
         check(JvmHarness.tapPicture("main screen/moregames.png"), "more-games button shown");
         JvmHarness.step(2);
         expectCalls("more-games button", MORE_GAMES);
+        check(JvmHarness.tapPicture("main screen/quillfern.png"), "privacy button shown");
+        JvmHarness.step(2);
+        expectCalls("privacy button of the main menu", PRIVACY);
 
         JvmHarness.back();
         expectCalls("back key on the main menu", QUIT_AD);
@@ -212,17 +216,17 @@ public final class JvmBridgeTest {
         PebbleEngineRenderer.nativeInit(960, 1280);
         JvmHarness.step(60);
         expectScene("consent screen", "GDPRScene");
+        // The platform's activity is still there: its calls go through.
+        check(JvmHarness.tapPicture("GDPRView/privacy_policy.png"), "privacy button shown");
+        JvmHarness.step(30);
+        expectScene("privacy button", "GDPRScene");
+        expectCalls("privacy button", PRIVACY);
+        expectBridge("privacy button",
+                "org/pebbleengine/lib/PebbleEngineActivity.openURL(https://pebbletown.example/privacy/4) found");
         check(JvmHarness.tapPicture("GDPRView/i_agree.png"), "agree button shown");
         JvmHarness.step(30);
         expectScene("after agreeing", "MainScene");
         expectBridge("agree", GAME_CLASS + ".setAdmobBannerVisibility(true) missing");
-
-        // The platform's activity is still there: its calls go through.
-        check(JvmHarness.tapPicture("main screen/rate-us.png"), "rate-us button shown");
-        JvmHarness.step(2);
-        expectCalls("rate-us button", RATE_US);
-        expectBridge("rate-us button",
-                "org/pebbleengine/lib/PebbleEngineActivity.openURL(https://pebbletown.example/store/pebbletown) found");
 
         JvmHarness.back();
         expectScene("back key on the main menu", "MainScene");
