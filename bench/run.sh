@@ -4,14 +4,15 @@
 #   bench/run.sh [BUILD_DIR]         (default: build; ./test.sh --bench builds and calls this)
 # Environment:
 #   BENCH_MIN_TIME     seconds each benchmark runs at least (default 0.5)
-#   BENCH_REPETITIONS  runs of each benchmark; the table takes the median (default 1)
+#   BENCH_REPETITIONS  runs of each benchmark; the table takes the median (default 3; the memory
+#                      figure, ten play-throughs in one process, runs once)
 #   BENCH_KEEP=DIR     keep the JSON results and the programs' output in DIR
 # Exit status: 0 when every program ran (figures that miss their target are shown, not failed on).
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 build="$(cd "${1:-build}" && pwd)"
 min_time="${BENCH_MIN_TIME:-0.5}"
-reps="${BENCH_REPETITIONS:-1}"
+reps="${BENCH_REPETITIONS:-3}"
 
 if [ -n "${BENCH_KEEP:-}" ]; then
   out="$BENCH_KEEP"
@@ -21,10 +22,10 @@ else
   trap 'rm -rf "$out"' EXIT
 fi
 
-# run NAME PROGRAM [ARGS...]: results go to $out/NAME.json, the program's output to $out/NAME.log.
+# run NAME REPETITIONS PROGRAM: results go to $out/NAME.json, the program's output to $out/NAME.log.
 run() {
-  local name="$1"
-  shift
+  local name="$1" reps="$2"
+  shift 2
   if [ ! -x "$1" ]; then
     echo "bench/run.sh: $1 was not built" >&2
     exit 1
@@ -38,11 +39,12 @@ run() {
   fi
 }
 
-run png_capture "$build/bench/png_capture_bench"
-run frame "$build/bench/frame_bench"
-run game_level "$build/bench-game/game_level_bench"
-run game_scene_switch "$build/bench-game/game_scene_switch_bench"
-run game_runner "$build/bench-game/game_runner_bench"
-run game_memory "$build/bench-game/game_memory_bench"
+run png_capture "$reps" "$build/bench/png_capture_bench"
+run frame "$reps" "$build/bench/frame_bench"
+run game_level "$reps" "$build/bench-game/game_level_bench"
+run game_scene_switch "$reps" "$build/bench-game/game_scene_switch_bench"
+run game_picture "$reps" "$build/bench-game/game_picture_bench"
+run game_runner "$reps" "$build/bench-game/game_runner_bench"
+run game_memory 1 "$build/bench-game/game_memory_bench"
 
 /usr/bin/python3 "$here/game/summarize.py" "$out"

@@ -107,7 +107,9 @@ TempDir::~TempDir() {
 }
 
 GameRun::GameRun(const runner::Options& o, const std::string& dataDir) {
-    const auto [w, h] = o.surfaceSize();
+    runner::Options headless = o;
+    headless.headless = true;  // the frame size of a headless run, as the replay tests have it
+    const auto [w, h] = headless.surfaceSize();
     eng_.random.reseed(o.seed);
     eng_.openStorage(assetDir(), dataDir);
     presetSettings(eng_, o);
@@ -141,13 +143,12 @@ bool GameRun::play(const runner::Script& script, std::size_t from, std::size_t t
     return true;
 }
 
-std::optional<std::size_t> finalCommand(const runner::Script& script) {
-    std::optional<std::size_t> last;
-    for (std::size_t i = 0; i < script.commands.size(); ++i) {
-        const auto& c = script.commands[i];
-        if (c.op == runner::Op::Tap && c.from.picture && *c.from.picture == "others/next.png") last = i;
-    }
-    return last;
+bool isLevelScene(const std::string& sceneClass) {
+    static constexpr const char* kShell[] = {"GDPRScene", "MainScene", "SelectionScene", "PopUp", "LastScene"};
+    if (sceneClass.empty()) return false;
+    for (const char* shell : kShell)
+        if (sceneClass == shell) return false;
+    return true;
 }
 
 double playThrough(const std::vector<Replay>& replays) {

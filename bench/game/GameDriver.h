@@ -85,8 +85,9 @@ private:
     std::unique_ptr<runner::Session> session_;
 };
 
-// Index of the last tap on the level's next button: the frame before it is the finished level.
-std::optional<std::size_t> finalCommand(const runner::Script& script);
+// True for the scene classes of the ten levels, false for the shell's screens (consent, main menu,
+// selection, popup, photo wall).
+bool isLevelScene(const std::string& sceneClass);
 
 // Plays a whole play-through on one fresh data dir, from the values a new process starts with.
 // Returns the simulated seconds it took; a failing script is fatal.

@@ -2,31 +2,39 @@
 //   capture/L, capture_libpng/L   the level photo as the game takes it (canvas draw + read-back + PNG),
 //                                 with our encoder and with libpng's defaults;
 //   encode/L, encode_libpng/L     the PNG encoding alone of that finished frame (png_bytes: its size);
-//   frame/L, frame_sdl/L          one frame (update + draw) at the level's busiest moment, against the
-//                                 very SDL calls that frame made, recorded and made again by hand.
-// The finished frame is the one just before the last tap on the next button. The busiest moment is
-// the point, among those where the script is about to touch the screen, whose frame makes the most
-// draw calls.
+//   capture_runs/L, encode_runs/L the same with the candidate encoder of PngRunEncoder.cpp;
+//   frame/L                       a second of frames (update + draw) from the level's busiest moment;
+//                                 sdl_ms: the very SDL calls each frame made, recorded and made again
+//                                 by hand right after it.
+// The finished frame is the level's scene just before the command during which it saves its photo.
+// The busiest moment is the point, among those where the script is about to touch the level's scene,
+// whose frame makes the most draw calls.
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "GameDriver.h"
 #include "PngBaseline.h"
+#include "PngDecode.h"
+#include "PngRunEncoder.h"
 #include "SdlRecorder.h"
 #include "engine/core/Log.h"
 #include "engine/render/Canvas.h"
 #include "engine/render/Png.h"
 #include "engine/render/Renderer.h"
+#include "engine/storage/Files.h"
 
 namespace {
 
 using benchgame::GameRun;
 
 constexpr double kFrame = 1.0 / 60;
+constexpr int kFrames = 60;  // frames a frame benchmark runs: one second of the game
 
 // A point in one of a level's scripts: run commands [0, command) of script `script`.
 struct Moment {
@@ -43,37 +51,17 @@ std::size_t drawCallsNow(GameRun& run) {
     return benchgame::geometryCalls(benchgame::stopRecording());
 }
 
-// One level's replays and the game state of one moment of it. Only one lives at a time.
+// One level's replays, its two moments found by playing it once, and the game state at one of them.
+// Only one lives at a time.
 class LevelState {
 public:
-    explicit LevelState(int level) : level_(level) {
+    explicit LevelState(int level) {
         for (const auto& path : benchgame::levelScripts(level)) replays_.push_back(benchgame::loadReplay(path));
+        survey(level);
     }
 
-    int level() const { return level_; }
-
-    Moment finished() const {
-        const std::size_t last = replays_.size() - 1;
-        const auto tap = benchgame::finalCommand(replays_[last].script);
-        if (!tap) benchgame::fatal(replays_[last].path + " never taps the next button");
-        return {last, *tap};
-    }
-
-    Moment busiest() {
-        Moment best = finished();
-        std::size_t most = 0;
-        for (std::size_t s = 0; s < replays_.size(); ++s) {
-            const auto& script = replays_[s].script;
-            start(s);
-            for (std::size_t i = 0; i < script.commands.size(); ++i) {
-                if (touchesScreen(script.commands[i].op)) {
-                    if (const std::size_t n = drawCallsNow(*run_); n > most) most = n, best = {s, i};
-                }
-                advance(s, i, i + 1);
-            }
-        }
-        return best;
-    }
+    Moment finished() const { return finished_; }
+    Moment busiest() const { return busiest_; }
 
     // Plays up to the moment; the game then waits there.
     GameRun& at(Moment m) {
@@ -86,6 +74,35 @@ public:
     GameRun& run() { return *run_; }
 
 private:
+    // The finished moment is the start of the command during which the level's photo is written (the
+    // tap on the next button, or the wait in which the level takes it by itself). Only the level's own
+    // screens count for the busiest moment: the popup, the photo wall and the selection are not the level.
+    void survey(int level) {
+        const std::string photo = "level" + std::to_string(level) + ".png";
+        bool written = false;
+        engine::Files::setEventSink([&](const std::string& op, const std::string& path) {
+            if (op == "write" && path == photo) written = true;
+        });
+        std::optional<Moment> finished;
+        std::size_t most = 0;
+        for (std::size_t s = 0; s < replays_.size(); ++s) {
+            const auto& commands = replays_[s].script.commands;
+            start(s);
+            for (std::size_t i = 0; i < commands.size(); ++i) {
+                const bool inLevel = benchgame::isLevelScene(run_->sceneClass());
+                if (inLevel && touchesScreen(commands[i].op)) {
+                    if (const std::size_t n = drawCallsNow(*run_); n > most) most = n, busiest_ = {s, i};
+                }
+                written = false;
+                advance(s, i, i + 1);
+                if (written && inLevel) finished = Moment{s, i};
+            }
+        }
+        engine::Files::setEventSink({});
+        if (!finished) benchgame::fatal("level " + std::to_string(level) + "'s scripts never save " + photo);
+        finished_ = *finished;
+        run_.reset();
+    }
     void start(std::size_t s) {
         run_.reset();  // the previous engine goes before the next is made
         data_ = std::make_unique<benchgame::TempDir>();
@@ -97,8 +114,8 @@ private:
         if (!run_->play(replays_[s].script, from, to, error)) benchgame::fatal(replays_[s].path + ": " + error);
     }
 
-    int level_;
     std::vector<benchgame::Replay> replays_;
+    Moment finished_, busiest_;
     std::unique_ptr<benchgame::TempDir> data_;
     std::unique_ptr<GameRun> run_;
     std::string scene_;
@@ -107,30 +124,38 @@ private:
 enum class Kind { Finished, Busiest };
 
 // The state the running benchmark needs, built when it differs from the last one's. The benchmarks
-// are registered level by level, so each state is built once.
+// are registered level by level, so each level is surveyed once.
 struct Current {
     int level = 0;
-    Kind kind = Kind::Finished;
+    std::optional<Kind> kind;  // the moment the game stands at
     std::unique_ptr<LevelState> state;
     engine::Image photo;  // the finished frame as the photo capture reads it back
 };
 
 Current g_current;  // closed by main() before the program's statics go
 
+// The level's state; for Kind::Finished also played to the finished frame, with the photo taken.
 Current& current(int level, Kind kind) {
     Current& c = g_current;
     if (c.state && c.level == level && c.kind == kind) return c;
-    c.state.reset();
-    c.state = std::make_unique<LevelState>(level);
-    c.level = level;
-    c.kind = kind;
-    GameRun& run = c.state->at(kind == Kind::Finished ? c.state->finished() : c.state->busiest());
+    if (!c.state || c.level != level) {
+        c.state.reset();
+        c.state = std::make_unique<LevelState>(level);
+        c.level = level;
+        c.kind.reset();
+    }
     if (kind == Kind::Finished) {
+        GameRun& run = c.state->at(c.state->finished());
         engine::Canvas canvas(int(run.engine().stage.winSize().w), int(run.engine().stage.winSize().h));
         canvas.begin();
         canvas.visit(*run.engine().stage.runningScene());
         canvas.end();
         c.photo = canvas.pixels();
+        c.kind = kind;
+        // The candidate encoder must give back the very pixels.
+        const auto png = benchgame::encodePNGRuns(c.photo);
+        const auto back = benchgame::decodePNG(png.data(), png.size());
+        if (!back || back->rgba != c.photo.rgba) benchgame::fatal("the run encoder loses level " + std::to_string(level));
     }
     return c;
 }
@@ -168,36 +193,38 @@ void encodeOnly(benchmark::State& st, int level, Encode encode) {
     st.SetLabel(c.state->scene());
 }
 
+// A second of frames from the busiest moment, made afresh. Each frame is made by the engine while its
+// SDL calls are recorded, then the same calls are made again by hand; both are timed, the engine's as
+// the benchmark's time, the hand-made calls' as sdl_ms. Taking them in turn, frame by frame, keeps the
+// machine's state alike for both. The recording is counted against the engine.
 void engineFrame(benchmark::State& st, int level) {
     Current& c = current(level, Kind::Busiest);
-    GameRun& run = c.state->run();
+    c.kind = Kind::Busiest;
+    GameRun& run = c.state->at(c.state->busiest());
     SDL_Renderer* sdl = run.engine().renderer->sdl();
-    const std::size_t callsBefore = drawCallsNow(run);
+    // A headless replay draws nothing, so the first draw makes every texture's SDL copy: not timed.
+    run.host().draw(run.engine().stage);
+    using Clock = std::chrono::steady_clock;
+    double sdlSeconds = 0;
+    std::size_t calls = 0;
     for (auto _ : st) {
+        const auto start = Clock::now();
         run.engine().frame(kFrame);
+        benchgame::startRecording();
         run.host().draw(run.engine().stage);
         SDL_RenderFlush(sdl);
-    }
-    // The game must still wait at the same place, drawing about as much as when the moment was chosen.
-    if (run.sceneClass() != c.state->scene()) st.SkipWithError("the scene changed while frames ran");
-    st.counters["draw_calls"] = double(callsBefore);
-    st.counters["draw_calls_after"] = double(drawCallsNow(run));
-    st.SetLabel(c.state->scene());
-}
-
-void directSdlFrame(benchmark::State& st, int level) {
-    Current& c = current(level, Kind::Busiest);
-    GameRun& run = c.state->run();
-    SDL_Renderer* sdl = run.engine().renderer->sdl();
-    run.engine().frame(kFrame);
-    benchgame::startRecording();
-    run.host().draw(run.engine().stage);
-    const auto calls = benchgame::stopRecording();
-    for (auto _ : st) {
-        benchgame::replay(sdl, calls);
+        const auto recorded = benchgame::stopRecording();
+        const auto engineDone = Clock::now();
+        benchgame::replay(sdl, recorded);
         SDL_RenderFlush(sdl);
+        sdlSeconds += std::chrono::duration<double>(Clock::now() - engineDone).count();
+        st.SetIterationTime(std::chrono::duration<double>(engineDone - start).count());
+        calls = benchgame::geometryCalls(recorded);
     }
-    st.counters["draw_calls"] = double(benchgame::geometryCalls(calls));
+    // The game must still wait at the same place.
+    if (run.sceneClass() != c.state->scene()) st.SkipWithError("the scene changed while frames ran");
+    st.counters["sdl_ms"] = benchmark::Counter(sdlSeconds * 1000, benchmark::Counter::kAvgIterations);
+    st.counters["draw_calls"] = double(calls);
     st.SetLabel(c.state->scene());
 }
 
@@ -207,19 +234,21 @@ int main(int argc, char** argv) {
     engine::setLogToStderr(false);
     const auto ours = [](const engine::Image& img) { return engine::encodePNG(img); };
     const auto libpng = [](const engine::Image& img) { return benchgame::libpngDefault(img); };
+    const auto runs = [](const engine::Image& img) { return benchgame::encodePNGRuns(img); };
     for (int level = 1; level <= 10; ++level) {
         auto add = [level](const char* what, auto fn) {
             char name[64];
             std::snprintf(name, sizeof name, "%s/%d", what, level);
-            benchmark::RegisterBenchmark(name, [=](benchmark::State& st) { fn(st, level); })
+            return benchmark::RegisterBenchmark(name, [=](benchmark::State& st) { fn(st, level); })
                 ->Unit(benchmark::kMillisecond);
         };
         add("capture", [=](benchmark::State& st, int l) { capture(st, l, ours); });
         add("capture_libpng", [=](benchmark::State& st, int l) { capture(st, l, libpng); });
         add("encode", [=](benchmark::State& st, int l) { encodeOnly(st, l, ours); });
         add("encode_libpng", [=](benchmark::State& st, int l) { encodeOnly(st, l, libpng); });
-        add("frame", engineFrame);
-        add("frame_sdl", directSdlFrame);
+        add("capture_runs", [=](benchmark::State& st, int l) { capture(st, l, runs); });
+        add("encode_runs", [=](benchmark::State& st, int l) { encodeOnly(st, l, runs); });
+        add("frame", engineFrame)->Iterations(kFrames)->UseManualTime();
     }
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

@@ -17,7 +17,7 @@ FRAME_MS = 1000.0 / 60
 def base_name(run_name):
     """The benchmark's own name, without the options Google Benchmark appends (/real_time, ...)."""
     parts = [p for p in run_name.split("/")
-             if p not in ("real_time", "process_time") and not p.startswith(("iterations:", "min_time:",
+             if p not in ("real_time", "process_time", "manual_time") and not p.startswith(("iterations:", "min_time:",
                                                                               "repeats:", "threads:"))]
     return "/".join(parts)
 
@@ -41,8 +41,12 @@ def load(results_dir, name):
 
 
 def ms(entry):
+    """The entry's time in ms: wall time where the benchmark asked for it (process launches, manual
+    timing), else the CPU time of the process, which a busy machine disturbs less."""
     scale = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1000.0}[entry.get("time_unit", "ns")]
-    return entry["real_time"] * scale
+    name = entry.get("run_name", entry["name"])
+    wall = "/real_time" in name or "/manual_time" in name
+    return entry["real_time" if wall else "cpu_time"] * scale
 
 
 class Table:
@@ -53,6 +57,10 @@ class Table:
     def add(self, figure, value, baseline, ratio, target, ok):
         self.rows.append((figure, value, baseline, ratio, target, "pass" if ok else "MISS"))
         self.misses += 0 if ok else 1
+
+    def note(self, figure, value, baseline, ratio):
+        """A measurement that explains another row; it has no target of its own."""
+        self.rows.append((figure, value, baseline, ratio, "-", "info"))
 
     def missing(self, figure, why):
         self.rows.append((figure, "-", "-", "-", "-", why))
@@ -76,7 +84,7 @@ def per_key(entries, prefix):
 def level_rows(t, entries):
     enc, lib = per_key(entries, "encode"), per_key(entries, "encode_libpng")
     cap, caplib = per_key(entries, "capture"), per_key(entries, "capture_libpng")
-    frame, sdl = per_key(entries, "frame"), per_key(entries, "frame_sdl")
+    frame = per_key(entries, "frame")
     levels = sorted(set(enc) & set(lib), key=int)
     if len(levels) < 10:
         t.missing("level photos", "only %d of 10 levels measured" % len(levels))
@@ -95,19 +103,20 @@ def level_rows(t, entries):
         t.add("photo capture, draw + PNG (slowest: level %s)" % l, "%.2f ms" % ms(cap[l]),
               "%.2f ms with libpng" % ms(caplib[l]), "%.2fx" % (ms(cap[l]) / ms(caplib[l])), "< 16.7 ms",
               ms(cap[l]) < FRAME_MS)
-    levels = sorted(set(frame) & set(sdl), key=int)
+    levels = sorted(frame, key=int)
     if len(levels) < 10:
         t.missing("frame cost of every level", "only %d of 10 levels measured" % len(levels))
     if levels:
+        sdl = lambda k: frame[k]["sdl_ms"]
         l = max(levels, key=lambda k: ms(frame[k]))
-        ratio = ms(frame[l]) / ms(sdl[l])
+        ratio = ms(frame[l]) / sdl(l)
         t.add("frame, heaviest scene: level %s %s, %d draws (update + draw)"
               % (l, frame[l].get("label", ""), frame[l].get("draw_calls", 0)),
-              "%.2f ms" % ms(frame[l]), "%.2f ms raw SDL" % ms(sdl[l]), "%.3fx" % ratio, "<= 1.10x", ratio <= 1.10)
-        worst = max(levels, key=lambda k: ms(frame[k]) / ms(sdl[k]))
-        ratio = ms(frame[worst]) / ms(sdl[worst])
+              "%.2f ms" % ms(frame[l]), "%.2f ms raw SDL" % sdl(l), "%.3fx" % ratio, "<= 1.10x", ratio <= 1.10)
+        worst = max(levels, key=lambda k: ms(frame[k]) / sdl(k))
+        ratio = ms(frame[worst]) / sdl(worst)
         t.add("frame, highest ratio of the ten levels: level %s %s" % (worst, frame[worst].get("label", "")),
-              "%.2f ms" % ms(frame[worst]), "%.2f ms raw SDL" % ms(sdl[worst]), "%.3fx" % ratio, "<= 1.10x",
+              "%.2f ms" % ms(frame[worst]), "%.2f ms raw SDL" % sdl(worst), "%.3fx" % ratio, "<= 1.10x",
               ratio <= 1.10)
 
 
@@ -122,6 +131,14 @@ def switch_rows(t, entries):
         value = ms(scenes[name])
         t.add("scene switch, %s texture cache (slowest of %d: %s)" % (kind, len(scenes), name), "%.2f ms" % value,
               "%.4f ms empty scene" % ms(empty), "%.0fx" % (value / ms(empty)), "<= %.1f ms" % limit, value <= limit)
+
+
+def picture_rows(t, entries):
+    engine, fast = entries.get("load_engine"), entries.get("load_libdeflate")
+    if engine and fast:
+        t.note("reading all %d pack pictures (%.0f Mpx): a libdeflate reader vs the engine's loader"
+               % (engine["pictures"], engine["megapixels"]), "%.0f ms" % ms(fast), "%.0f ms" % ms(engine),
+               "%.1fx faster" % (ms(engine) / ms(fast)))
 
 
 def runner_rows(t, entries):
@@ -182,11 +199,13 @@ def main():
     _, frame = load(results, "frame")
     _, levels = load(results, "game_level")
     _, switches = load(results, "game_scene_switch")
+    _, pictures = load(results, "game_picture")
     _, runner = load(results, "game_runner")
     _, memory = load(results, "game_memory")
     t = Table()
     level_rows(t, levels)
     switch_rows(t, switches)
+    picture_rows(t, pictures)
     runner_rows(t, runner)
     memory_rows(t, memory)
     engine_rows(t, png, frame)
@@ -195,7 +214,8 @@ def main():
           % (context.get("num_cpus", "?"), context.get("mhz_per_cpu", "?"),
              " ".join("%.1f" % x for x in load_avg) or "?"))
     t.print()
-    print("%d of %d figures meet their target" % (len(t.rows) - t.misses, len(t.rows)))
+    judged = [r for r in t.rows if r[5] != "info"]
+    print("%d of %d figures meet their target" % (len(judged) - t.misses, len(judged)))
 
 
 if __name__ == "__main__":

@@ -1,0 +1,87 @@
+// Reading pictures, the cost of a scene switch with a cold texture cache: every PNG of the asset pack,
+//   load_engine          through the engine's loader (engine::loadImageFile: SDL_image, then a
+//                        conversion to RGBA);
+//   load_libdeflate      through the reader in PngDecode.cpp (libdeflate inflate, filters undone by hand).
+// Before timing, every picture is read both ways and the pixels compared: a reader that gets a picture
+// wrong ends the program.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "GameDriver.h"
+#include "PngDecode.h"
+#include "engine/core/Log.h"
+#include "engine/render/Texture.h"
+
+namespace {
+
+struct Picture {
+    std::string path;
+    std::vector<uint8_t> bytes;
+};
+
+const std::vector<Picture>& pack() {
+    static const std::vector<Picture> pictures = [] {
+        std::vector<Picture> all;
+        for (const auto& e : std::filesystem::recursive_directory_iterator(benchgame::assetDir())) {
+            if (e.path().extension() != ".png") continue;
+            std::ifstream in(e.path(), std::ios::binary);
+            all.push_back({e.path().string(), {std::istreambuf_iterator<char>(in), {}}});
+        }
+        std::sort(all.begin(), all.end(), [](const Picture& a, const Picture& b) { return a.path < b.path; });
+        if (all.empty()) benchgame::fatal("no pictures in " + benchgame::assetDir());
+        for (const auto& p : all) {
+            const auto ours = engine::loadImageFile(p.path);
+            const auto fast = benchgame::decodePNG(p.bytes.data(), p.bytes.size());
+            if (!ours || !fast || ours->width != fast->width || ours->height != fast->height || ours->rgba != fast->rgba)
+                benchgame::fatal("the two readers disagree on " + p.path);
+        }
+        return all;
+    }();
+    return pictures;
+}
+
+double megapixels() {
+    double n = 0;
+    for (const auto& p : pack()) {
+        const auto img = benchgame::decodePNG(p.bytes.data(), p.bytes.size());
+        n += double(img->width) * img->height / 1e6;
+    }
+    return n;
+}
+
+void loadEngine(benchmark::State& st) {
+    for (auto _ : st)
+        for (const auto& p : pack()) benchmark::DoNotOptimize(engine::loadImageFile(p.path));
+    st.counters["pictures"] = double(pack().size());
+    st.counters["megapixels"] = megapixels();
+}
+
+void loadLibdeflate(benchmark::State& st) {
+    for (auto _ : st) {
+        for (const auto& p : pack()) {
+            // Read from disk as the engine's loader does, so both pay for the file.
+            std::ifstream in(p.path, std::ios::binary);
+            const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
+            benchmark::DoNotOptimize(benchgame::decodePNG(bytes.data(), bytes.size()));
+        }
+    }
+    st.counters["pictures"] = double(pack().size());
+    st.counters["megapixels"] = megapixels();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    engine::setLogToStderr(false);
+    benchmark::RegisterBenchmark("load_engine", loadEngine)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("load_libdeflate", loadLibdeflate)->Unit(benchmark::kMillisecond);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,112 @@
+#include "PngDecode.h"
+
+#include <libdeflate.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+namespace benchgame {
+namespace {
+
+uint32_t be32(const uint8_t* p) { return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]; }
+
+uint8_t paeth(int a, int b, int c) {
+    const int p = a + b - c, pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
+    return uint8_t(pa <= pb && pa <= pc ? a : pb <= pc ? b : c);
+}
+
+// Undoes one row's filter in place; `up` is the row above, already unfiltered (zeros for the first).
+bool unfilter(uint8_t type, uint8_t* row, const uint8_t* up, std::size_t n, std::size_t bpp) {
+    switch (type) {
+    case 0: return true;
+    case 1:
+        for (std::size_t i = bpp; i < n; ++i) row[i] = uint8_t(row[i] + row[i - bpp]);
+        return true;
+    case 2:
+        for (std::size_t i = 0; i < n; ++i) row[i] = uint8_t(row[i] + up[i]);
+        return true;
+    case 3:
+        for (std::size_t i = 0; i < bpp; ++i) row[i] = uint8_t(row[i] + up[i] / 2);
+        for (std::size_t i = bpp; i < n; ++i) row[i] = uint8_t(row[i] + (row[i - bpp] + up[i]) / 2);
+        return true;
+    case 4:
+        for (std::size_t i = 0; i < bpp; ++i) row[i] = uint8_t(row[i] + up[i]);
+        for (std::size_t i = bpp; i < n; ++i) row[i] = uint8_t(row[i] + paeth(row[i - bpp], up[i], up[i - bpp]));
+        return true;
+    default: return false;
+    }
+}
+
+struct DecompressorDeleter {
+    void operator()(libdeflate_decompressor* d) const { libdeflate_free_decompressor(d); }
+};
+
+}  // namespace
+
+std::optional<engine::Image> decodePNG(const uint8_t* data, std::size_t size) {
+    static constexpr uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    if (size < 8 || std::memcmp(data, kSignature, 8) != 0) return std::nullopt;
+    uint32_t width = 0, height = 0;
+    std::size_t bpp = 0;
+    std::vector<uint8_t> z;
+    bool ended = false;
+    for (std::size_t at = 8; at + 12 <= size && !ended;) {
+        const uint32_t len = be32(data + at);
+        if (len > size - at - 12) return std::nullopt;
+        const uint8_t* type = data + at + 4;
+        const uint8_t* body = data + at + 8;
+        if (libdeflate_crc32(0, type, len + 4) != be32(body + len)) return std::nullopt;
+        if (std::memcmp(type, "IHDR", 4) == 0) {
+            if (len != 13) return std::nullopt;
+            width = be32(body);
+            height = be32(body + 4);
+            const uint8_t depth = body[8], colour = body[9], interlace = body[12];
+            if (depth != 8 || interlace != 0 || (colour != 6 && colour != 2)) return std::nullopt;
+            bpp = colour == 6 ? 4 : 3;
+        } else if (std::memcmp(type, "IDAT", 4) == 0) {
+            z.insert(z.end(), body, body + len);
+        } else if (std::memcmp(type, "IEND", 4) == 0) {
+            ended = true;
+        } else if (!(type[0] & 0x20)) {
+            return std::nullopt;  // a critical chunk we do not know (a palette, say)
+        }
+        at += std::size_t(len) + 12;
+    }
+    if (!ended || bpp == 0 || width == 0 || height == 0 || width > 16384 || height > 16384) return std::nullopt;
+
+    const std::size_t stride = std::size_t(width) * bpp;
+    std::vector<uint8_t> raw((stride + 1) * height);
+    std::unique_ptr<libdeflate_decompressor, DecompressorDeleter> d(libdeflate_alloc_decompressor());
+    if (!d || libdeflate_zlib_decompress(d.get(), z.data(), z.size(), raw.data(), raw.size(), nullptr) !=
+                  LIBDEFLATE_SUCCESS) {
+        return std::nullopt;
+    }
+
+    // Rows are unfiltered in place, each moved down over its filter byte; RGB is widened afterwards.
+    const std::vector<uint8_t> zeros(stride);
+    const uint8_t* up = zeros.data();
+    for (uint32_t y = 0; y < height; ++y) {
+        uint8_t* src = raw.data() + (stride + 1) * y;
+        const uint8_t type = src[0];
+        uint8_t* row = raw.data() + stride * y;
+        std::memmove(row, src + 1, stride);
+        if (!unfilter(type, row, up, stride, bpp)) return std::nullopt;
+        up = row;
+    }
+    raw.resize(stride * height);
+    engine::Image img{int(width), int(height), {}};
+    if (bpp == 4) {
+        img.rgba = std::move(raw);
+    } else {
+        img.rgba.resize(std::size_t(width) * height * 4);
+        for (std::size_t i = 0, n = std::size_t(width) * height; i < n; ++i) {
+            std::memcpy(&img.rgba[i * 4], &raw[i * 3], 3);
+            img.rgba[i * 4 + 3] = 255;
+        }
+    }
+    return img;
+}
+
+}  // namespace benchgame

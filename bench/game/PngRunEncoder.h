@@ -1,0 +1,16 @@
+#pragma once
+// A PNG writer made for game frames: every row takes the "up" filter, and the filtered bytes are
+// coded as literals and copies of the pixel just before (runs: the flat and vertically smooth areas
+// of a frame), under one Huffman table fitted to the frame. No search for other repeats is made,
+// which is where general deflate spends its time. It stands beside the engine's encoder in the level
+// benchmark as a candidate.
+#include <cstdint>
+#include <vector>
+
+#include "engine/render/Texture.h"
+
+namespace benchgame {
+
+std::vector<uint8_t> encodePNGRuns(const engine::Image& img);
+
+}  // namespace benchgame
