@@ -107,10 +107,15 @@ Texture::~Texture() {
 
 SDL_Texture* Texture::gpu(SDL_Renderer* r) {
     if (gpu_ && owner_ == r) return gpu_;
+    if (failedOn_ == r) return nullptr;
     dropGpu();
     if (!r || image_.width <= 0 || image_.height <= 0) return nullptr;
     gpu_ = SDL_CreateTexture(r, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, image_.width, image_.height);
-    if (!gpu_) return nullptr;
+    if (!gpu_) {
+        log("cannot draw picture '%s' (%dx%d): %s", source_.c_str(), image_.width, image_.height, SDL_GetError());
+        failedOn_ = r;
+        return nullptr;
+    }
     owner_ = r;
     SDL_UpdateTexture(gpu_, nullptr, image_.rgba.data(), image_.width * 4);
     SDL_SetTextureBlendMode(gpu_, SDL_BLENDMODE_BLEND);
@@ -121,6 +126,7 @@ void Texture::dropGpu() {
     if (gpu_) SDL_DestroyTexture(gpu_);
     gpu_ = nullptr;
     owner_ = nullptr;
+    failedOn_ = nullptr;
 }
 
 void Texture::dropAllGpuCopies() {
@@ -129,7 +135,7 @@ void Texture::dropAllGpuCopies() {
 
 void Texture::dropGpuCopiesOn(SDL_Renderer* r) {
     for (Texture* t : liveTextures()) {
-        if (t->owner_ == r) t->dropGpu();
+        if (t->owner_ == r || t->failedOn_ == r) t->dropGpu();
     }
 }
 

@@ -53,6 +53,7 @@ private:
     std::string source_;
     SDL_Texture* gpu_ = nullptr;
     SDL_Renderer* owner_ = nullptr;
+    SDL_Renderer* failedOn_ = nullptr;  // the renderer refused a copy: not asked again every frame
     bool placeholder_ = false;
 };
 
