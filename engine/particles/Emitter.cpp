@@ -237,10 +237,12 @@ void Emitter::emitOne() {
     p.dir = Vec2{std::cos(angle), std::sin(angle)} * speed;
     p.radialAccel = cfg_.radialAccel + cfg_.radialAccelVar * rnd.signedUnit();
     p.tangentialAccel = cfg_.tangentialAccel + cfg_.tangentialAccelVar * rnd.signedUnit();
-    p.angle = angle;
-    p.turnPerSecond = (cfg_.rotatePerSecond + cfg_.rotatePerSecondVar * rnd.signedUnit()) * kRadians;
-    p.radius = cfg_.maxRadius + cfg_.maxRadiusVar * rnd.signedUnit();
-    p.radiusDelta = (cfg_.minRadius + cfg_.minRadiusVar * rnd.signedUnit() - p.radius) / p.life;
+    if (cfg_.radiusMode) {
+        p.angle = angle;
+        p.turnPerSecond = (cfg_.rotatePerSecond + cfg_.rotatePerSecondVar * rnd.signedUnit()) * kRadians;
+        p.radius = cfg_.maxRadius + cfg_.maxRadiusVar * rnd.signedUnit();
+        p.radiusDelta = (cfg_.minRadius + cfg_.minRadiusVar * rnd.signedUnit() - p.radius) / p.life;
+    }
 
     p.size = std::max(0.0f, cfg_.startSize + cfg_.startSizeVar * rnd.signedUnit());
     const float endSize = cfg_.endSize == kEndSizeSameAsStart
