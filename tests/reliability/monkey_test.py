@@ -1,6 +1,7 @@
 #!/usr/bin/python3
 """A seeded monkey over every scene class: each scene is started with --start-scene and given its share
-of random touches, drags, back keys and pauses. Every run must exit 0 with a trace ending in `end`, no
+of random touches, drags, back keys and pauses, after a random script that also loses the graphics
+context now and then. Every run must exit 0 with a trace ending in `end`, no
 `error` event and no sanitizer report; afterwards the settings file parses, the stored progress and
 consent are still there, and every level photo is a complete PNG.
 
@@ -9,6 +10,7 @@ Usage: monkey_test.py --runner PEBBLETOWN --assets DIR [--events N] [--seed S] [
 
 import argparse
 import os
+import random
 import re
 import shutil
 import sys
@@ -28,6 +30,29 @@ def scene_classes():
     if not names:
         raise SystemExit("no scene classes found in %s" % SCENE_TABLE)
     return names
+
+
+def prelude(rng, commands):
+    """A random script played before the runner's monkey: taps and drags anywhere, back keys, trips to
+    the background and lost graphics contexts, which the monkey itself does not make."""
+    def point():
+        return "%.1f %.1f" % (rng.uniform(0, 960), rng.uniform(0, 1280))
+    lines = []
+    for _ in range(commands):
+        kind = rng.random()
+        if kind < 0.45:
+            lines.append("tap " + point())
+        elif kind < 0.75:
+            lines.append("drag %s %s %d %.2f" % (point(), point(), rng.randint(1, 12), rng.uniform(0.05, 0.8)))
+        elif kind < 0.82:
+            lines.append("lose-context")
+        elif kind < 0.88:
+            lines += ["pause", "wait %.2f" % rng.uniform(0, 2), "resume"]
+        elif kind < 0.91:
+            lines.append("back")
+        else:
+            lines.append("wait %.2f" % rng.uniform(0, 1.5))
+    return "\n".join(lines) + "\n"
 
 
 def main():
@@ -53,7 +78,8 @@ def main():
         extra = ["--start-scene", scene, "--monkey", str(share), "--monkey-seed", str(scene_seed),
                  "--seed", str(scene_seed)] + ["--set-setting=%s=%s" % kv for kv in STORED.items()]
         what = "%s with --monkey-seed %d" % (scene, scene_seed)
-        status, events, stderr = pc.run_game(args.runner, args.assets, data, "", extra, timeout=1800)
+        script = prelude(random.Random(scene_seed), max(10, share // 20))
+        status, events, stderr = pc.run_game(args.runner, args.assets, data, script, extra, timeout=1800)
         problem = None
         report = SANITIZER_REPORT.search(stderr)
         if status != 0:
