@@ -7,7 +7,6 @@
 #include "engine/core/Log.h"
 #include "engine/platform/Application.h"
 #include "engine/render/Png.h"
-#include "engine/render/Renderer.h"
 
 namespace runner {
 namespace {

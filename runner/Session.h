@@ -35,7 +35,6 @@ public:
     void back();
     void pause();
     void resume();
-    bool isPaused() const { return paused_; }
     Result loseContext();
     // The game ended: stored values go to disk as on a platform's exit.
     void flushStorage();
