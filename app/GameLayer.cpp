@@ -152,5 +152,5 @@ void GameLayer::takeScreenShot(int level, const char* fileName, std::initializer
 void GameLayer::requestInterstitial(const char* placement) { java::showInterstitial(placement); }
 
 void GameLayer::scheduleMidAd() {
-    after(0.2, [] { requestInterstitial("mid"); });
+    after(0.2, [this] { ShowAd(); });
 }

@@ -91,6 +91,9 @@ protected:
 
     // The Java calls of the game.
     static void requestInterstitial(const char* placement);  // showChartBoostInterstital
-    // sequence(delay 0.2, ShowAd) for the levels that ask for a "mid" interstitial.
+    // The interstitial a level asks for as it starts ("mid", every time). The level selection hides
+    // this with its own paced request.
+    void ShowAd() { requestInterstitial("mid"); }
+    // sequence(delay 0.2, ShowAd) on this layer, for the levels that ask for an interstitial.
     void scheduleMidAd();
 };

@@ -56,7 +56,7 @@ ActionPtr bob(Vec2 low, Vec2 high) { return forever(sequence(moveTo(2, low), mov
 
 bool BabySpaScene::init() {
     if (!GameLayer::init()) return false;
-    runAction(sequence(delay(0.2), call([this] { ShowAd(); })));
+    scheduleMidAd();
     setKeypadEnabled(true);
     buildLayout();
     iconShampooFlag = true;
@@ -146,8 +146,6 @@ void BabySpaScene::showParticle() {
     showerHead->addChild(showerSpray, 0);
     showerSpray->stopSystem();
 }
-
-void BabySpaScene::ShowAd() { requestInterstitial("mid"); }
 
 // --- helpers -------------------------------------------------------------------------------------
 

@@ -36,7 +36,6 @@ private:
     void buildLayout();
     void showParticle();
     void taskCompletionParticle();
-    void ShowAd();
 
     void startHandGuide(engine::Vec2 from, engine::Vec2 to);
     void pauseHandGuide();

@@ -23,7 +23,7 @@ BabyBirthdayScene::BabyBirthdayScene() : DressUpScene(kRules, kCategories) {}
 
 bool BabyBirthdayScene::init() {
     if (!GameLayer::init()) return false;
-    runAction(sequence(delay(0.2), call([this] { ShowAd(); })));
+    scheduleMidAd();
     setKeypadEnabled(true);
 
     background = addSprite("4 baby birthday scene/bg.png", at(0.5f, 0.5f), 0);

@@ -45,7 +45,6 @@ public:
     }};
 
 protected:
-    void ShowAd() { requestInterstitial("mid"); }
     void takeScreenShot();
     void takePhotos() override { takeScreenShot(); }
 

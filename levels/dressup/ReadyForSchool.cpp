@@ -33,7 +33,7 @@ ReadyForSchool::ReadyForSchool() : DressUpScene(kRules, kCategories) {}
 
 bool ReadyForSchool::init() {
     if (!GameLayer::init()) return false;
-    runAction(sequence(delay(0.2), call([this] { ShowAd(); })));
+    scheduleMidAd();
     setKeypadEnabled(true);
 
     background = addSprite("6 little girl ready for school/bg.png", at(0.5f, 0.5f), 0);

@@ -71,7 +71,6 @@ public:
 protected:
     void useTool(std::size_t i) override;
     void takePhotos() override;
-    void ShowAd() { requestInterstitial("mid"); }
     void takeScreenShot();
     void takeScreenShot2();
     // One thing went into its place; the fifth finishes the bag.

@@ -18,7 +18,7 @@ WeddingScene::WeddingScene() : DressUpScene(kRules, kCategories) {}
 
 bool WeddingScene::init() {
     if (!GameLayer::init()) return false;
-    runAction(sequence(delay(0.2), call([this] { ShowAd(); })));
+    scheduleMidAd();
     setKeypadEnabled(true);
 
     background = addSprite("10 wedding scene/bg.png", at(0.5f, 0.5f), 0);

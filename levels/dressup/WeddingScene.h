@@ -40,7 +40,6 @@ public:
     }};
 
 protected:
-    void ShowAd() { requestInterstitial("mid"); }
     void takeScreenShot();
     void takePhotos() override { takeScreenShot(); }
 };

@@ -46,7 +46,7 @@ constexpr const char* kSparkle = "sounds/sparkle.wav";
 
 bool RoomCleaningScene::init() {
     if (!GameLayer::init()) return false;
-    runAction(sequence(delay(0.2), call([this] { ShowAd(); })));
+    scheduleMidAd();
     setKeypadEnabled(true);
     buildLayout();
     startConveyor();
@@ -96,8 +96,6 @@ void RoomCleaningScene::startConveyor() {
         boxes[b]->runAction(forever(sequence(std::move(round))));
     }
 }
-
-void RoomCleaningScene::ShowAd() { requestInterstitial("mid"); }
 
 Vec2 RoomCleaningScene::dropPoint(int box) const {
     const Sprite* firstStar = stars[box * kStarsPerBox];

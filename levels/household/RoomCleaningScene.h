@@ -21,7 +21,6 @@ public:
     void onTouchesEnded(const engine::TouchSet& touches) override;
     void onBackKey() override;
 
-    void ShowAd();
     void takeScreenShot();
     void showParticle() {}
     void openURL() {}
