@@ -68,6 +68,14 @@ bool GameLayer::hitChild(const engine::Node* child, Vec2 world) {
     return hit(child, child->parent()->convertToNodeSpace(world));
 }
 
+unsigned GameLayer::playSound(const std::string& path, bool loop) {
+    return engine::current().audio.playEffect(path, loop);
+}
+
+void GameLayer::stopSound(unsigned id) { engine::current().audio.stopEffect(id); }
+
+void GameLayer::stopAllSounds() { engine::current().audio.stopAllEffects(); }
+
 engine::Sprite* GameLayer::addSprite(const std::string& path, Vec2 pos, int z, engine::Node* parent) {
     auto* sprite = engine::Sprite::create(path);
     sprite->setPosition(pos);

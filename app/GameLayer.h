@@ -59,6 +59,11 @@ protected:
     // For a child of a sprite: converts the world point into the parent's node space first.
     static bool hitChild(const engine::Node* child, engine::Vec2 world);
 
+    // Sound effects: playSound returns the effect's id, for stopping a loop with stopSound.
+    static unsigned playSound(const std::string& path, bool loop = false);
+    static void stopSound(unsigned id);
+    static void stopAllSounds();
+
     // Adds a sprite of `path` at `pos` with z to `parent` (default: this layer).
     engine::Sprite* addSprite(const std::string& path, engine::Vec2 pos, int z = 0, engine::Node* parent = nullptr);
 

@@ -44,7 +44,7 @@ bool LastScene::init() {
     if (!GameLayer::init()) return false;
     setKeypadEnabled(true);
     starBurst = showParticle12345(2.5f, 0.5f, 100, false);
-    current().audio.playEffect("sounds/camera_click.wav");
+    playSound("sounds/camera_click.wav");
 
     for (int n = SelectionScene::kLevels; n >= 1; --n) {
         if (!*SelectionScene::photoFlag(n)) continue;

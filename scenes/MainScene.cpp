@@ -66,15 +66,15 @@ void MainScene::onTouchesBegan(const engine::TouchSet& touches) {
     auto& eng = engine::current();
     // Every test runs, whatever the earlier ones found; the buttons behind the dialog keep working.
     if (hit(playButton, p)) {
-        eng.audio.playEffect("sound/click.mp3");
+        playSound("sound/click.mp3");
         changeSceneTo("SelectionScene");
     }
     if (hit(moreGamesButton, p)) {
-        eng.audio.playEffect("sounds/click.wav");
+        playSound("sounds/click.wav");
         openURL1(links::kDeveloperPageUrl);
     }
     if (hit(rateUsButton, p)) {
-        eng.audio.playEffect("sounds/click.wav");
+        playSound("sounds/click.wav");
         openURL1(links::kStorePageUrl);
     }
     if (quitDialogOpen()) {

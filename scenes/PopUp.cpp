@@ -37,7 +37,7 @@ void PopUp::next() {
     pulse(nextButton, 0.8f, 1.0f);
 }
 
-void PopUp::sound() { current().audio.playEffect("sounds/sparkle.wav"); }
+void PopUp::sound() { playSound("sounds/sparkle.wav"); }
 
 void PopUp::changeScene() { changeSceneTo("LastScene"); }
 
@@ -46,7 +46,7 @@ void PopUp::onTouchesBegan(const TouchSet& touches) {
     if (!touchPoint(touches, p)) return;
     // Until next() has run the button has scale 0 and cannot be hit.
     if (hitChild(nextButton, p)) {
-        current().audio.playEffect("sounds/click.mp3");
+        playSound("sounds/click.mp3");
         runAction(sequence(delay(0.0), call(&PopUp::changeScene)));
     }
 }

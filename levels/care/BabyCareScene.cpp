@@ -104,11 +104,11 @@ void BabyCareScene::buildLayout() {
 
 void BabyCareScene::showParticle() { sparkle = showParticle12345(2.5f, 0, 0, true); }
 
-void BabyCareScene::eatingsound() { care::playSound("sounds/Eating.wav"); }
-void BabyCareScene::juicesound() { care::playSound("sounds/Drink.wav"); }
+void BabyCareScene::eatingsound() { playSound("sounds/Eating.wav"); }
+void BabyCareScene::juicesound() { playSound("sounds/Drink.wav"); }
 
 // The praise draws from the C library's generator, which the game never seeds.
-void BabyCareScene::createEffect() { care::playSound(care::praiseSoundFor(lrand48())); }
+void BabyCareScene::createEffect() { playSound(care::praiseSoundFor(lrand48())); }
 
 void BabyCareScene::happy(bool on) {
     normalFace->setOpacity(on ? 0 : 255);

@@ -89,7 +89,7 @@ void BabyCareScene2::onTouchesBegan(const TouchSet& touches) {
 
     if (hit(homeButton, p)) changeSceneTo("SelectionScene");
     if (nextButton->isVisible() && hit(nextButton, p)) {
-        care::playSound("sounds/sparkle.wav");
+        playSound("sounds/sparkle.wav");
         takeScreenShot(2, "level2.png", {nextButton});
         changeSceneTo("PopUp");
     }
@@ -109,10 +109,10 @@ void BabyCareScene2::deliver(Sprite* toy) {
     toy->runAction(sequence(delay(2), moveTo(1, spot - Vec2{1000, 0}), call([this] { toyoutscreen(); })));
     normalFace->setVisible(false);
     happyFace->setVisible(true);
-    care::playSound("sounds/Baby Giggle.wav");
+    playSound("sounds/Baby Giggle.wav");
     sparkle->setPosition(dropZone->position());
     sparkle->resetSystem();
-    care::playSound("sounds/sparkle.wav");
+    playSound("sounds/sparkle.wav");
 }
 
 void BabyCareScene2::onTouchesMoved(const TouchSet& touches) {
@@ -133,7 +133,7 @@ void BabyCareScene2::toyoutscreen() {
     happyFace->setVisible(false);
     ++toycount1;
     progress.growTo(progress.bar->scaleX() + 0.1f);
-    care::playSound("sounds/ToolsComingGoing.mp3");
+    playSound("sounds/ToolsComingGoing.mp3");
     thoughtPicture->setVisible(false);
     thoughtPicture->removeFromParent();
     ++thinkcount;

@@ -178,7 +178,7 @@ void BabySpaScene::stopHandGuide() {
 void BabySpaScene::sparkleAt(const Node* tool) {
     sparkle->setPosition(tool->position());
     sparkle->resetSystem();
-    care::playSound(kSparkleSound);
+    playSound(kSparkleSound);
 }
 
 void BabySpaScene::barStep() { progress.growTo(progress.bar->scaleX() + 0.2f); }
@@ -198,7 +198,7 @@ void BabySpaScene::cryFace(bool crying) {
 }
 
 void BabySpaScene::giggle(bool thenActivateNext) {
-    care::playSound("sounds/Baby Giggle.wav");
+    playSound("sounds/Baby Giggle.wav");
     normalFace->runAction(sequence(fadeOut(0), delay(1.6), fadeIn(0)));
     smileFace->setOpacity(255);
     smileFace->setScaleY(0.7f);
@@ -300,14 +300,14 @@ void BabySpaScene::activateDuck() {
 void BabySpaScene::activateNextBtn() {
     sparkle->setPosition(at(0.5f, 0.5f));
     sparkle->resetSystem();
-    care::playSound(kSparkleSound);
+    playSound(kSparkleSound);
     after(2, [this] { characterSmile(); });
     giggle(false);
 }
 
 void BabySpaScene::characterSmile() {
     nextButton->setVisible(true);
-    care::playSound("sounds/Thankyou Child.wav");
+    playSound("sounds/Thankyou Child.wav");
     raiseProgress(1);
 }
 
@@ -334,14 +334,14 @@ void BabySpaScene::onTouchesBegan(const TouchSet& touches) {
     const auto pickUp = [&](Sprite* tool) {
         tool->setTag(1);
         tool->setZOrder(10);
-        care::playSound(kClick);
+        playSound(kClick);
     };
     if (iconShampooFlag && hit(shampooIcon, p)) pickUp(shampooIcon);
     if (spongeShampooFlag && hit(spongeIcon, p)) pickUp(spongeIcon);
     if (showerShampooFlag && hit(showerIcon, p)) pickUpShower(p);
     if (showerSoapFlag && hit(showerIcon, p)) {
         pickUpShower(p);
-        care::playSound(kShower);
+        playSound(kShower);
     }
     if (soapIconFlag && hit(soapIcon, p)) {
         soapIcon->stopAllActions();
@@ -351,7 +351,7 @@ void BabySpaScene::onTouchesBegan(const TouchSet& touches) {
     if (toyDuckFlag && hit(duckIcon, p)) pickUp(duckIcon);
 
     if (nextButton->isVisible() && hit(nextButton, p)) {
-        care::playSound(kSparkleSound);
+        playSound(kSparkleSound);
         takeScreenShot(1, "level1.png", {nextButton});
         changeSceneTo("PopUp");
     }
@@ -359,10 +359,10 @@ void BabySpaScene::onTouchesBegan(const TouchSet& touches) {
 
 void BabySpaScene::scrub(Vec2 p, int foamZ, std::vector<Node*>& foam, bool& soundOn) {
     if (!soundOn) {
-        care::stopSound(scrubSoundId);
+        stopSound(scrubSoundId);
         soundOn = true;
-        scrubSoundId = care::playSound(kScrub, true);
-        care::playSound(kCry, true);
+        scrubSoundId = playSound(kScrub, true);
+        playSound(kCry, true);
     }
     cryFace(true);
     auto* bubble = addSprite(kFoamPicture, p, foamZ);
@@ -373,9 +373,9 @@ void BabySpaScene::startShowerLoop() {
     if (showerSoundOn) return;
     showerSoundOn = true;
     showerSpray->resetSystem();
-    care::stopSound(showerSoundId);
-    showerSoundId = care::playSound(kShower, true);
-    care::playSound(kCry, true);
+    stopSound(showerSoundId);
+    showerSoundId = playSound(kShower, true);
+    playSound(kCry, true);
 }
 
 bool BabySpaScene::rinse(std::vector<Node*>& foam, void (BabySpaScene::*remove)(Node*)) {
@@ -405,7 +405,7 @@ void BabySpaScene::onTouchesMoved(const TouchSet& touches) {
     if (iconShampooFlag && shampooIcon->tag() == 1) {
         shampooIcon->setPosition(p);
         if (shampooIcon->boundingBox().intersects(headArea->boundingBox())) {
-            care::playSound(kClick);
+            playSound(kClick);
             stopHandGuide();
             handGuide->setRotation(0);
             shampooIcon->setTag(0);
@@ -426,8 +426,8 @@ void BabySpaScene::onTouchesMoved(const TouchSet& touches) {
             pauseHandGuide();
             scrub(p, 8, foamList, spongeSoundOn);
             if (foamList.size() >= kShampooFoamCount) {
-                care::stopSound(scrubSoundId);
-                care::stopAllSounds();
+                stopSound(scrubSoundId);
+                stopAllSounds();
                 spongeSoundOn = false;
                 spongeIcon->setTag(0);
                 spongeShampooFlag = false;
@@ -445,9 +445,9 @@ void BabySpaScene::onTouchesMoved(const TouchSet& touches) {
         showerHead->setPosition(p);
         startShowerLoop();
         if (!rinse(foam, remove)) return;
-        care::stopSound(showerSoundId);
+        stopSound(showerSoundId);
         showerSoundOn = false;
-        care::stopAllSounds();
+        stopAllSounds();
         stopHandGuide();
         flag = false;
         showerHead->setTag(0);
@@ -466,8 +466,8 @@ void BabySpaScene::onTouchesMoved(const TouchSet& touches) {
             pauseHandGuide();
             scrub(p, 2, soapFoamList, soapSoundOn);
             if (soapFoamList.size() >= kSoapFoamCount) {
-                care::stopSound(scrubSoundId);
-                care::stopAllSounds();
+                stopSound(scrubSoundId);
+                stopAllSounds();
                 soapSoundOn = false;
                 stopHandGuide();
                 soapIconFlag = false;
@@ -496,7 +496,7 @@ void BabySpaScene::onTouchesMoved(const TouchSet& touches) {
 }
 
 void BabySpaScene::releaseShower(Vec2 home, void (BabySpaScene::*then)()) {
-    care::stopAllSounds();
+    stopAllSounds();
     showerSoundOn = false;
     resumeHandGuide();
     showerSpray->stopSystem();
@@ -511,7 +511,7 @@ void BabySpaScene::onTouchesEnded(const TouchSet& /*touches*/) {
         flyHome(shampooIcon, at(kShampooHome.x, kShampooHome.y), &BabySpaScene::IconShampooTrue);
     }
     if (spongeShampooFlag && spongeIcon->tag() == 1) {
-        care::stopAllSounds();
+        stopAllSounds();
         spongeSoundOn = false;
         spongeIcon->setTag(0);
         spongeShampooFlag = false;
@@ -527,7 +527,7 @@ void BabySpaScene::onTouchesEnded(const TouchSet& /*touches*/) {
         releaseShower(at(kShowerRest.x, kShowerRest.y), &BabySpaScene::showerSoapFlagTrue);
     }
     if (soapIconFlag && soapIcon->tag() == 1) {
-        care::stopAllSounds();
+        stopAllSounds();
         soapSoundOn = false;
         log("dfshfgldsagfbas");
         resumeHandGuide();

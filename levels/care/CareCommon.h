@@ -1,18 +1,8 @@
 #pragma once
 // Small helpers shared by the two baby care levels.
-#include <string>
-
 #include "engine/core/Geometry.h"
-#include "engine/platform/Engine.h"
 
 namespace care {
-
-// Plays a sound effect; returns its id (for stopping a loop).
-inline unsigned playSound(const std::string& path, bool loop = false) {
-    return engine::current().audio.playEffect(path, loop);
-}
-inline void stopSound(unsigned id) { engine::current().audio.stopEffect(id); }
-inline void stopAllSounds() { engine::current().audio.stopAllEffects(); }
 
 // A tool let go flies home in (x + y) / 3300 seconds, measured from where it is now.
 inline double returnFlightSeconds(engine::Vec2 from) { return (from.x + from.y) / 3300.0; }

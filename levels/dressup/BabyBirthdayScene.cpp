@@ -41,7 +41,7 @@ bool BabyBirthdayScene::init() {
     progress = addProgressBar(0.0f, 0);
 
     setTouchEnabled(true);
-    play("sounds/sparkle.wav");
+    playSound("sounds/sparkle.wav");
     sparkle = showParticle12345(2.0f, 0.3f, 10, false);
     return true;
 }

@@ -90,14 +90,12 @@ void DressUpScene::addHomeButton() { homeButton = addSprite("others/home.png", a
 
 // --- the mechanism --------------------------------------------------------------------------------
 
-void DressUpScene::play(const char* sound) { engine::current().audio.playEffect(sound); }
-
 void DressUpScene::choose(std::size_t k) {
     if (k >= categories.size() || !categories[k].pattern) return;
     const auto& cat = categories[k];
-    play(kSparkleSound);
+    playSound(kSparkleSound);
     const dressup::Choice choice = wardrobe.choose(k);
-    if (choice.praise) play(choice.praise);
+    if (choice.praise) playSound(choice.praise);
     if (choice.faceChanged) showFace(choice.face);
 
     if (items[k]) items[k]->removeFromParent();
@@ -120,10 +118,10 @@ void DressUpScene::choose(std::size_t k) {
 
 void DressUpScene::complete() {
     fillBar();
-    if (rules.completionSparkle) play(kSparkleSound);
+    if (rules.completionSparkle) playSound(kSparkleSound);
     wardrobe.markComplete();
     if (nextButton) nextButton->setVisible(true);
-    play(kThankYou);
+    playSound(kThankYou);
     raiseProgress(rules.level);
 }
 
@@ -147,7 +145,7 @@ void DressUpScene::touchHome(Vec2 p) {
 
 void DressUpScene::touchNext(Vec2 p) {
     if (!nextButton || !nextButton->isVisible() || !hit(nextButton, p)) return;
-    play(kClick);
+    playSound(kClick);
     takePhotos();
     changeSceneTo("PopUp");
 }

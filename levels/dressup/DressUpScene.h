@@ -53,7 +53,6 @@ protected:
     void showFace(dressup::Face face);
     void fillBar();
     void growBarTo(float scaleX);
-    static void play(const char* sound);
 
     // --- touch pieces -----------------------------------------------------------------------------
     // A scene switch is already pending: this scene is on its way out and takes no more touches.

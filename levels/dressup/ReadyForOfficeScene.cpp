@@ -40,7 +40,7 @@ bool ReadyForOfficeScene::init() {
     progress = addProgressBar(0.0f, 100);
 
     setTouchEnabled(true);
-    play("sounds/sparkle.wav");
+    playSound("sounds/sparkle.wav");
     sparkle = showParticle12345(2.5f, 0.0f, 10, true);
     return true;
 }

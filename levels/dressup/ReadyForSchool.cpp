@@ -70,7 +70,7 @@ bool ReadyForSchool::init() {
     sparkle = showParticle12345(2.0f, 0.0f, 10, false);
 
     setTouchEnabled(true);
-    play("sounds/sparkle.wav");
+    playSound("sounds/sparkle.wav");
     bagOpen = false;
     packedCount = 0;
     return true;
@@ -85,7 +85,7 @@ void ReadyForSchool::useTool(std::size_t i) {
 
 void ReadyForSchool::showBag() {
     wardrobe.setFlag(kBag, dressup::kChosen);
-    play("sounds/sparkle.wav");
+    playSound("sounds/sparkle.wav");
     for (std::size_t k = 0; k < kThings; ++k) {
         packedItems[k]->setVisible(false);
         packedItems[k]->setTag(static_cast<int>(k));
@@ -134,7 +134,7 @@ void ReadyForSchool::onTouchesMoved(const TouchSet& touches) {
 }
 
 void ReadyForSchool::packed(Sprite* place) {
-    play(kPackSound);
+    playSound(kPackSound);
     place->setTag(kFilled);
     ++packedCount;
     place->setVisible(true);
@@ -145,8 +145,8 @@ void ReadyForSchool::packed(Sprite* place) {
 void ReadyForSchool::finishBag() {
     packedCount = kBagDone;
     if (wardrobe.allChosen()) {
-        play("sounds/Thankyou Child.wav");
-        play("sounds/sparkle.wav");
+        playSound("sounds/Thankyou Child.wav");
+        playSound("sounds/sparkle.wav");
         wardrobe.markComplete();
         nextButton->setVisible(true);
         fillBar();

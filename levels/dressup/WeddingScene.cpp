@@ -31,7 +31,7 @@ bool WeddingScene::init() {
     addHomeButton();
 
     setTouchEnabled(true);
-    play("sounds/sparkle.wav");
+    playSound("sounds/sparkle.wav");
     sparkle = showParticle12345(2.5f, 0.0f, 10, true);
     return true;
 }

@@ -96,10 +96,10 @@ void GirlEatingScene::bite(Sprite* dish) {
     dish->runAction(sequence(delay(2), call([this] { setfoodTag(); })));
     normalFace->setVisible(false);
     happyFace->setVisible(true);
-    household::playSound("sounds/Eating.wav");
+    playSound("sounds/Eating.wav");
     sparkle->setPosition(mouth);
     sparkle->resetSystem();
-    household::playSound("sounds/sparkle.wav");
+    playSound("sounds/sparkle.wav");
 }
 
 void GirlEatingScene::setfoodTag() {

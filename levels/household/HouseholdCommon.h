@@ -22,12 +22,6 @@ inline std::string numbered(const char* format, int n) {
     return buf;
 }
 
-// Plays a sound effect; returns its id.
-inline unsigned playSound(const std::string& path, bool loop = false) {
-    return engine::current().audio.playEffect(path, loop);
-}
-inline void stopAllSounds() { engine::current().audio.stopAllEffects(); }
-
 // The closed-eyes overlay fades in for a moment every few seconds.
 inline engine::ActionPtr blinkLoop() {
     using namespace engine;

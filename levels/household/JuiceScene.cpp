@@ -104,21 +104,21 @@ void JuiceScene::onTouchesBegan(const TouchSet& touches) {
     if (!touchPoint(touches, p)) return;
     if (hit(homeButton, p)) changeSceneTo("SelectionScene");
     if (appleReady && hit(apple, p)) {
-        household::playSound(kClick);
+        playSound(kClick);
         hand->setVisible(false);
         apple->stopAllActions();
         draggingApple = true;
     }
     if (strawberryReady && hit(strawberry, p)) {
-        household::playSound(kClick);
+        playSound(kClick);
         draggingStrawberry = true;
     }
     if (bananaReady && hit(banana, p)) {
-        household::playSound(kClick);
+        playSound(kClick);
         draggingBanana = true;
     }
     if (pusherReady && hit(pusher, p)) {
-        household::playSound(kClick);
+        playSound(kClick);
         pusher->stopAllActions();
         draggingPusher = true;
     }

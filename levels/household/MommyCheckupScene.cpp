@@ -8,7 +8,6 @@
 #include "levels/household/HouseholdCommon.h"
 
 using namespace engine;
-using household::playSound;
 
 namespace {
 
@@ -432,7 +431,7 @@ void MommyCheckupScene::toolsound() {
     ecgDone = 1;
     completionCheck();
     toolFinishedGrowth();
-    household::stopAllSounds();
+    stopAllSounds();
     rainbow->resetSystem();
     playSound(kSparkle);
     playSound(kWhoosh);
@@ -446,7 +445,7 @@ void MommyCheckupScene::tvScreenFun() {
 
 void MommyCheckupScene::stethoEnd() {
     rainbow->resetSystem();
-    household::stopAllSounds();
+    stopAllSounds();
     playSound(kSparkle);
     thoughtBubble->setVisible(false);
     playSound(kWhoosh);

@@ -109,13 +109,13 @@ void RoomCleaningScene::onTouchesBegan(const TouchSet& touches) {
     for (Sprite* object : roomObjects) {
         // An object that went into a box stays there, also while it still shrinks.
         if (object->tag() == kPutAway || !hit(object, p)) continue;
-        household::playSound(kClick);
+        playSound(kClick);
         heldObject = object;
         engine::log("%d    object", object->tag());
         dragging = true;
     }
     if (nextButton->isVisible() && hit(nextButton, p)) {
-        household::playSound(kClick);
+        playSound(kClick);
         takeScreenShot();
         changeSceneTo("PopUp");
     }
@@ -136,7 +136,7 @@ void RoomCleaningScene::onTouchesMoved(const TouchSet& touches) {
 
 void RoomCleaningScene::putAway(int box) {
     const int kind = boxes[box]->tag();
-    household::playSound(kGrab);
+    playSound(kGrab);
     engine::log("%d    bag", kind);
 
     const int first = (kind - 1) * kStarsPerBox;
@@ -147,7 +147,7 @@ void RoomCleaningScene::putAway(int box) {
         stars[first + 1]->setVisible(true);
         stars[first + 2]->setVisible(true);
     }
-    if (kind != 4) household::playSound(kSparkle);
+    if (kind != 4) playSound(kSparkle);
 
     progress.growTo(barSteps.next(kBarStep));
     ++placedCount;
