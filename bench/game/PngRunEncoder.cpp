@@ -161,29 +161,30 @@ void putChunk(std::vector<uint8_t>& out, const char type[4], const uint8_t* data
     putU32(out, uint32_t(libdeflate_crc32(0, out.data() + typeAt, n + 4)));
 }
 
-// One dynamic-Huffman deflate block holding the whole stream, in a zlib wrapper.
-std::vector<uint8_t> deflateRuns(const std::vector<uint8_t>& stream) {
-    const auto& lengths = lengthCodes();
+// Tokens: a literal byte (< 256), or 256 + the length of a copy from kDistance back.
+std::vector<uint16_t> tokenize(const std::vector<uint8_t>& stream) {
     const uint8_t* p = stream.data();
     const std::size_t size = stream.size();
-
-    // Tokens: a literal byte (< 256), or 256 + the length of a copy from kDistance back.
     std::vector<uint16_t> tokens;
     tokens.reserve(size / 4 + 16);
-    std::vector<uint64_t> freq(kLitLenSymbols, 0);
     for (std::size_t i = 0; i < size;) {
         if (i >= kDistance) {
             if (const std::size_t run = runAt(p, i, size); run >= kMinMatch) {
                 tokens.push_back(uint16_t(256 + run));
-                freq[lengths[run].symbol]++;
                 i += run;
                 continue;
             }
         }
-        tokens.push_back(p[i]);
-        freq[p[i]]++;
-        ++i;
+        tokens.push_back(p[i++]);
     }
+    return tokens;
+}
+
+// One dynamic-Huffman block of tokens [begin, end), its codes fitted to them.
+void writeBlock(BitWriter& bits, const uint16_t* begin, const uint16_t* end, bool last) {
+    const auto& lengths = lengthCodes();
+    std::vector<uint64_t> freq(kLitLenSymbols, 0);
+    for (const uint16_t* t = begin; t != end; ++t) freq[*t < 256 ? *t : lengths[std::size_t(*t - 256)].symbol]++;
     freq[kEndOfBlock] = 1;
 
     const auto litLen = codeLengths(freq, 15);
@@ -200,29 +201,40 @@ std::vector<uint8_t> deflateRuns(const std::vector<uint8_t>& stream) {
     int hclen = 19;
     while (hclen > 4 && clLen[std::size_t(kCodeLengthOrder[hclen - 1])] == 0) --hclen;
 
-    // Room for the worst case: every byte a literal of 15 bits, and the tables.
-    std::vector<uint8_t> out(2 + size * 2 + 1024);
-    out[0] = 0x78;  // zlib: deflate, 32 KiB window
-    out[1] = 0x01;
-    BitWriter bits(out.data() + 2);
-    bits.put(1, 1);  // the final block
+    bits.put(last ? 1 : 0, 1);
     bits.put(2, 2);  // dynamic Huffman codes
     bits.put(uint32_t(hlit - 257), 5);
     bits.put(uint32_t(kDistanceSymbols - 1), 5);
     bits.put(uint32_t(hclen - 4), 4);
     for (int k = 0; k < hclen; ++k) bits.put(clLen[std::size_t(kCodeLengthOrder[k])], 3);
     for (uint8_t l : all) bits.put(clCodes[l], clLen[l]);
-    for (const uint16_t t : tokens) {
-        if (t < 256) {
-            bits.put(litCodes[t], litLen[t]);
+    for (const uint16_t* t = begin; t != end; ++t) {
+        if (*t < 256) {
+            bits.put(litCodes[*t], litLen[*t]);
             continue;
         }
-        const LengthCode& lc = lengths[std::size_t(t - 256)];
+        const LengthCode& lc = lengths[std::size_t(*t - 256)];
         bits.put(litCodes[lc.symbol], litLen[lc.symbol]);
         if (lc.extraBits) bits.put(lc.extra, lc.extraBits);
         bits.put(0, 1);  // distance code 3: the only one, its code is a single 0 bit
     }
     bits.put(litCodes[kEndOfBlock], litLen[kEndOfBlock]);
+}
+
+// The stream as deflate blocks of kBlockTokens tokens each (so the codes follow the picture's parts),
+// in a zlib wrapper.
+std::vector<uint8_t> deflateRuns(const std::vector<uint8_t>& stream) {
+    constexpr std::size_t kBlockTokens = 1 << 13;
+    const std::vector<uint16_t> tokens = tokenize(stream);
+    // Room for the worst case: every byte a literal of 15 bits, and the tables of every block.
+    std::vector<uint8_t> out(2 + stream.size() * 2 + (tokens.size() / kBlockTokens + 1) * 1024);
+    out[0] = 0x78;  // zlib: deflate, 32 KiB window
+    out[1] = 0x01;
+    BitWriter bits(out.data() + 2);
+    for (std::size_t at = 0; at < tokens.size() || at == 0; at += kBlockTokens) {
+        const std::size_t end = std::min(tokens.size(), at + kBlockTokens);
+        writeBlock(bits, tokens.data() + at, tokens.data() + end, end == tokens.size());
+    }
     out.resize(std::size_t(bits.finish() - out.data()));
     putU32(out, libdeflate_adler32(1, stream.data(), stream.size()));
     return out;

@@ -81,28 +81,35 @@ def per_key(entries, prefix):
     return {n[len(prefix) + 1:]: e for n, e in entries.items() if n.startswith(prefix + "/")}
 
 
-def level_rows(t, entries):
-    enc, lib = per_key(entries, "encode"), per_key(entries, "encode_libpng")
-    cap, caplib = per_key(entries, "capture"), per_key(entries, "capture_libpng")
-    frame = per_key(entries, "frame")
+def photo_rows(t, entries, who, encode, capture):
+    """The photo figures of one encoder: entries ENCODE/L and CAPTURE/L beside libpng's."""
+    enc, lib = per_key(entries, encode), per_key(entries, "encode_libpng")
+    cap, caplib = per_key(entries, capture), per_key(entries, "capture_libpng")
     levels = sorted(set(enc) & set(lib), key=int)
     if len(levels) < 10:
-        t.missing("level photos", "only %d of 10 levels measured" % len(levels))
+        t.missing("%s: level photos" % who, "only %d of 10 levels measured" % len(levels))
     if levels:
         speed = {l: ms(lib[l]) / ms(enc[l]) for l in levels}
         l = min(levels, key=speed.get)
-        t.add("photo PNG encode vs libpng default (slowest: level %s)" % l, "%.2f ms" % ms(enc[l]),
+        t.add("%s: photo PNG encode vs libpng default (slowest: level %s)" % (who, l), "%.2f ms" % ms(enc[l]),
               "%.2f ms" % ms(lib[l]), "%.1fx faster" % speed[l], ">= 8x faster", speed[l] >= 8)
         size = {l: enc[l]["png_bytes"] / lib[l]["png_bytes"] for l in levels}
         l = max(levels, key=size.get)
-        t.add("photo PNG size vs libpng default (largest: level %s)" % l, "%.0f KB" % (enc[l]["png_bytes"] / 1024),
-              "%.0f KB" % (lib[l]["png_bytes"] / 1024), "%.2fx" % size[l], "<= 1.5x", size[l] <= 1.5)
+        t.add("%s: photo PNG size vs libpng default (largest: level %s)" % (who, l),
+              "%.0f KB" % (enc[l]["png_bytes"] / 1024), "%.0f KB" % (lib[l]["png_bytes"] / 1024), "%.2fx" % size[l],
+              "<= 1.5x", size[l] <= 1.5)
     levels = sorted(set(cap) & set(caplib), key=int)
     if levels:
         l = max(levels, key=lambda k: ms(cap[k]))
-        t.add("photo capture, draw + PNG (slowest: level %s)" % l, "%.2f ms" % ms(cap[l]),
+        t.add("%s: photo capture, draw + PNG (slowest: level %s)" % (who, l), "%.2f ms" % ms(cap[l]),
               "%.2f ms with libpng" % ms(caplib[l]), "%.2fx" % (ms(cap[l]) / ms(caplib[l])), "< 16.7 ms",
               ms(cap[l]) < FRAME_MS)
+
+
+def level_rows(t, entries):
+    photo_rows(t, entries, "engine encoder", "encode", "capture")
+    photo_rows(t, entries, "candidate run encoder", "encode_runs", "capture_runs")
+    frame = per_key(entries, "frame")
     levels = sorted(frame, key=int)
     if len(levels) < 10:
         t.missing("frame cost of every level", "only %d of 10 levels measured" % len(levels))
@@ -168,13 +175,16 @@ def memory_rows(t, entries):
           "%.1f MB after the first" % e["peak_first_mb"], "%.2fx" % (e["peak_rss_mb"] / e["peak_first_mb"]),
           "<= 150 MB", e["peak_rss_mb"] <= 150)
     heap_growth = e["heap_last_mb"] - e["heap_first_mb"]
-    rss_growth = e["rss_last_mb"] - e["rss_first_mb"]
-    # Growth here means memory kept: heap in use that the later play-throughs did not give back. A
-    # resident size within a few pages of the first is allocator noise.
-    t.add("growth after the first play-through (heap in use; RSS)", "%+.2f MB; %+.1f MB" % (heap_growth, rss_growth),
-          "%.1f MB; %.1f MB" % (e["heap_first_mb"], e["rss_first_mb"]),
-          "%.3fx" % (e["heap_last_mb"] / e["heap_first_mb"] if e["heap_first_mb"] else 0),
-          "no growth", heap_growth <= 0.5 and rss_growth <= 2.0)
+    peak_growth = e["peak_rss_mb"] - e["peak_first_mb"]
+    rest_growth = e["rss_last_mb"] - e["rss_first_mb"]
+    # Growth means memory kept: heap in use that later play-throughs do not give back, or a higher peak.
+    # The resident size between play-throughs moves with the allocator's free lists and is shown only.
+    t.add("growth after the first play-through: heap in use; peak RSS (RSS at rest)",
+          "%+.2f MB; %+.1f MB (%+.1f MB)" % (heap_growth, peak_growth, rest_growth),
+          "%.2f MB; %.1f MB (%.1f MB)" % (e["heap_first_mb"], e["peak_first_mb"], e["rss_first_mb"]),
+          "%.3fx; %.3fx" % (e["heap_last_mb"] / e["heap_first_mb"] if e["heap_first_mb"] else 0,
+                            e["peak_rss_mb"] / e["peak_first_mb"]),
+          "no growth", heap_growth <= 0.5 and peak_growth <= 2.0)
 
 
 def engine_rows(t, png, frame):
