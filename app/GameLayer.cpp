@@ -87,9 +87,15 @@ void GameLayer::after(double seconds, std::function<void()> fn) {
     runAction(engine::sequence(engine::delay(seconds), engine::call(std::move(fn))));
 }
 
-engine::Action* GameLayer::pulse(engine::Node* node, float a, float b) {
-    return node->runAction(
-        engine::forever(engine::sequence(engine::scaleTo(1.0, a), engine::scaleTo(1.0, b))));
+engine::ActionPtr GameLayer::pulseLoop(double seconds, float a, float b) {
+    return engine::forever(engine::sequence(engine::scaleTo(seconds, a), engine::scaleTo(seconds, b)));
+}
+
+engine::Action* GameLayer::pulse(engine::Node* node, float a, float b) { return node->runAction(pulseLoop(1.0, a, b)); }
+
+engine::ActionPtr GameLayer::blinkLoop() {
+    using namespace engine;
+    return forever(sequence(delay(4), fadeIn(0.1), delay(0.2), fadeOut(0.2)));
 }
 
 engine::Emitter* GameLayer::showParticle12345(float scale, float life, int z, bool stopped) {

@@ -45,6 +45,11 @@ public:
     // by the file name. The capture and the photo wall both use it.
     static std::string photoPath(const std::string& fileName);
 
+    // repeat-forever(sequence(scale-to(seconds, a), scale-to(seconds, b))).
+    static engine::ActionPtr pulseLoop(double seconds, float a, float b);
+    // The closed-eyes overlay of a character fades in for a moment every few seconds.
+    static engine::ActionPtr blinkLoop();
+
 protected:
     engine::Size winSize{};
 
@@ -69,7 +74,7 @@ protected:
 
     // sequence(delay, call-back) on this layer: dies with the scene.
     void after(double seconds, std::function<void()> fn);
-    // repeat-forever(sequence(scale-to(1 s, a), scale-to(1 s, b))).
+    // Runs pulseLoop(1 s, a, b) on node.
     static engine::Action* pulse(engine::Node* node, float a, float b);
 
     // Star burst from "star.plist" at the window centre (showParticle12345).

@@ -51,7 +51,7 @@ void BabyCareScene2::buildLayout() {
     normalFace = addSprite("4 baby birthday scene/character/normal.png", {297.03128f, 386.34857f}, 10, babyBody);
     eyesClosed = addSprite("4 baby birthday scene/character/eye-close.png", {293.28128f, 491.34848f}, 10, babyBody);
     eyesClosed->setOpacity(0);
-    eyesClosed->runAction(forever(sequence(delay(4), fadeIn(0.1), delay(0.2), fadeOut(0.2))));
+    eyesClosed->runAction(blinkLoop());
     table = addSprite("4 baby birthday scene/table.png", at(0.499512f, 0.121171f), 2);
 
     toys.reserve(kToyCount);

@@ -121,7 +121,7 @@ void BabySpaScene::buildLayout() {
 
     nextButton = addSprite("others/next.png", at(0.9f, 0.78f), 16);
     nextButton->setVisible(false);
-    nextButton->runAction(forever(sequence(scaleTo(1, 0.9f), scaleTo(1, 0.8f))));
+    pulse(nextButton, 0.9f, 0.8f);
     homeButton = addSprite("others/home.png", at(0.9f, 0.9f), 101);
 }
 
@@ -184,7 +184,7 @@ void BabySpaScene::sparkleAt(const Node* tool) {
 void BabySpaScene::barStep() { progress.growTo(progress.bar->scaleX() + 0.2f); }
 
 void BabySpaScene::pulseIcon(Node* icon, double seconds) {
-    icon->runAction(forever(sequence(scaleTo(seconds, 1.15f), scaleTo(seconds, 1))));
+    icon->runAction(pulseLoop(seconds, 1.15f, 1));
 }
 
 void BabySpaScene::flyHome(Node* tool, Vec2 home, void (BabySpaScene::*then)()) {
@@ -269,7 +269,7 @@ void BabySpaScene::activateShowerShampoo() {
 
 void BabySpaScene::activateSoapIcon() {
     sparkleAt(soapIcon);
-    soapIcon->runAction(forever(sequence(scaleTo(0.75, 1.15f), scaleTo(0.75, 1))));
+    pulseIcon(soapIcon, 0.75);
     showerHead->setVisible(false);
     showerIcon->setVisible(true);
     showerIcon->stopAllActions();

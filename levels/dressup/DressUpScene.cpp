@@ -68,7 +68,7 @@ Sprite* DressUpScene::addFace(Face face, const char* picture, Vec2 pos, Node* pa
 void DressUpScene::addEyes(const char* picture, Vec2 pos, Node* parent) {
     eyesClosed = addSprite(picture, pos, 10, parent);
     eyesClosed->setOpacity(0);
-    eyesClosed->runAction(forever(sequence(delay(4), fadeIn(0.1), delay(0.2), fadeOut(0.2))));
+    eyesClosed->runAction(blinkLoop());
 }
 
 void DressUpScene::addStartItems(std::initializer_list<std::size_t> order) {

@@ -30,7 +30,7 @@ bool GirlEatingScene::init() {
     foodtag = 1;
     thinkcount1 = 1;
     buildLayout();
-    eyesClosed->runAction(household::blinkLoop());
+    eyesClosed->runAction(blinkLoop());
     showParticle12345();
     setTouchEnabled(true);
     return true;

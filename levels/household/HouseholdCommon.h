@@ -22,18 +22,6 @@ inline std::string numbered(const char* format, int n) {
     return buf;
 }
 
-// The closed-eyes overlay fades in for a moment every few seconds.
-inline engine::ActionPtr blinkLoop() {
-    using namespace engine;
-    return forever(sequence(delay(4), fadeIn(0.1), delay(0.2), fadeOut(0.2)));
-}
-
-// repeat-forever(sequence(scale-to(d, a), scale-to(d, b))).
-inline engine::ActionPtr pulseLoop(double d, float a, float b) {
-    using namespace engine;
-    return forever(sequence(scaleTo(d, a), scaleTo(d, b)));
-}
-
 // Raised to the lower bound first, then lowered to the upper bound.
 inline float clampLowFirst(float v, float lo, float hi) { return std::min(std::max(v, lo), hi); }
 

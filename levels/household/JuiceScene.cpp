@@ -45,8 +45,8 @@ bool JuiceScene::init() {
     if (!GameLayer::init()) return false;
     setKeypadEnabled(true);
     buildLayout();
-    eyesClosed->runAction(household::blinkLoop());
-    apple->runAction(household::pulseLoop(1, 0.8f, 1));
+    eyesClosed->runAction(blinkLoop());
+    apple->runAction(pulseLoop(1, 0.8f, 1));
     hand->runAction(forever(sequence(moveTo(1, at(kHandTo.x, kHandTo.y)), moveTo(0, at(kHandFrom.x, kHandFrom.y)))));
     appleReady = true;
     stage = 0;
@@ -165,7 +165,7 @@ void JuiceScene::onTouchesMoved(const TouchSet& touches) {
 void JuiceScene::dropFruit(Sprite* fruit, Vec2 rest) {
     fruit->runAction(moveTo(1, rest));
     pusherReady = true;
-    pusher->runAction(household::pulseLoop(1, 0.8f, 1));
+    pusher->runAction(pulseLoop(1, 0.8f, 1));
 }
 
 void JuiceScene::press() {

@@ -67,7 +67,7 @@ constexpr const char* kClickWav = "sounds/click.wav";
 constexpr const char* kSparkle = "sounds/sparkle.wav";
 constexpr const char* kWhoosh = "sounds/ToolsComingGoing.mp3";
 
-ActionPtr spoonPulse() { return household::pulseLoop(0.5, 1.0f, 1.25f); }
+ActionPtr spoonPulse() { return GameLayer::pulseLoop(0.5, 1.0f, 1.25f); }
 
 }  // namespace
 
@@ -108,7 +108,7 @@ void MommyCheckupScene::buildExamination() {
 
     eyesClosed = addSprite("1 mommy chackup/character/eye-close.png", {378.3192f, 1000.59845f}, 10, mother);
     eyesClosed->setOpacity(0);
-    eyesClosed->runAction(household::blinkLoop());
+    eyesClosed->runAction(blinkLoop());
     hair = addSprite("1 mommy chackup/character/hair.png", {430.93942f, 933.09845f}, 0, mother);
     buildSpray();
 
@@ -123,15 +123,15 @@ void MommyCheckupScene::buildExamination() {
     stethoscope->setVisible(false);
     heartMarker = addSprite("checkup scene/point.png", at(kHeartStart.x, kHeartStart.y), 0);
     heartMarker->setScale(0.6f);
-    heartMarker->runAction(household::pulseLoop(0.5, 0.4f, 0.6f));
+    heartMarker->runAction(pulseLoop(0.5, 0.4f, 0.6f));
     heartMarker->setVisible(false);
     thoughtBubble = addSprite("checkup scene/thinking/0.png", at(0.808679f, 0.5f), 0);
     thoughtBubble->setVisible(false);
     heartIcon = addSprite("checkup scene/thinking/heart.png", at(0.11f, 0.095f), 0, thoughtBubble);
-    heartIcon->runAction(household::pulseLoop(0.2, 0.8f, 1));
+    heartIcon->runAction(pulseLoop(0.2, 0.8f, 1));
     nextButton = addSprite("others/next.png", at(0.9f, 0.78f), 16);
     nextButton->setVisible(false);
-    nextButton->runAction(household::pulseLoop(1, 0.9f, 0.8f));
+    pulse(nextButton, 0.9f, 0.8f);
     homeButton = addSprite("others/home.png", at(0.9f, 0.9f), 101);
 }
 

@@ -50,7 +50,7 @@ bool RoomCleaningScene::init() {
     setKeypadEnabled(true);
     buildLayout();
     startConveyor();
-    nextButton->runAction(household::pulseLoop(1, 0.9f, 0.8f));
+    pulse(nextButton, 0.9f, 0.8f);
     hintPopup->runAction(sequence(delay(2), fadeOut(1)));
     placedCount = 0;
     setTouchEnabled(true);
