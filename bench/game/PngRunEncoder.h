@@ -1,9 +1,9 @@
 #pragma once
 // A PNG writer made for game frames: every row takes the "up" filter, and the filtered bytes are
-// coded as literals and copies of the pixel just before (runs: the flat and vertically smooth areas
-// of a frame), under one Huffman table fitted to the frame. No search for other repeats is made,
-// which is where general deflate spends its time. It stands beside the engine's encoder in the level
-// benchmark as a candidate.
+// coded as literals, runs (copies of the pixel just before: the flat and vertically smooth areas of a
+// frame) and far copies found by a single guess, under Huffman codes fitted to each stretch of the
+// frame. It makes no wider search for repeats, which is where general deflate spends its time. It
+// stands beside the engine's encoder in the level benchmark as a candidate.
 #include <cstdint>
 #include <vector>
 
