@@ -87,6 +87,13 @@ void GameLayer::after(double seconds, std::function<void()> fn) {
     runAction(engine::sequence(engine::delay(seconds), engine::call(std::move(fn))));
 }
 
+std::string GameLayer::numbered(const char* pattern, int n) {
+    std::string path = pattern ? pattern : "";
+    const auto at = path.find("%d");
+    if (at != std::string::npos) path.replace(at, 2, std::to_string(n));
+    return path;
+}
+
 engine::ActionPtr GameLayer::pulseLoop(double seconds, float a, float b) {
     return engine::forever(engine::sequence(engine::scaleTo(seconds, a), engine::scaleTo(seconds, b)));
 }

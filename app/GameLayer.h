@@ -45,6 +45,10 @@ public:
     // by the file name. The capture and the photo wall both use it.
     static std::string photoPath(const std::string& fileName);
 
+    // A numbered picture path: the first "%d" of the pattern replaced by n ("selection/%d.png", 3 gives
+    // "selection/3.png"). A null pattern gives an empty path.
+    static std::string numbered(const char* pattern, int n);
+
     // repeat-forever(sequence(scale-to(seconds, a), scale-to(seconds, b))).
     static engine::ActionPtr pulseLoop(double seconds, float a, float b);
     // The closed-eyes overlay of a character fades in for a moment every few seconds.

@@ -1,7 +1,5 @@
 #include "scenes/SelectionScene.h"
 
-#include <cstdio>
-
 #include "app/RunState.h"
 
 using engine::Vec2;
@@ -67,9 +65,7 @@ bool SelectionScene::init() {
         if (levelProgress == i) pulse(icon, 1.2f, 1.0f);
     }
     for (int i = 1; i <= kLevels; ++i) {
-        char path[32];
-        std::snprintf(path, sizeof path, "selection/%d.png", i);
-        auto* number = addSprite(path, at(kNumberAt.x, kNumberAt.y), 0, levelIcons[i - 1]);
+        auto* number = addSprite(numbered("selection/%d.png", i), at(kNumberAt.x, kNumberAt.y), 0, levelIcons[i - 1]);
         number->setTag(i);
         levelNumbers[i - 1] = number;
     }

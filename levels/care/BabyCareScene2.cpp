@@ -1,7 +1,5 @@
 #include "levels/care/BabyCareScene2.h"
 
-#include <cstdio>
-
 #include "app/RunState.h"
 #include "levels/care/CareCommon.h"
 
@@ -23,11 +21,7 @@ constexpr float kToyPos[kToyCount][2] = {
 
 constexpr float kThoughtX = 0.783328f, kThoughtY = 0.830595f;
 
-std::string thoughtPath(int number) {
-    char path[64];
-    std::snprintf(path, sizeof path, "2 baby care scene/thinking/toys/%d.png", number);
-    return path;
-}
+std::string thoughtPath(int number) { return GameLayer::numbered("2 baby care scene/thinking/toys/%d.png", number); }
 
 }  // namespace
 
@@ -56,9 +50,7 @@ void BabyCareScene2::buildLayout() {
 
     toys.reserve(kToyCount);
     for (int i = 0; i < kToyCount; ++i) {
-        char path[48];
-        std::snprintf(path, sizeof path, "2 baby care scene/toys 2/%d.png", i + 1);
-        auto* toy = Sprite::create(path);
+        auto* toy = Sprite::create(numbered("2 baby care scene/toys 2/%d.png", i + 1));
         addChild(toy, 10);
         toys.push_back(toy);
         toy->setPosition(at(kToyPos[i][0], kToyPos[i][1]));

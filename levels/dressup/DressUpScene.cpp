@@ -46,7 +46,7 @@ void DressUpScene::buildTray(const dressup::TrayLayout& tray) {
     toolTray->runAction(scaleTo(kTrayOpen, 1.0f, 1.0f));
     for (std::size_t i = 0; i < toolIcons.size(); ++i) {
         const int tool = static_cast<int>(i) + 1;
-        auto* icon = addSprite(dressup::numbered(tray.iconPattern, tool), tray.icons[i], 13, toolTray);
+        auto* icon = addSprite(numbered(tray.iconPattern, tool), tray.icons[i], 13, toolTray);
         icon->setTag(tool);
         icon->runAction(sequence(delay(kIconPopStart + kIconPopStep * tool), scaleTo(kIconPopHalf, kIconPopScale),
                                  scaleTo(kIconPopHalf, 1.0f)));
@@ -76,7 +76,7 @@ void DressUpScene::addStartItems(std::initializer_list<std::size_t> order) {
         if (k >= categories.size()) continue;
         const auto& cat = categories[k];
         if (!cat.pattern || cat.startPicture == dressup::kNoPicture) continue;
-        items[k] = addSprite(dressup::numbered(cat.pattern, cat.startPicture), cat.startPos, cat.startZ);
+        items[k] = addSprite(numbered(cat.pattern, cat.startPicture), cat.startPos, cat.startZ);
     }
 }
 
@@ -99,7 +99,7 @@ void DressUpScene::choose(std::size_t k) {
     if (choice.faceChanged) showFace(choice.face);
 
     if (items[k]) items[k]->removeFromParent();
-    items[k] = addSprite(dressup::numbered(cat.pattern, choice.picture), cat.pos, cat.z);
+    items[k] = addSprite(numbered(cat.pattern, choice.picture), cat.pos, cat.z);
 
     if (sparkle) {
         if (rules.sparkleAt == dressup::SparkleAt::Item) sparkle->setPosition(items[k]->position());

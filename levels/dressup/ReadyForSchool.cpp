@@ -49,13 +49,13 @@ bool ReadyForSchool::init() {
     bagPicture2 = hidden(addSprite("6 little girl ready for school/school bag/2.png", at(0.365885f, 0.171875f), 0, bagPanel));
     for (std::size_t k = 0; k < kThings; ++k) {
         const int picture = kFirstThingPicture + static_cast<int>(k);
-        looseItems[k] = hidden(addSprite(dressup::numbered(kThingPattern, picture), kThingPlaces[k].loose,
+        looseItems[k] = hidden(addSprite(numbered(kThingPattern, picture), kThingPlaces[k].loose,
                                          kThingPlaces[k].looseZ, bagPanel));
         looseItems[k]->setTag(picture);
     }
     for (std::size_t k = 0; k < kThings; ++k) {
         const int picture = kFirstThingPicture + static_cast<int>(k);
-        packedItems[k] = addSprite(dressup::numbered(kThingPattern, picture), kThingPlaces[k].packed,
+        packedItems[k] = addSprite(numbered(kThingPattern, picture), kThingPlaces[k].packed,
                                    kThingPlaces[k].packedZ, bagPanel);
         packedItems[k]->setTag(picture);
     }

@@ -14,13 +14,6 @@ const char* praiseFor(int counter) {
     }
 }
 
-std::string numbered(const char* pattern, int n) {
-    std::string path = pattern ? pattern : "";
-    const auto at = path.find("%d");
-    if (at != std::string::npos) path.replace(at, 2, std::to_string(n));
-    return path;
-}
-
 Wardrobe::Wardrobe(const Rules& rules, std::span<const Category> categories, std::span<const Slot> slots)
     : rules_(rules), categories_(categories), count_(std::min({categories.size(), slots.size(), slots_.size()})) {
     std::copy_n(slots.begin(), count_, slots_.begin());

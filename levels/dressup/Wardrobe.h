@@ -6,7 +6,6 @@
 #include <array>
 #include <cstddef>
 #include <span>
-#include <string>
 
 #include "engine/core/Geometry.h"
 
@@ -53,9 +52,6 @@ inline constexpr int kMarked = 9;  // the marker's flag after completion: later 
 
 // Praise voice by the counter before it changes.
 const char* praiseFor(int counter);
-
-// The numbered picture path: "%d" in the pattern replaced by n.
-std::string numbered(const char* pattern, int n);
 
 // What one choice did.
 struct Choice {

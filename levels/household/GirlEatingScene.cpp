@@ -8,7 +8,6 @@ using namespace engine;
 namespace {
 
 using household::Frac;
-using household::numbered;
 
 // Dishes 1..5 on the table, in list order.
 constexpr Frac kDishPos[GirlEatingScene::kDishCount] = {

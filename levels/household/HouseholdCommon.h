@@ -1,12 +1,8 @@
 #pragma once
 // Small helpers shared by the kitchen, room cleaning and check-up levels.
 #include <algorithm>
-#include <cstdio>
-#include <string>
 
-#include "engine/actions/Action.h"
 #include "engine/core/Geometry.h"
-#include "engine/platform/Engine.h"
 
 namespace household {
 
@@ -14,13 +10,6 @@ namespace household {
 struct Frac {
     float x, y;
 };
-
-// A numbered picture name: numbered("8 kitchen scene/food/%d.png", 3).
-inline std::string numbered(const char* format, int n) {
-    char buf[128];
-    std::snprintf(buf, sizeof buf, format, n);
-    return buf;
-}
 
 // Raised to the lower bound first, then lowered to the upper bound.
 inline float clampLowFirst(float v, float lo, float hi) { return std::min(std::max(v, lo), hi); }

@@ -12,7 +12,6 @@ using namespace engine;
 namespace {
 
 using household::Frac;
-using household::numbered;
 
 // Tool buttons in the panel, by number (1 ECG, 2 syrup, 3 stethoscope, 4 spray, 5 scanner).
 constexpr float kButtonX = 0.105455f;

@@ -8,7 +8,6 @@ using namespace engine;
 namespace {
 
 using household::Frac;
-using household::numbered;
 
 struct RoomObject {
     int kind;

@@ -226,7 +226,7 @@ TEST_F(DressUpTest, EachToolCyclesItsPicturesWithFaceAndPraise) {
             SCOPED_TRACE("choice " + std::to_string(j + 1));
             sounds.clear();
             tapTool(*level, c.tool);
-            EXPECT_EQ(level->picture(c.tool), dressup::numbered(pattern, c.pictures[j] - '0'));
+            EXPECT_EQ(level->picture(c.tool), GameLayer::numbered(pattern, c.pictures[j] - '0'));
             EXPECT_EQ(level->face(), c.faces[0] ? c.faces[j] : startFace);
             ASSERT_FALSE(sounds.empty());
             EXPECT_EQ(sounds[0], kSparkle);
