@@ -28,6 +28,11 @@ public:                                                                         
                                                                                 \
 private:
 
+// A position as fractions of the window size; the level tables keep their places this way.
+struct Frac {
+    float x, y;
+};
+
 class GameLayer : public engine::Layer {
 public:
     // Runs the layer's own init and reads winSize. Scenes switch on touches and the back key themselves.
@@ -59,6 +64,7 @@ protected:
 
     // A point given as fractions of the window size.
     engine::Vec2 at(float fx, float fy) const { return {fx * winSize.w, fy * winSize.h}; }
+    engine::Vec2 at(Frac f) const { return at(f.x, f.y); }
 
     // One touch of the set in world points; false for an empty set.
     static bool touchPoint(const engine::TouchSet& touches, engine::Vec2& out);

@@ -10,7 +10,7 @@ using namespace engine;
 namespace {
 
 struct PhotoPlace {
-    Vec2 at;  // fractions of the window size
+    Frac at;
     int z;
     float scaleX, scaleY;
     float rotation;  // degrees, clockwise
@@ -81,7 +81,7 @@ Sprite* LastScene::addPhoto(int level) {
         return nullptr;
     }
     const PhotoPlace& place = kPhotoPlaces[level - 1];
-    Sprite* photo = addSprite(path, at(place.at.x, place.at.y), place.z);
+    Sprite* photo = addSprite(path, at(place.at), place.z);
     photo->setScale(0.29f);
     if (place.scaleX != 0.29f) photo->setScaleX(place.scaleX);
     photo->setRotation(place.rotation);

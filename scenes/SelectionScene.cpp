@@ -7,7 +7,7 @@ using engine::Vec2;
 namespace {
 
 struct LevelEntry {
-    Vec2 at;                 // icon position, fractions of the window size
+    Frac at;                 // icon position
     const char* firstScene;  // class of the scene the icon opens
 };
 
@@ -25,7 +25,7 @@ constexpr LevelEntry kLevelTable[SelectionScene::kLevels] = {
 };
 
 // The number picture sits at the same point of every icon, in the icon's own coordinates.
-constexpr Vec2 kNumberAt{0.057f, 0.05f};
+constexpr Frac kNumberAt{0.057f, 0.05f};
 
 // Level i is open when the progress value is greater than i - 1.
 constexpr bool isOpen(int level, int progress) { return progress > level - 1; }
@@ -59,13 +59,13 @@ bool SelectionScene::init() {
 
     for (int i = 1; i <= kLevels; ++i) {
         const LevelEntry& entry = kLevelTable[i - 1];
-        auto* icon = addSprite("selection/level-icon.png", at(entry.at.x, entry.at.y), 0);
+        auto* icon = addSprite("selection/level-icon.png", at(entry.at), 0);
         icon->setTag(i);
         levelIcons[i - 1] = icon;
         if (levelProgress == i) pulse(icon, 1.2f, 1.0f);
     }
     for (int i = 1; i <= kLevels; ++i) {
-        auto* number = addSprite(numbered("selection/%d.png", i), at(kNumberAt.x, kNumberAt.y), 0, levelIcons[i - 1]);
+        auto* number = addSprite(numbered("selection/%d.png", i), at(kNumberAt), 0, levelIcons[i - 1]);
         number->setTag(i);
         levelNumbers[i - 1] = number;
     }

@@ -10,11 +10,6 @@ using namespace engine;
 
 namespace {
 
-// Fractions of the window size.
-struct Frac {
-    float x, y;
-};
-
 // The tools on the shelf, top to bottom, and where they live (their homes).
 constexpr Frac kShampooHome{0.154731f, 0.869806f};
 constexpr Frac kSoapHome{0.154731f, 0.708348f};
@@ -76,10 +71,10 @@ void BabySpaScene::buildLayout() {
     eyesClosed = addSprite("baby care scene/eye-close.png", {260.63712f, 518.4455f}, 0, babyBody);
     eyesClosed->setOpacity(0);
     eyesClosed->runAction(forever(sequence(delay(1), fadeIn(0), delay(0.25), fadeOut(0), delay(2.2))));
-    normalFace = addSprite("baby care scene/simple.png", at(kFacePos.x, kFacePos.y), 0);
-    sadFace = addSprite("baby care scene/sad.png", at(kFacePos.x, kFacePos.y), 0);
+    normalFace = addSprite("baby care scene/simple.png", at(kFacePos), 0);
+    sadFace = addSprite("baby care scene/sad.png", at(kFacePos), 0);
     sadFace->setOpacity(0);
-    smileFace = addSprite("baby care scene/smile.png", at(kFacePos.x, kFacePos.y), 0);
+    smileFace = addSprite("baby care scene/smile.png", at(kFacePos), 0);
     smileFace->setOpacity(0);
 
     toolGrid = addSprite("grid.png", at(0.162538f, 0.514991f), 0);
@@ -91,7 +86,7 @@ void BabySpaScene::buildLayout() {
         {&duckIcon, {"3 baby spa scene/items/5.png", kDuckHome}},
     };
     for (const auto& [member, def] : tools) {
-        *member = addSprite(def.first, at(def.second.x, def.second.y), 0);
+        *member = addSprite(def.first, at(def.second), 0);
         (*member)->setScale(0.8f);
     }
 
@@ -114,8 +109,8 @@ void BabySpaScene::buildLayout() {
     duckTarget->setScale(0.6f);
     duckTarget->setOpacity(0);
 
-    handGuide = addSprite("handGuid.png", at(kGuideShampoo.from.x, kGuideShampoo.from.y), 100);
-    startHandGuide(at(kGuideShampoo.from.x, kGuideShampoo.from.y), at(kGuideShampoo.to.x, kGuideShampoo.to.y));
+    handGuide = addSprite("handGuid.png", at(kGuideShampoo.from), 100);
+    startHandGuide(at(kGuideShampoo.from), at(kGuideShampoo.to));
 
     taskCompletionParticle();
 
@@ -247,14 +242,14 @@ void BabySpaScene::showerSoapFlagTrue() {
 void BabySpaScene::activateSpongeShampoo() {
     sparkleAt(spongeIcon);
     barStep();
-    startHandGuide(at(kGuideSponge.from.x, kGuideSponge.from.y), at(kGuideSponge.to.x, kGuideSponge.to.y));
+    startHandGuide(at(kGuideSponge.from), at(kGuideSponge.to));
     spongeShampooTrue();
 }
 
 void BabySpaScene::activateShowerShampoo() {
     sparkleAt(showerIcon);
     pulseIcon(showerIcon, 0.9);
-    showerHead = addSprite("3 baby spa scene/shower.png", at(kShowerRest.x, kShowerRest.y), 0);
+    showerHead = addSprite("3 baby spa scene/shower.png", at(kShowerRest), 0);
     showerHead->setAnchorPoint({0.9f, 0.95f});
     showerHead->setVisible(false);
     sprayArea = addSprite("1.png", at(0.932052f, 0.473882f), 0, showerHead);
@@ -262,8 +257,8 @@ void BabySpaScene::activateShowerShampoo() {
     sprayArea->setVisible(false);
     showParticle();
     barStep();
-    startHandGuide(at(kGuideShowerShampoo.from.x, kGuideShowerShampoo.from.y),
-                   at(kGuideShowerShampoo.to.x, kGuideShowerShampoo.to.y));
+    startHandGuide(at(kGuideShowerShampoo.from),
+                   at(kGuideShowerShampoo.to));
     showerShampooFlagTrue();
 }
 
@@ -274,7 +269,7 @@ void BabySpaScene::activateSoapIcon() {
     showerIcon->setVisible(true);
     showerIcon->stopAllActions();
     barStep();
-    startHandGuide(at(kGuideSoap.from.x, kGuideSoap.from.y), at(kGuideSoap.to.x, kGuideSoap.to.y));
+    startHandGuide(at(kGuideSoap.from), at(kGuideSoap.to));
     soapIconFlagTrue();
 }
 
@@ -282,8 +277,8 @@ void BabySpaScene::activateShowerSoap() {
     sparkleAt(showerIcon);
     pulseIcon(showerIcon, 0.9);
     barStep();
-    startHandGuide(at(kGuideShowerSoap.from.x, kGuideShowerSoap.from.y),
-                   at(kGuideShowerSoap.to.x, kGuideShowerSoap.to.y));
+    startHandGuide(at(kGuideShowerSoap.from),
+                   at(kGuideShowerSoap.to));
     showerSoapFlagTrue();
 }
 
@@ -293,7 +288,7 @@ void BabySpaScene::activateDuck() {
     showerIcon->setVisible(true);
     showerIcon->stopAllActions();
     duckTarget->runAction(forever(sequence(fadeIn(0.5), fadeOut(0.5))));
-    startHandGuide(at(kGuideDuck.from.x, kGuideDuck.from.y), at(kGuideDuck.to.x, kGuideDuck.to.y));
+    startHandGuide(at(kGuideDuck.from), at(kGuideDuck.to));
     toyDuckFlagTrue();
 }
 
@@ -415,7 +410,7 @@ void BabySpaScene::onTouchesMoved(const TouchSet& touches) {
             shampooDrop->runAction(sequence(moveTo(0.5, at(0.552f, 0.828636f)),
                                             call([this] { activateSpongeShampoo(); })));
             shampooIcon->runAction(sequence(moveTo(0, at(0.64f, 0.873343f)), delay(0.3), rotateTo(0.2, 0),
-                                            moveTo(0, at(kShampooHome.x, kShampooHome.y))));
+                                            moveTo(0, at(kShampooHome))));
         }
     }
 
@@ -433,7 +428,7 @@ void BabySpaScene::onTouchesMoved(const TouchSet& touches) {
                 spongeShampooFlag = false;
                 handGuide->stopAllActions();
                 shampooDrop->setOpacity(0);
-                flyHome(spongeIcon, at(kSpongeHome.x, kSpongeHome.y), &BabySpaScene::activateShowerShampoo);
+                flyHome(spongeIcon, at(kSpongeHome), &BabySpaScene::activateShowerShampoo);
             }
         }
     }
@@ -453,7 +448,7 @@ void BabySpaScene::onTouchesMoved(const TouchSet& touches) {
         showerHead->setTag(0);
         cryFace(false);
         showerHead->runAction(
-            sequence(moveTo(0.4, at(kShowerRest.x, kShowerRest.y)), call([this, next] { (this->*next)(); })));
+            sequence(moveTo(0.4, at(kShowerRest)), call([this, next] { (this->*next)(); })));
         showerSpray->stopSystem();
     };
     showerOver(showerShampooFlag, foamList, &BabySpaScene::removeShampoo, &BabySpaScene::activateSoapIcon);
@@ -472,7 +467,7 @@ void BabySpaScene::onTouchesMoved(const TouchSet& touches) {
                 stopHandGuide();
                 soapIconFlag = false;
                 soapIcon->setTag(0);
-                flyHome(soapIcon, at(kSoapHome.x, kSoapHome.y), &BabySpaScene::activateShowerSoap);
+                flyHome(soapIcon, at(kSoapHome), &BabySpaScene::activateShowerSoap);
             }
         }
     }
@@ -508,23 +503,23 @@ void BabySpaScene::onTouchesEnded(const TouchSet& /*touches*/) {
     if (iconShampooFlag && shampooIcon->tag() == 1) {
         shampooIcon->setTag(0);
         iconShampooFlag = false;
-        flyHome(shampooIcon, at(kShampooHome.x, kShampooHome.y), &BabySpaScene::IconShampooTrue);
+        flyHome(shampooIcon, at(kShampooHome), &BabySpaScene::IconShampooTrue);
     }
     if (spongeShampooFlag && spongeIcon->tag() == 1) {
         stopAllSounds();
         spongeSoundOn = false;
         spongeIcon->setTag(0);
         spongeShampooFlag = false;
-        flyHome(spongeIcon, at(kSpongeHome.x, kSpongeHome.y), &BabySpaScene::spongeShampooTrue);
+        flyHome(spongeIcon, at(kSpongeHome), &BabySpaScene::spongeShampooTrue);
         resumeHandGuide();
     }
     if (showerShampooFlag && showerHead != nullptr && showerHead->tag() == 1) {
         showerShampooFlag = false;
-        releaseShower(at(kShowerShampooDrop.x, kShowerShampooDrop.y), &BabySpaScene::showerShampooFlagTrue);
+        releaseShower(at(kShowerShampooDrop), &BabySpaScene::showerShampooFlagTrue);
     }
     if (showerSoapFlag && showerHead != nullptr && showerHead->tag() == 1) {
         showerSoapFlag = false;
-        releaseShower(at(kShowerRest.x, kShowerRest.y), &BabySpaScene::showerSoapFlagTrue);
+        releaseShower(at(kShowerRest), &BabySpaScene::showerSoapFlagTrue);
     }
     if (soapIconFlag && soapIcon->tag() == 1) {
         stopAllSounds();
@@ -533,11 +528,11 @@ void BabySpaScene::onTouchesEnded(const TouchSet& /*touches*/) {
         resumeHandGuide();
         soapIcon->setTag(0);
         soapIconFlag = false;
-        flyHome(soapIcon, at(kSoapHome.x, kSoapHome.y), &BabySpaScene::soapIconFlagTrue);
+        flyHome(soapIcon, at(kSoapHome), &BabySpaScene::soapIconFlagTrue);
     }
     if (toyDuckFlag && duckIcon->tag() == 1) {
         duckIcon->setTag(0);
         toyDuckFlag = false;
-        flyHome(duckIcon, at(kDuckHome.x, kDuckHome.y), &BabySpaScene::toyDuckFlagTrue);
+        flyHome(duckIcon, at(kDuckHome), &BabySpaScene::toyDuckFlagTrue);
     }
 }

@@ -7,7 +7,6 @@ using namespace engine;
 
 namespace {
 
-using household::Frac;
 
 // Dishes 1..5 on the table, in list order.
 constexpr Frac kDishPos[GirlEatingScene::kDishCount] = {
@@ -48,15 +47,15 @@ void GirlEatingScene::buildLayout() {
     table = addSprite("8 kitchen scene/table.png", {479.87592f, 165.50056f}, 0);
 
     for (int i = 0; i < kDishCount; ++i) {
-        dishes[i] = addSprite(numbered("8 kitchen scene/food/%d.png", i + 1), at(kDishPos[i].x, kDishPos[i].y), 0);
+        dishes[i] = addSprite(numbered("8 kitchen scene/food/%d.png", i + 1), at(kDishPos[i]), 0);
         dishes[i]->setTag(i + 1);
     }
 
-    mouthMarker = addSprite("others/next.png", at(kMouthPos.x, kMouthPos.y), 0);
+    mouthMarker = addSprite("others/next.png", at(kMouthPos), 0);
     mouthMarker->setScale(0.3f);
     mouthMarker->setVisible(false);
-    thoughtCloud = addSprite("others/popup.png", at(kThoughtPos.x, kThoughtPos.y), 10);
-    thoughtPicture = addSprite("8 kitchen scene/thinking/1.png", at(kThoughtPos.x, kThoughtPos.y), 10);
+    thoughtCloud = addSprite("others/popup.png", at(kThoughtPos), 10);
+    thoughtPicture = addSprite("8 kitchen scene/thinking/1.png", at(kThoughtPos), 10);
     progress = addProgressBar(0, 10);
     homeButton = addSprite("others/home.png", at(0.9f, 0.9f), 101);
 }
@@ -120,7 +119,7 @@ void GirlEatingScene::setfoodTag() {
         changeScene();
     } else {
         thoughtPicture = addSprite(numbered("8 kitchen scene/thinking/%d.png", thinkcount1),
-                                   at(kThoughtPos.x, kThoughtPos.y), kThoughtZ);
+                                   at(kThoughtPos), kThoughtZ);
     }
 }
 

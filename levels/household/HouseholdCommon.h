@@ -6,11 +6,6 @@
 
 namespace household {
 
-// A position as fractions of the window size (applied in the parent's coordinates for a child).
-struct Frac {
-    float x, y;
-};
-
 // Raised to the lower bound first, then lowered to the upper bound.
 inline float clampLowFirst(float v, float lo, float hi) { return std::min(std::max(v, lo), hi); }
 

@@ -7,7 +7,6 @@ using namespace engine;
 
 namespace {
 
-using household::Frac;
 
 constexpr Frac kPusherHome{0.489167f, 0.276758f};
 constexpr Frac kHandFrom{0.6871f, 0.307487f};
@@ -47,7 +46,7 @@ bool JuiceScene::init() {
     buildLayout();
     eyesClosed->runAction(blinkLoop());
     apple->runAction(pulseLoop(1, 0.8f, 1));
-    hand->runAction(forever(sequence(moveTo(1, at(kHandTo.x, kHandTo.y)), moveTo(0, at(kHandFrom.x, kHandFrom.y)))));
+    hand->runAction(forever(sequence(moveTo(1, at(kHandTo)), moveTo(0, at(kHandFrom)))));
     appleReady = true;
     stage = 0;
     setTouchEnabled(true);
@@ -63,7 +62,7 @@ void JuiceScene::buildLayout() {
     eyesClosed->setOpacity(0);
     happyFace = addSprite("6 little girl ready for school/character/happy.png", {190.20705f, 643.2647f}, 10, girl);
     table = addSprite("8 kitchen scene/table.png", {479.87592f, 165.50056f}, 1);
-    pusher = addSprite("8 kitchen scene/machine/2.png", at(kPusherHome.x, kPusherHome.y), 4);
+    pusher = addSprite("8 kitchen scene/machine/2.png", at(kPusherHome), 4);
     juicer = addSprite("8 kitchen scene/machine/1.png", at(0.169099f, 0.334505f), 4);
     plate = addSprite("8 kitchen scene/machine/plate.png", at(0.732377f, 0.264779f), 3);
     apple = addSprite("8 kitchen scene/machine/apple.png", at(0.659461f, 0.329649f), 3);
@@ -76,7 +75,7 @@ void JuiceScene::buildLayout() {
     auto addFrame = [&](const char* atlas, const char* frame, Frac pos) {
         atlases.addFramesFromFile(atlas);
         auto* s = Sprite::createWithFrame(frame);
-        s->setPosition(at(pos.x, pos.y));
+        s->setPosition(at(pos));
         s->setAnchorPoint({0.5f, 0.0f});
         s->setVisible(false);
         addChild(s, 2);
@@ -87,7 +86,7 @@ void JuiceScene::buildLayout() {
     glassJuice = addFrame(kGlassAtlas, "j5.png", {0.369473f, 0.218489f});
 
     progress = addProgressBar(0.5f, 0);
-    hand = addSprite("checkup scene/hand.png", at(kHandFrom.x, kHandFrom.y), 100);
+    hand = addSprite("checkup scene/hand.png", at(kHandFrom), 100);
     homeButton = addSprite("others/home.png", at(0.9f, 0.9f), 101);
 }
 
@@ -139,7 +138,7 @@ void JuiceScene::onTouchesMoved(const TouchSet& touches) {
         if (apple->boundingBox().intersects(drop)) {
             draggingApple = false;
             appleReady = false;
-            dropFruit(apple, at(kFruitRest.x, kFruitRest.y));
+            dropFruit(apple, at(kFruitRest));
         }
     }
     if (draggingBanana) {
@@ -147,7 +146,7 @@ void JuiceScene::onTouchesMoved(const TouchSet& touches) {
         if (banana->boundingBox().intersects(drop)) {
             draggingBanana = false;
             bananaReady = false;
-            dropFruit(banana, at(kBananaRest.x, kBananaRest.y));
+            dropFruit(banana, at(kBananaRest));
             banana->setScaleX(0.95f);
         }
     }
@@ -156,7 +155,7 @@ void JuiceScene::onTouchesMoved(const TouchSet& touches) {
         if (strawberry->boundingBox().intersects(drop)) {
             draggingStrawberry = false;
             strawberryReady = false;
-            dropFruit(strawberry, at(kFruitRest.x, kFruitRest.y));
+            dropFruit(strawberry, at(kFruitRest));
         }
     }
 }
@@ -171,9 +170,9 @@ void JuiceScene::dropFruit(Sprite* fruit, Vec2 rest) {
 void JuiceScene::press() {
     draggingPusher = false;
     pusherReady = false;
-    pusher->runAction(sequence(moveTo(1, at(kPressOver.x, kPressOver.y)), delay(0.5),
-                               moveTo(1, at(kPressDown.x, kPressDown.y)), moveTo(1, at(kPressUp.x, kPressUp.y)),
-                               delay(0.5), moveTo(1, at(kPusherHome.x, kPusherHome.y)),
+    pusher->runAction(sequence(moveTo(1, at(kPressOver)), delay(0.5),
+                               moveTo(1, at(kPressDown)), moveTo(1, at(kPressUp)),
+                               delay(0.5), moveTo(1, at(kPusherHome)),
                                call([this] { stopAnimation(); })));
 
     if (stage >= kLastStage) return;  // every fruit has been pressed already

@@ -11,7 +11,6 @@ using namespace engine;
 
 namespace {
 
-using household::Frac;
 
 // Tool buttons in the panel, by number (1 ECG, 2 syrup, 3 stethoscope, 4 spray, 5 scanner).
 constexpr float kButtonX = 0.105455f;
@@ -92,7 +91,7 @@ void MommyCheckupScene::buildExamination() {
         babyScreen->setVisible(false);
         addChild(babyScreen, 0);
     }
-    scannerScreen = addSprite("checkup scene/led.png", at(kScreenAway.x, kScreenAway.y), 0);
+    scannerScreen = addSprite("checkup scene/led.png", at(kScreenAway), 0);
 
     toolPanel = addSprite("grid.png", at(-0.003353f, 0.503996f), 0);
     toolPanel->setAnchorPoint({0.0f, 0.5f});
@@ -111,16 +110,16 @@ void MommyCheckupScene::buildExamination() {
     hair = addSprite("1 mommy chackup/character/hair.png", {430.93942f, 933.09845f}, 0, mother);
     buildSpray();
 
-    ecgWire = addSprite("checkup scene/buttons/wire.png", at(kWireAway.x, kWireAway.y), 0);
-    ecgMonitor = addSprite("checkup scene/buttons/ecg.png", at(kMonitorAway.x, kMonitorAway.y), 0);
-    ecgTrace = addSprite("checkup scene/buttons/current.png", at(kTraceStart.x, kTraceStart.y), 0, ecgMonitor);
-    scannerProbe = addSprite("checkup scene/led-2.png", at(kProbeHome.x, kProbeHome.y), 0);
+    ecgWire = addSprite("checkup scene/buttons/wire.png", at(kWireAway), 0);
+    ecgMonitor = addSprite("checkup scene/buttons/ecg.png", at(kMonitorAway), 0);
+    ecgTrace = addSprite("checkup scene/buttons/current.png", at(kTraceStart), 0, ecgMonitor);
+    scannerProbe = addSprite("checkup scene/led-2.png", at(kProbeHome), 0);
     scannerProbe->setAnchorPoint({0.1f, 0.9f});
     scannerProbe->setVisible(false);
-    stethoscope = addSprite("checkup scene/tools/stethoscope.png", at(kStethoHome.x, kStethoHome.y), 0);
+    stethoscope = addSprite("checkup scene/tools/stethoscope.png", at(kStethoHome), 0);
     stethoscope->setAnchorPoint({0.9f, 0.2f});
     stethoscope->setVisible(false);
-    heartMarker = addSprite("checkup scene/point.png", at(kHeartStart.x, kHeartStart.y), 0);
+    heartMarker = addSprite("checkup scene/point.png", at(kHeartStart), 0);
     heartMarker->setScale(0.6f);
     heartMarker->runAction(pulseLoop(0.5, 0.4f, 0.6f));
     heartMarker->setVisible(false);
@@ -135,7 +134,7 @@ void MommyCheckupScene::buildExamination() {
 }
 
 void MommyCheckupScene::buildSpray() {
-    spray = addSprite("checkup scene/tools/spray.png", at(kSprayHome.x, kSprayHome.y), 0);
+    spray = addSprite("checkup scene/tools/spray.png", at(kSprayHome), 0);
     spray->setVisible(false);
     sprayMist = addSprite("checkup scene/buttons/spray-particle.png", at(0.166855f, 0.162407f), 0, spray);
     sprayMist->setVisible(false);
@@ -149,13 +148,13 @@ void MommyCheckupScene::buildMedicine() {
     shelf = addSprite("1 mommy chackup/syrub/bar.png", at(0.467994f, 0.488021f), 0, cabinet);
     for (int n = 1; n <= kBottleCount; ++n) {
         Sprite* bottle = addSprite(numbered("1 mommy chackup/syrub/%d.png", n),
-                                   at(kBottleSlots[n - 1].x, kBottleSlots[n - 1].y), 1, cabinet);
+                                   at(kBottleSlots[n - 1]), 1, cabinet);
         bottle->setTag(n);
         syrupBottles[n - 1] = bottle;
     }
     for (int i = 0; i < kPrescribedCount; ++i) {
         Sprite* icon = addSprite(numbered("1 mommy chackup/syrub/%d.png", kPrescribed[i]),
-                                 at(kPrescriptionPos[i].x, kPrescriptionPos[i].y), 0, cabinet);
+                                 at(kPrescriptionPos[i]), 0, cabinet);
         icon->setScale(0.6f);
         icon->setTag(kPrescribed[i]);
         prescriptionIcons[i] = icon;
@@ -164,7 +163,7 @@ void MommyCheckupScene::buildMedicine() {
     mixedLiquid = addSprite("1 mommy chackup/syrub/w-2.png", at(0.471116f, 0.105209f), 0, cabinet);
     mixedLiquid->setOpacity(0);
     jar = addSprite("1 mommy chackup/syrub/bottle-2.png", at(0.469555f, 0.127084f), 2, cabinet);
-    cabinetSpoon = addSprite("1 mommy chackup/syrub/spoon.png", at(kSpoonHome.x, kSpoonHome.y), 1, cabinet);
+    cabinetSpoon = addSprite("1 mommy chackup/syrub/spoon.png", at(kSpoonHome), 1, cabinet);
     drop = addSprite("1 mommy chackup/syrub/drop.png", at(0.466042f, 0.182292f), 0, cabinet);
     drop->setOpacity(0);
     medicineBottle = addSprite("1 mommy chackup/syrub/bottle.png", at(0.240828f, 0.140365f), 0, cabinet);
@@ -215,7 +214,7 @@ Vec2 MommyCheckupScene::inCabinet(Vec2 world) const { return cabinet->convertToN
 
 void MommyCheckupScene::putBottleBack(Sprite* bottle, int number) {
     if (bottle && number >= 1 && number <= kBottleCount)
-        bottle->setPosition(at(kBottleSlots[number - 1].x, kBottleSlots[number - 1].y));
+        bottle->setPosition(at(kBottleSlots[number - 1]));
 }
 
 // --- touches -----------------------------------------------------------------------------------------
@@ -237,7 +236,7 @@ void MommyCheckupScene::onTouchesBegan(const TouchSet& touches) {
         scannerProbe->stopAllActions();
         scannerReady = false;
         scannerScreen->runAction(
-            sequence(moveTo(0.3, at(kScreenShown.x, kScreenShown.y)), call([this] { tvScreenFun(); })));
+            sequence(moveTo(0.3, at(kScreenShown)), call([this] { tvScreenFun(); })));
         scannerProbe->setTag(1);
         playSound(kClick);
     }
@@ -275,7 +274,7 @@ void MommyCheckupScene::onTouchesBegan(const TouchSet& touches) {
     // The stethoscope's picture covers its button, so the touch that takes it out also picks it up.
     if (stethoscope->isVisible() && !stethoscopeBusy && hit(stethoscope, p)) {
         playSound(kClick);
-        heartMarker->setPosition(at(kHeartChest.x, kHeartChest.y));
+        heartMarker->setPosition(at(kHeartChest));
         heartMarker->setVisible(true);
         stethoscope->stopAllActions();
         stethoscope->setTag(1);
@@ -336,7 +335,7 @@ void MommyCheckupScene::onTouchesMoved(const TouchSet& touches) {
             stethoscopeBusy = true;
             heartMarker->setVisible(false);
             stethoscope->setTag(0);
-            stethoscope->runAction(sequence(moveTo(0.3, at(kStethoOnHeart.x, kStethoOnHeart.y)), delay(3),
+            stethoscope->runAction(sequence(moveTo(0.3, at(kStethoOnHeart)), delay(3),
                                             call([this] { stethoEnd(); })));
             stethoscope->setOpacity(kUsed);
         }
@@ -375,11 +374,11 @@ void MommyCheckupScene::onTouchesEnded(const TouchSet&) {
     }
     if (cabinetSpoon->tag() == 1) {
         cabinetSpoon->setTag(0);
-        cabinetSpoon->setPosition(at(kSpoonHome.x, kSpoonHome.y));
+        cabinetSpoon->setPosition(at(kSpoonHome));
     }
     if (drinkingSpoon->tag() == 1) {
         drinkingSpoon->setTag(0);
-        drinkingSpoon->setPosition(at(kDrinkHome.x, kDrinkHome.y));
+        drinkingSpoon->setPosition(at(kDrinkHome));
     }
 
     if (stethoscope->isVisible() && !stethoscopeBusy) {
@@ -388,21 +387,21 @@ void MommyCheckupScene::onTouchesEnded(const TouchSet&) {
         stethoscope->setTag(0);
         playSound(kWhoosh);
         stethoscope->runAction(
-            sequence(moveTo(0.3, at(kStethoHome.x, kStethoHome.y)), call([this] { stethoVisible(); })));
+            sequence(moveTo(0.3, at(kStethoHome)), call([this] { stethoVisible(); })));
     }
 
     if (spray->isVisible() && spray->tag() == 1) {
         spray->setTag(0);
         playSound(kWhoosh);
         sprayMist->setVisible(false);
-        spray->runAction(sequence(moveTo(0.3, at(kSprayHome.x, kSprayHome.y)), call([this] { mirrorVisible(); })));
+        spray->runAction(sequence(moveTo(0.3, at(kSprayHome)), call([this] { mirrorVisible(); })));
     }
 
     if (scannerProbe->isVisible() && scannerProbe->tag() == 1) {
         scannerProbe->setTag(0);
         playSound(kWhoosh);
         scannerProbe->runAction(
-            sequence(moveTo(0.3, at(kProbeLetGo.x, kProbeLetGo.y)), call([this] { scanerVisible(); })));
+            sequence(moveTo(0.3, at(kProbeLetGo)), call([this] { scanerVisible(); })));
     }
 }
 
@@ -416,14 +415,14 @@ void MommyCheckupScene::startEcg() {
     playSound("sounds/ecgsound.mp3", true);
     toolsEnabled = false;
     ecgWire->setOpacity(kUsed);
-    ecgWire->runAction(sequence(moveTo(0.5, at(kWireShown.x, kWireShown.y)), delay(4),
-                                moveTo(1, at(kWireGone.x, kWireGone.y))));
-    ecgMonitor->runAction(sequence(moveTo(0.5, at(kMonitorShown.x, kMonitorShown.y)), delay(4),
-                                   moveTo(1, at(kMonitorAway.x, kMonitorAway.y)), call([this] { lockFun(); })));
+    ecgWire->runAction(sequence(moveTo(0.5, at(kWireShown)), delay(4),
+                                moveTo(1, at(kWireGone))));
+    ecgMonitor->runAction(sequence(moveTo(0.5, at(kMonitorShown)), delay(4),
+                                   moveTo(1, at(kMonitorAway)), call([this] { lockFun(); })));
     after(5, [this] { toolsound(); });
-    ecgTrace->runAction(forever(sequence(moveTo(0.4, at(kTraceEnd.x, kTraceEnd.y)),
-                                         moveTo(0, at(kTraceStart.x, kTraceStart.y)),
-                                         moveTo(0.4, at(kTraceEnd.x, kTraceEnd.y)))));
+    ecgTrace->runAction(forever(sequence(moveTo(0.4, at(kTraceEnd)),
+                                         moveTo(0, at(kTraceStart)),
+                                         moveTo(0.4, at(kTraceEnd)))));
 }
 
 void MommyCheckupScene::toolsound() {
@@ -451,7 +450,7 @@ void MommyCheckupScene::stethoEnd() {
     toolFinishedGrowth();
     stethoscopeDone = 1;
     completionCheck();
-    stethoscope->runAction(sequence(moveTo(0.3, at(kStethoHome.x, kStethoHome.y)), call([this] { stethoVisible(); })));
+    stethoscope->runAction(sequence(moveTo(0.3, at(kStethoHome)), call([this] { stethoVisible(); })));
 }
 
 void MommyCheckupScene::stethoVisible() {
@@ -469,9 +468,9 @@ void MommyCheckupScene::scanerVisible() {
     toolFinishedGrowth();
     scannerReady = true;
     if (babyScreen) babyScreen->setVisible(false);
-    scannerProbe->setPosition(at(kProbeHome.x, kProbeHome.y));
+    scannerProbe->setPosition(at(kProbeHome));
     scannerProbe->setVisible(false);
-    scannerScreen->runAction(moveTo(0.1, at(kScreenAway.x, kScreenAway.y)));
+    scannerScreen->runAction(moveTo(0.1, at(kScreenAway)));
 }
 
 void MommyCheckupScene::takeScreenShot() { GameLayer::takeScreenShot(10, "level10.png", {toolPanel, nextButton}); }
@@ -500,7 +499,7 @@ void MommyCheckupScene::CreateSyrup() {
     if (!prescribed || !selectedSyrup->isVisible() || !jar->boundingBox().contains(selectedSyrup->position())) return;
     selectedSyrupNumber = tag;
     selectedSyrup->setTag(0);  // poured: it cannot be poured again
-    selectedSyrup->setPosition(at(kPourPos.x, kPourPos.y));
+    selectedSyrup->setPosition(at(kPourPos));
     syrupSelectable = false;
     DropShow();
 }
@@ -540,7 +539,7 @@ void MommyCheckupScene::MoveSpooninJar() {
     jarReady = false;
     spoonReady = false;
     cabinetSpoon->setTag(0);
-    cabinetSpoon->setPosition(at(kSpoonStir.x, kSpoonStir.y));
+    cabinetSpoon->setPosition(at(kSpoonStir));
     cabinetSpoon->runAction(repeat(3, sequence(moveBy(0.5, {-90, 0}), moveBy(0.5, {90, 0}))));
     jarLiquid->runAction(fadeOut(3));
     mixedLiquid->runAction(fadeIn(3));
@@ -549,7 +548,7 @@ void MommyCheckupScene::MoveSpooninJar() {
 
 void MommyCheckupScene::SpoonMoveCompleted() {
     spoonMedicine->setOpacity(255);
-    cabinetSpoon->setPosition(at(kSpoonHome.x, kSpoonHome.y));
+    cabinetSpoon->setPosition(at(kSpoonHome));
     spoonReady = true;
     bottleReady = true;
     cabinetSpoon->runAction(spoonPulse());
@@ -560,7 +559,7 @@ void MommyCheckupScene::MoveSpooninBottle() {
     bottleReady = false;
     spoonReady = false;
     cabinetSpoon->setTag(0);
-    cabinetSpoon->setPosition(at(kSpoonOverBottle.x, kSpoonOverBottle.y));
+    cabinetSpoon->setPosition(at(kSpoonOverBottle));
     drop->setPosition(kDropOverBottle);
     DropShow2();
     spoonMedicine->runAction(fadeOut(3));
@@ -574,7 +573,7 @@ void MommyCheckupScene::MoveSpooninBottleCompleted() {
 
 void MommyCheckupScene::ShowSpoonForDrinking() {
     drinkReady = true;
-    drinkingSpoon->setPosition(at(kDrinkHome.x, kDrinkHome.y));
+    drinkingSpoon->setPosition(at(kDrinkHome));
     drinkingSpoon->setVisible(true);
 }
 
@@ -582,14 +581,14 @@ void MommyCheckupScene::DrinkSyrup() {
     if (!drinkReady || !drinkingSpoon->boundingBox().contains(mouthMarker->position())) return;
     drinkReady = false;
     drinkingSpoon->setTag(0);
-    drinkingSpoon->setPosition(at(kDrinkAtMouth.x, kDrinkAtMouth.y));
+    drinkingSpoon->setPosition(at(kDrinkAtMouth));
     if (Node* spoonful = drinkingSpoon->getChildByTag(kSpoonfulTag))
         spoonful->runAction(sequence(fadeOut(2), call([this] { DrinkSyrupCompleted(); })));
     playSound("sounds/drink.wav");
 }
 
 void MommyCheckupScene::DrinkSyrupCompleted() {
-    drinkingSpoon->setPosition(at(kDrinkHome.x, kDrinkHome.y));
+    drinkingSpoon->setPosition(at(kDrinkHome));
     drinkingSpoon->setVisible(false);
     syrupDone = 1;
     completionCheck();

@@ -7,7 +7,6 @@ using namespace engine;
 
 namespace {
 
-using household::Frac;
 
 struct RoomObject {
     int kind;
@@ -63,7 +62,7 @@ void RoomCleaningScene::buildLayout() {
     sofa = addSprite("5 room cleaning scene/sofa.png", at(0.609289f, 0.561459f), 0);
     for (int i = 0; i < kObjectCount; ++i) {
         roomObjects[i] = addSprite(numbered("5 room cleaning scene/room acceds/%d.png", i + 1),
-                                   at(kObjects[i].pos.x, kObjects[i].pos.y), 1);
+                                   at(kObjects[i].pos), 1);
         roomObjects[i]->setTag(kObjects[i].kind);
     }
     for (int b = 0; b < kBoxCount; ++b) {
@@ -78,7 +77,7 @@ void RoomCleaningScene::buildLayout() {
             stars[b * kStarsPerBox + s] = star;
         }
     for (int b = 0; b < kBoxCount; ++b)
-        boxLabels[b] = addSprite(numbered("5 room cleaning scene/tools/%d.png", b + 1), at(kLabelPos.x, kLabelPos.y), 3,
+        boxLabels[b] = addSprite(numbered("5 room cleaning scene/tools/%d.png", b + 1), at(kLabelPos), 3,
                                  boxes[b]);
     nextButton = addSprite("others/next.png", at(0.9f, 0.78f), 16);
     nextButton->setVisible(false);
