@@ -100,6 +100,10 @@ engine::ActionPtr GameLayer::pulseLoop(double seconds, float a, float b) {
 
 engine::Action* GameLayer::pulse(engine::Node* node, float a, float b) { return node->runAction(pulseLoop(1.0, a, b)); }
 
+engine::ActionPtr GameLayer::guideLoop(Vec2 from, Vec2 to) {
+    return engine::forever(engine::sequence(engine::moveTo(1.0, to), engine::moveTo(0.0, from)));
+}
+
 engine::ActionPtr GameLayer::blinkLoop() {
     using namespace engine;
     return forever(sequence(delay(4), fadeIn(0.1), delay(0.2), fadeOut(0.2)));

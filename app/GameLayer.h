@@ -58,6 +58,8 @@ public:
     static engine::ActionPtr pulseLoop(double seconds, float a, float b);
     // The closed-eyes overlay of a character fades in for a moment every few seconds.
     static engine::ActionPtr blinkLoop();
+    // The pointing hand that shows a child what to drag: glides from `from` to `to` in 1 s, jumps back.
+    static engine::ActionPtr guideLoop(engine::Vec2 from, engine::Vec2 to);
 
 protected:
     engine::Size winSize{};

@@ -69,7 +69,7 @@ void BabyCareScene::buildLayout() {
     appleFood = addSprite("2 baby care scene/btns/apple.png", at(0.290436f, 0.290625f), 0);
     const Vec2 guideFrom = at(0.436885f, 0.31875f);
     handGuide = addSprite("checkup scene/hand.png", guideFrom, 0);
-    handGuide->runAction(forever(sequence(moveTo(1, at(0.577823f, 0.50875f)), moveTo(0, guideFrom))));
+    handGuide->runAction(guideLoop(guideFrom, at(0.577823f, 0.50875f)));
     strawberryFood = addSprite("2 baby care scene/btns/strawberry.png", at(0.700821f, 0.27409f), 0);
     cherryFood = addSprite("2 baby care scene/btns/cherry.png", at(0.604581f, 0.250272f), 0);
     feedingBottle = addSprite("2 baby care scene/btns/feeding bottel.png", at(0.897671f, 0.326526f), 0);

@@ -70,7 +70,7 @@ void BabyCareScene2::buildLayout() {
     homeButton = addSprite("others/home.png", at(0.9f, 0.9f), 101);
     const Vec2 guideFrom = at(0.908392f, 0.24375f);
     handGuide = addSprite("checkup scene/hand.png", guideFrom, 20);
-    handGuide->runAction(forever(sequence(moveTo(1, at(0.908392f, 0.414583f)), moveTo(0, guideFrom))));
+    handGuide->runAction(guideLoop(guideFrom, at(0.908392f, 0.414583f)));
 }
 
 void BabyCareScene2::showParticle() { sparkle = showParticle12345(2.5f, 0, 100, true); }

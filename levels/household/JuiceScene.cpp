@@ -46,7 +46,7 @@ bool JuiceScene::init() {
     buildLayout();
     eyesClosed->runAction(blinkLoop());
     apple->runAction(pulseLoop(1, 0.8f, 1));
-    hand->runAction(forever(sequence(moveTo(1, at(kHandTo)), moveTo(0, at(kHandFrom)))));
+    hand->runAction(guideLoop(at(kHandFrom), at(kHandTo)));
     appleReady = true;
     stage = 0;
     setTouchEnabled(true);
