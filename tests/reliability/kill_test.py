@@ -98,7 +98,7 @@ class KillTest:
         self.seconds_per_level = 0.5  # wall time, learnt from runs that were not killed
         self.leftovers = []  # temporary files the last kill left
         self.stats = {m: 0 for m in MODES}
-        self.stats.update(cycles=0, leftovers=0)
+        self.stats.update({"cycles": 0, "cut settings": 0, "cut photos": 0})
 
     def one_run(self, number):
         before_level = pc.stored_level(self.data)
@@ -153,8 +153,8 @@ class KillTest:
             raise pc.CheckError("%s: temporary files of an earlier kill are still there: %s" %
                                 (what, ", ".join(sorted(stale))))
         self.leftovers = pc.temp_files(self.data)
-        if self.leftovers:
-            self.stats["leftovers"] += 1
+        for name in self.leftovers:  # how often a kill came in the middle of a write
+            self.stats["cut settings" if name.startswith(pc.SETTINGS_FILE) else "cut photos"] += 1
         if status == 0:
             self.finished(what, events, levels, wall)
         return status
@@ -240,8 +240,8 @@ def main():
     finally:
         s = test.stats
         print("kill moments: %d random, %d while storing progress, %d while saving a photo; %d runs "
-              "left alone; %d cycles finished; %d kills left a temporary file behind" %
-              (s["any"], s["settings"], s["photo"], s["none"], s["cycles"], s["leftovers"]))
+              "left alone; %d cycles finished; %d kills cut a photo write, %d a settings write" %
+              (s["any"], s["settings"], s["photo"], s["none"], s["cycles"], s["cut photos"], s["cut settings"]))
         if ok and not args.keep:
             shutil.rmtree(work, ignore_errors=True)
     return 0 if ok else 1
