@@ -13,6 +13,9 @@ namespace {
 // The level furniture's progress bar.
 constexpr Vec2 kBarBackPos{470.4707f, 1204.0f};
 constexpr Vec2 kBarPos{304.11862f, 1209.3337f};
+// Its buttons, top right.
+constexpr Frac kHomeButtonAt{0.9f, 0.9f};
+constexpr Frac kNextButtonAt{0.9f, 0.78f};
 
 // The rainbow shower: three emitters just above the top edge.
 constexpr float kRainbowOffsets[3] = {-300.0f, 0.0f, 300.0f};
@@ -141,6 +144,15 @@ GameLayer::ProgressBar GameLayer::addProgressBar(float startScaleX, int z) {
     pb.bar->setAnchorPoint({0.0f, 0.5f});
     pb.bar->setScaleX(startScaleX);
     return pb;
+}
+
+engine::Sprite* GameLayer::addHomeButton() { return addSprite("others/home.png", at(kHomeButtonAt), 101); }
+
+engine::Sprite* GameLayer::addNextButton(int z) {
+    auto* next = addSprite("others/next.png", at(kNextButtonAt), z);
+    next->setVisible(false);
+    pulse(next, 0.9f, 0.8f);
+    return next;
 }
 
 void GameLayer::raiseProgress(int level) {

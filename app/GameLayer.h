@@ -1,6 +1,7 @@
 #pragma once
 // The frame every screen of the game is built on: creation path, touch point and hit test, timed
-// call-backs, pulse, star burst, rainbow shower, progress bar, level photo capture and scene changes.
+// call-backs, sound effects, the recurring loops (pulse, blink, hand guide), star burst, rainbow
+// shower, progress bar and buttons, level photo capture and scene changes.
 #include <functional>
 #include <initializer_list>
 #include <string>
@@ -101,6 +102,10 @@ protected:
         void growTo(float scaleX) const;
     };
     ProgressBar addProgressBar(float startScaleX, int z = 1);
+    // The home button in the top right corner (z 101).
+    [[nodiscard]] engine::Sprite* addHomeButton();
+    // The next button below it: hidden until the level is done, pulsing between 0.9 and 0.8.
+    [[nodiscard]] engine::Sprite* addNextButton(int z);
 
     // Stored progress after finishing `level` (1..9): N -> N + 1 when it equals N, then flush.
     static void raiseProgress(int level);

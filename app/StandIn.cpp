@@ -6,7 +6,7 @@ bool StandInScene::init() {
     bg->setColor({40, 60, 90});
     bg->setPosition(at(0.5f, 0.5f));
     addChild(bg, 0);
-    home_ = addSprite("others/home.png", at(0.9f, 0.9f), 101);
+    home_ = addHomeButton();
     setKeypadEnabled(true);
     setTouchEnabled(true);
     return true;

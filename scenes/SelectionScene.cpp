@@ -76,7 +76,7 @@ bool SelectionScene::init() {
         levelLocks[i - 1] = lock;
     }
 
-    homeButton = addSprite("others/home.png", at(0.9f, 0.9f), 101);
+    homeButton = addHomeButton();
     SnowParticle();
     setTouchEnabled(true);
     return true;

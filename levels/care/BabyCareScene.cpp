@@ -99,7 +99,7 @@ void BabyCareScene::buildLayout() {
     cherryEating = addEatingSprite("2 baby care scene/fruit/chery.plist", "cherry1.png", at(0.580762f, 0.468958f));
 
     progress = addProgressBar(0, 0);
-    homeButton = addSprite("others/home.png", at(0.9f, 0.9f), 101);
+    homeButton = addHomeButton();
 }
 
 void BabyCareScene::showParticle() { sparkle = showParticle12345(2.5f, 0, 0, true); }

@@ -67,7 +67,7 @@ void BabyCareScene2::buildLayout() {
     nextButton = addSprite("others/next.png", at(0.9f, 0.78f), 20);
     nextButton->setVisible(false);
     nextButton->runAction(forever(sequence(scaleTo(0.8, 0.9f), scaleTo(0.5, 0.8f))));
-    homeButton = addSprite("others/home.png", at(0.9f, 0.9f), 101);
+    homeButton = addHomeButton();
     const Vec2 guideFrom = at(0.908392f, 0.24375f);
     handGuide = addSprite("checkup scene/hand.png", guideFrom, 20);
     handGuide->runAction(guideLoop(guideFrom, at(0.908392f, 0.414583f)));

@@ -114,10 +114,8 @@ void BabySpaScene::buildLayout() {
 
     taskCompletionParticle();
 
-    nextButton = addSprite("others/next.png", at(0.9f, 0.78f), 16);
-    nextButton->setVisible(false);
-    pulse(nextButton, 0.9f, 0.8f);
-    homeButton = addSprite("others/home.png", at(0.9f, 0.9f), 101);
+    nextButton = addNextButton(16);
+    homeButton = addHomeButton();
 }
 
 void BabySpaScene::taskCompletionParticle() {

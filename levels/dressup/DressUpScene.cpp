@@ -80,13 +80,6 @@ void DressUpScene::addStartItems(std::initializer_list<std::size_t> order) {
     }
 }
 
-void DressUpScene::addNextButton(int z) {
-    nextButton = addSprite("others/next.png", at(0.9f, 0.78f), z);
-    nextButton->setVisible(false);
-    pulse(nextButton, 0.9f, 0.8f);
-}
-
-void DressUpScene::addHomeButton() { homeButton = addSprite("others/home.png", at(0.9f, 0.9f), 101); }
 
 // --- the mechanism --------------------------------------------------------------------------------
 

@@ -41,9 +41,6 @@ protected:
     void addEyes(const char* picture, engine::Vec2 pos, engine::Node* parent);
     // The pictures on show when the scene opens, created in the given category order.
     void addStartItems(std::initializer_list<std::size_t> order);
-    // "next" at (0.9 w, 0.78 h), hidden, pulsing from the start.
-    void addNextButton(int z);
-    void addHomeButton();
 
     // --- the mechanism ----------------------------------------------------------------------------
     // The category choice of category k: sounds, face, new picture, sparkle, completion or bar growth.

@@ -27,8 +27,8 @@ bool WeddingScene::init() {
     addEyes("10 wedding scene/character/eye-close.png", {588.78076f, 983.59845f}, body);
     addStartItems({kDress, kFlower, kCrown, kBack, kHair});
     progress = addProgressBar(0.0f, 100);
-    addNextButton(16);
-    addHomeButton();
+    nextButton = addNextButton(16);
+    homeButton = addHomeButton();
 
     setTouchEnabled(true);
     playSound("sounds/sparkle.wav");

@@ -57,7 +57,7 @@ void GirlEatingScene::buildLayout() {
     thoughtCloud = addSprite("others/popup.png", at(kThoughtPos), 10);
     thoughtPicture = addSprite("8 kitchen scene/thinking/1.png", at(kThoughtPos), 10);
     progress = addProgressBar(0, 10);
-    homeButton = addSprite("others/home.png", at(0.9f, 0.9f), 101);
+    homeButton = addHomeButton();
 }
 
 void GirlEatingScene::showParticle12345() { sparkle = GameLayer::showParticle12345(2.0f, 0.0f, 10, false); }

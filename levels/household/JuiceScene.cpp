@@ -87,7 +87,7 @@ void JuiceScene::buildLayout() {
 
     progress = addProgressBar(0.5f, 0);
     hand = addSprite("checkup scene/hand.png", at(kHandFrom), 100);
-    homeButton = addSprite("others/home.png", at(0.9f, 0.9f), 101);
+    homeButton = addHomeButton();
 }
 
 ActionPtr JuiceScene::Animation2(const char* format, int count, double delay) {

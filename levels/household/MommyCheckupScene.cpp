@@ -127,10 +127,8 @@ void MommyCheckupScene::buildExamination() {
     thoughtBubble->setVisible(false);
     heartIcon = addSprite("checkup scene/thinking/heart.png", at(0.11f, 0.095f), 0, thoughtBubble);
     heartIcon->runAction(pulseLoop(0.2, 0.8f, 1));
-    nextButton = addSprite("others/next.png", at(0.9f, 0.78f), 16);
-    nextButton->setVisible(false);
-    pulse(nextButton, 0.9f, 0.8f);
-    homeButton = addSprite("others/home.png", at(0.9f, 0.9f), 101);
+    nextButton = addNextButton(16);
+    homeButton = addHomeButton();
 }
 
 void MommyCheckupScene::buildSpray() {

@@ -48,7 +48,6 @@ bool RoomCleaningScene::init() {
     setKeypadEnabled(true);
     buildLayout();
     startConveyor();
-    pulse(nextButton, 0.9f, 0.8f);
     hintPopup->runAction(sequence(delay(2), fadeOut(1)));
     placedCount = 0;
     setTouchEnabled(true);
@@ -79,9 +78,8 @@ void RoomCleaningScene::buildLayout() {
     for (int b = 0; b < kBoxCount; ++b)
         boxLabels[b] = addSprite(numbered("5 room cleaning scene/tools/%d.png", b + 1), at(kLabelPos), 3,
                                  boxes[b]);
-    nextButton = addSprite("others/next.png", at(0.9f, 0.78f), 16);
-    nextButton->setVisible(false);
-    homeButton = addSprite("others/home.png", at(0.9f, 0.9f), 101);
+    nextButton = addNextButton(16);
+    homeButton = addHomeButton();
     progress = addProgressBar(0, 0);
     hintPopup = addSprite("5 room cleaning scene/popup.png", {174.47067f, 964}, 3);
 }
