@@ -11,19 +11,13 @@ namespace benchgame {
 namespace {
 
 constexpr int kLitLenSymbols = 286, kEndOfBlock = 256, kMaxMatch = 258, kMinMatch = 3;
-constexpr int kDistanceSymbols = 30;
-constexpr std::size_t kPixel = 4;          // runs copy the pixel before
-constexpr std::size_t kWindow = 32768;     // the farthest a deflate copy reaches
-constexpr int kHashBits = 15, kMinFar = 16;  // far copies: one guess from a table of 4-byte groups
+constexpr std::size_t kDistance = 4;  // a copy of the pixel before: distance code 3, no extra bits
+constexpr int kDistanceSymbols = 4, kRunDistanceCode = 3;
 
 // Deflate's length codes: first length of each of the codes 257..285 and its extra bits.
 constexpr int kLengthBase[29] = {3,  4,  5,  6,  7,  8,  9,  10, 11,  13,  15,  17,  19,  23, 27,
                                  31, 35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 258};
 constexpr int kLengthExtra[29] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
-// Deflate's distance codes: first distance of each of the codes 0..29 and its extra bits.
-constexpr int kDistanceBase[30] = {1,   2,   3,   4,   5,   7,    9,    13,   17,   25,   33,   49,   65,    97,    129,
-                                   193, 257, 385, 513, 769, 1025, 1537, 2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577};
-constexpr int kDistanceExtra[30] = {0, 0, 0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6, 7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13};
 // The order in which the code-length code's own lengths are stored.
 constexpr int kCodeLengthOrder[19] = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15};
 
@@ -140,18 +134,18 @@ private:
     int filled_ = 0;
 };
 
-// How many bytes from `i` on repeat the bytes `distance` before them (at most kMaxMatch).
-std::size_t matchAt(const uint8_t* p, std::size_t i, std::size_t distance, std::size_t size) {
+// How many bytes from `i` on repeat the bytes kDistance before them (at most kMaxMatch).
+std::size_t runAt(const uint8_t* p, std::size_t i, std::size_t size) {
     const std::size_t limit = std::min(size - i, std::size_t(kMaxMatch));
     std::size_t run = 0;
     while (run + 8 <= limit) {
         uint64_t a, b;
         std::memcpy(&a, p + i + run, 8);
-        std::memcpy(&b, p + i + run - distance, 8);
+        std::memcpy(&b, p + i + run - kDistance, 8);
         if (const uint64_t diff = a ^ b) return run + std::size_t(__builtin_ctzll(diff) / 8);
         run += 8;
     }
-    while (run < limit && p[i + run] == p[i + run - distance]) ++run;
+    while (run < limit && p[i + run] == p[i + run - kDistance]) ++run;
     return run;
 }
 
@@ -167,80 +161,39 @@ void putChunk(std::vector<uint8_t>& out, const char type[4], const uint8_t* data
     putU32(out, uint32_t(libdeflate_crc32(0, out.data() + typeAt, n + 4)));
 }
 
-// A literal byte (distance 0) or a copy of `length` bytes from `distance` back.
-struct Token {
-    uint16_t length;  // the byte itself for a literal
-    uint16_t distance;
-};
-
-int distanceSymbol(int distance) {
-    int c = 0;
-    while (c + 1 < kDistanceSymbols && kDistanceBase[c + 1] <= distance) ++c;
-    return c;
-}
-
-// Each position first tries a run (a copy of the pixel before: the flat and vertically smooth areas),
-// then one guess at a far copy: the last position whose 4 bytes hashed alike (repeated shapes, such
-// as a pattern of dots). No chains and no lazy matching: that is where general deflate spends its time.
-std::vector<Token> tokenize(const std::vector<uint8_t>& stream) {
+// Tokens: a literal byte (< 256), or 256 + the length of a copy from kDistance back.
+std::vector<uint16_t> tokenize(const std::vector<uint8_t>& stream) {
     const uint8_t* p = stream.data();
     const std::size_t size = stream.size();
-    std::vector<Token> tokens;
+    std::vector<uint16_t> tokens;
     tokens.reserve(size / 4 + 16);
-    std::vector<uint32_t> last(std::size_t(1) << kHashBits, UINT32_MAX);
-    auto hash = [p](std::size_t i) {
-        uint32_t v;
-        std::memcpy(&v, p + i, 4);
-        return (v * 2654435761u) >> (32 - kHashBits);
-    };
     for (std::size_t i = 0; i < size;) {
-        if (i >= kPixel) {
-            if (const std::size_t run = matchAt(p, i, kPixel, size); run >= kMinMatch) {
-                tokens.push_back({uint16_t(run), uint16_t(kPixel)});
+        if (i >= kDistance) {
+            if (const std::size_t run = runAt(p, i, size); run >= kMinMatch) {
+                tokens.push_back(uint16_t(256 + run));
                 i += run;
                 continue;
             }
         }
-        if (i + 4 <= size) {
-            const uint32_t h = hash(i), seen = last[h];
-            last[h] = uint32_t(i);
-            if (seen != UINT32_MAX && i - seen <= kWindow) {
-                if (const std::size_t len = matchAt(p, i, i - seen, size); len >= kMinFar) {
-                    tokens.push_back({uint16_t(len), uint16_t(i - seen)});
-                    i += len;
-                    continue;
-                }
-            }
-        }
-        tokens.push_back({p[i++], 0});
+        tokens.push_back(p[i++]);
     }
     return tokens;
 }
 
 // One dynamic-Huffman block of tokens [begin, end), its codes fitted to them.
-void writeBlock(BitWriter& bits, const Token* begin, const Token* end, bool last) {
+void writeBlock(BitWriter& bits, const uint16_t* begin, const uint16_t* end, bool last) {
     const auto& lengths = lengthCodes();
-    std::vector<uint64_t> freq(kLitLenSymbols, 0), distFreq(kDistanceSymbols, 0);
-    for (const Token* t = begin; t != end; ++t) {
-        if (t->distance == 0) {
-            freq[t->length]++;
-        } else {
-            freq[lengths[t->length].symbol]++;
-            distFreq[std::size_t(distanceSymbol(t->distance))]++;
-        }
-    }
+    std::vector<uint64_t> freq(kLitLenSymbols, 0);
+    for (const uint16_t* t = begin; t != end; ++t) freq[*t < 256 ? *t : lengths[std::size_t(*t - 256)].symbol]++;
     freq[kEndOfBlock] = 1;
-    if (std::all_of(distFreq.begin(), distFreq.end(), [](uint64_t f) { return f == 0; })) distFreq[0] = 1;
 
     const auto litLen = codeLengths(freq, 15);
     const auto litCodes = canonicalCodes(litLen);
-    const auto distLen = codeLengths(distFreq, 15);
-    const auto distCodes = canonicalCodes(distLen);
-    int hlit = kLitLenSymbols, hdist = kDistanceSymbols;
+    int hlit = kLitLenSymbols;
     while (hlit > 257 && litLen[std::size_t(hlit - 1)] == 0) --hlit;
-    while (hdist > 1 && distLen[std::size_t(hdist - 1)] == 0) --hdist;
+    // One distance code in use, of one bit (code 0).
     std::vector<uint8_t> all(litLen.begin(), litLen.begin() + hlit);
-    all.insert(all.end(), distLen.begin(), distLen.begin() + hdist);
+    for (int d = 0; d < kDistanceSymbols; ++d) all.push_back(d == kRunDistanceCode ? 1 : 0);
     std::vector<uint64_t> clFreq(19, 0);
     for (uint8_t l : all) clFreq[l]++;
     const auto clLen = codeLengths(clFreq, 7);
@@ -251,21 +204,19 @@ void writeBlock(BitWriter& bits, const Token* begin, const Token* end, bool last
     bits.put(last ? 1 : 0, 1);
     bits.put(2, 2);  // dynamic Huffman codes
     bits.put(uint32_t(hlit - 257), 5);
-    bits.put(uint32_t(hdist - 1), 5);
+    bits.put(uint32_t(kDistanceSymbols - 1), 5);
     bits.put(uint32_t(hclen - 4), 4);
     for (int k = 0; k < hclen; ++k) bits.put(clLen[std::size_t(kCodeLengthOrder[k])], 3);
     for (uint8_t l : all) bits.put(clCodes[l], clLen[l]);
-    for (const Token* t = begin; t != end; ++t) {
-        if (t->distance == 0) {
-            bits.put(litCodes[t->length], litLen[t->length]);
+    for (const uint16_t* t = begin; t != end; ++t) {
+        if (*t < 256) {
+            bits.put(litCodes[*t], litLen[*t]);
             continue;
         }
-        const LengthCode& lc = lengths[t->length];
+        const LengthCode& lc = lengths[std::size_t(*t - 256)];
         bits.put(litCodes[lc.symbol], litLen[lc.symbol]);
         if (lc.extraBits) bits.put(lc.extra, lc.extraBits);
-        const int d = distanceSymbol(t->distance);
-        bits.put(distCodes[std::size_t(d)], distLen[std::size_t(d)]);
-        if (kDistanceExtra[d]) bits.put(uint32_t(t->distance - kDistanceBase[d]), kDistanceExtra[d]);
+        bits.put(0, 1);  // distance code 3: the only one, its code is a single 0 bit
     }
     bits.put(litCodes[kEndOfBlock], litLen[kEndOfBlock]);
 }
@@ -274,7 +225,7 @@ void writeBlock(BitWriter& bits, const Token* begin, const Token* end, bool last
 // in a zlib wrapper.
 std::vector<uint8_t> deflateRuns(const std::vector<uint8_t>& stream) {
     constexpr std::size_t kBlockTokens = 1 << 13;
-    const std::vector<Token> tokens = tokenize(stream);
+    const std::vector<uint16_t> tokens = tokenize(stream);
     // Room for the worst case: every byte a literal of 15 bits, and the tables of every block.
     std::vector<uint8_t> out(2 + stream.size() * 2 + (tokens.size() / kBlockTokens + 1) * 1024);
     out[0] = 0x78;  // zlib: deflate, 32 KiB window
