@@ -8,11 +8,15 @@ namespace household {
 
 // Raised to the lower bound first, then lowered to the upper bound.
 inline float clampLowFirst(float v, float lo, float hi) { return std::min(std::max(v, lo), hi); }
+// The same for each coordinate of a point: kept inside the box from lo to hi.
+inline engine::Vec2 clampLowFirst(engine::Vec2 p, engine::Vec2 lo, engine::Vec2 hi) {
+    return {clampLowFirst(p.x, lo.x, hi.x), clampLowFirst(p.y, lo.y, hi.y)};
+}
 
 // A touch point kept inside the window. A desktop mouse dragged past the window's edge reports points
 // outside it; a dish, fruit or object left there could never be touched again.
 inline engine::Vec2 insideWindow(engine::Vec2 p, engine::Size win) {
-    return {std::min(std::max(p.x, 0.0f), win.w), std::min(std::max(p.y, 0.0f), win.h)};
+    return clampLowFirst(p, {0.0f, 0.0f}, {win.w, win.h});
 }
 
 // The level progress bar grows in equal steps. The target is counted rather than read back from the

@@ -318,15 +318,13 @@ void MommyCheckupScene::onTouchesMoved(const TouchSet& touches) {
     const Vec2 p = touch->location();
 
     if (scannerProbe->tag() == 1) {
-        scannerProbe->setPosition(household::clampLowFirst(p.x, kProbeMin.x * winSize.w, kProbeMax.x * winSize.w),
-                                  household::clampLowFirst(p.y, kProbeMin.y * winSize.h, kProbeMax.y * winSize.h));
+        scannerProbe->setPosition(household::clampLowFirst(p, at(kProbeMin), at(kProbeMax)));
         // The baby slides the other way, as if the probe looked at another part of the belly.
         if (babyScreen) babyScreen->slideBaby(touch->previousWorld - p);
     }
 
     if (stethoscope->tag() == 1 && stethoscope->isVisible()) {
-        stethoscope->setPosition(household::clampLowFirst(p.x, kStethoMin.x * winSize.w, kStethoMax.x * winSize.w),
-                                 household::clampLowFirst(p.y, kStethoMin.y * winSize.h, kStethoMax.y * winSize.h));
+        stethoscope->setPosition(household::clampLowFirst(p, at(kStethoMin), at(kStethoMax)));
         if (stethoscope->boundingBox().intersects(heartMarker->boundingBox())) {
             thoughtBubble->setVisible(true);
             playSound("sounds/heart beat.wav", true);
