@@ -1,7 +1,6 @@
 #pragma once
 // Run-wide values: they live as long as the process and start from these values each time it starts.
-// Nothing here is stored. (The selection's statics live in SelectionScene; BabyLayer::baby in the
-// check-up level.)
+// Nothing here is stored. (The selection's statics live in SelectionScene.)
 #include "engine/core/Ref.h"
 #include "engine/scene/Layer.h"
 
