@@ -48,6 +48,8 @@ public:
     void capture(int level, const char* file) { takeScreenShot(level, file, {next}); }
     engine::Sprite* background = nullptr;
     engine::Sprite* next = nullptr;
+    using GameLayer::addHomeButton;
+    using GameLayer::addNextButton;
     using GameLayer::hit;
     using GameLayer::hitChild;
     using GameLayer::raiseProgress;
@@ -162,6 +164,46 @@ TEST_F(ShellTest, HitChildConvertsIntoTheParentsSpace) {
     dialog->setScale(0);
     EXPECT_FALSE(CaptureLayer::hitChild(button, {360, 496}));
     EXPECT_FALSE(CaptureLayer::hitChild(button, {480, 640}));
+}
+
+TEST(GameLayerPaths, NumberedReplacesTheFirstPlaceholderOnly) {
+    struct Case {
+        const char* pattern;
+        int n;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"selection/%d.png", 3, "selection/3.png"},
+        {"8 kitchen scene/food/%d.png", 12, "8 kitchen scene/food/12.png"},
+        {"%d.png", 0, "0.png"},
+        {"a/%d/%d.png", 5, "a/5/%d.png"},
+        {"others/home.png", 7, "others/home.png"},
+        {nullptr, 1, ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(GameLayer::numbered(c.pattern, c.n), c.expected) << (c.pattern ? c.pattern : "null");
+}
+
+// The level buttons: home in the top right corner; next below it, hidden, pulsing 1 -> 0.9 -> 0.8.
+TEST_F(ShellTest, LevelButtonsSitTopRightAndNextPulsesWhileHidden) {
+    auto* layer = run<CaptureLayer>(CaptureLayer::scene());
+    ASSERT_NE(layer, nullptr);
+    engine::Sprite* home = layer->addHomeButton();
+    engine::Sprite* next = layer->addNextButton(16);
+    EXPECT_NEAR(home->position().x, 864, 0.01f);
+    EXPECT_NEAR(home->position().y, 1152, 0.01f);
+    EXPECT_EQ(home->zOrder(), 101);
+    EXPECT_TRUE(home->isVisible());
+    EXPECT_NEAR(next->position().x, 864, 0.01f);
+    EXPECT_NEAR(next->position().y, 998.4f, 0.01f);
+    EXPECT_EQ(next->zOrder(), 16);
+    EXPECT_FALSE(next->isVisible());
+    for (int i = 0; i < 60; ++i) eng.frame(1.0 / 60);
+    EXPECT_NEAR(next->scale(), 0.9f, 0.01f);
+    for (int i = 0; i < 60; ++i) eng.frame(1.0 / 60);
+    EXPECT_NEAR(next->scale(), 0.8f, 0.01f);
+    for (int i = 0; i < 30; ++i) eng.frame(1.0 / 60);
+    EXPECT_NEAR(next->scale(), 0.85f, 0.01f);  // on its way back up
 }
 
 TEST_F(ShellTest, ProgressRisesOnlyFromTheLevelJustFinished) {
