@@ -106,9 +106,7 @@ void ReadyForSchool::onTouchesBegan(const TouchSet& touches) {
     touchHome(p);
     // The close button's area works whether or not the panel is shown.
     if (hitChild(bagCloseButton, p)) {
-        bagOpen = false;
-        dragging = false;
-        bagPanel->setVisible(false);
+        closeBag();
         packedCount = 0;
     }
     if (bagOpen) {
@@ -156,6 +154,10 @@ void ReadyForSchool::finishBag() {
     }
     wornBagBack->setVisible(true);
     wornBagFront->setVisible(true);
+    closeBag();
+}
+
+void ReadyForSchool::closeBag() {
     bagOpen = false;
     dragging = false;
     bagPanel->setVisible(false);

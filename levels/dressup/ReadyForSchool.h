@@ -76,6 +76,8 @@ protected:
     // One thing went into its place; the fifth finishes the bag.
     void packed(engine::Sprite* place);
     void finishBag();
+    // Hides the bag panel and drops the thing being dragged.
+    void closeBag();
 
     engine::Sprite* bagPanel = nullptr;
     engine::Sprite* bagFront = nullptr;
