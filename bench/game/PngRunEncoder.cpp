@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <memory>
 #include <numeric>
 
 namespace benchgame {
@@ -162,9 +163,7 @@ void putChunk(std::vector<uint8_t>& out, const char type[4], const uint8_t* data
 }
 
 // Tokens: a literal byte (< 256), or 256 + the length of a copy from kDistance back.
-std::vector<uint16_t> tokenize(const std::vector<uint8_t>& stream) {
-    const uint8_t* p = stream.data();
-    const std::size_t size = stream.size();
+std::vector<uint16_t> tokenize(const uint8_t* p, std::size_t size) {
     std::vector<uint16_t> tokens;
     tokens.reserve(size / 4 + 16);
     for (std::size_t i = 0; i < size;) {
@@ -223,20 +222,22 @@ void writeBlock(BitWriter& bits, const uint16_t* begin, const uint16_t* end, boo
 
 // The stream as deflate blocks of kBlockTokens tokens each (so the codes follow the picture's parts),
 // in a zlib wrapper.
-std::vector<uint8_t> deflateRuns(const std::vector<uint8_t>& stream) {
-    constexpr std::size_t kBlockTokens = 1 << 13;
-    const std::vector<uint16_t> tokens = tokenize(stream);
-    // Room for the worst case: every byte a literal of 15 bits, and the tables of every block.
-    std::vector<uint8_t> out(2 + stream.size() * 2 + (tokens.size() / kBlockTokens + 1) * 1024);
-    out[0] = 0x78;  // zlib: deflate, 32 KiB window
-    out[1] = 0x01;
-    BitWriter bits(out.data() + 2);
+std::vector<uint8_t> deflateRuns(const uint8_t* stream, std::size_t size) {
+    constexpr std::size_t kBlockTokens = 1 << 15;
+    const std::vector<uint16_t> tokens = tokenize(stream, size);
+    // Room for the worst case (every byte a literal of 15 bits, and the tables of every block), left
+    // uninitialised: clearing megabytes that are about to be written cost a fifth of the time.
+    const std::size_t room = 2 + size * 2 + (tokens.size() / kBlockTokens + 1) * 1024;
+    const auto buffer = std::make_unique_for_overwrite<uint8_t[]>(room);
+    buffer[0] = 0x78;  // zlib: deflate, 32 KiB window
+    buffer[1] = 0x01;
+    BitWriter bits(buffer.get() + 2);
     for (std::size_t at = 0; at < tokens.size() || at == 0; at += kBlockTokens) {
         const std::size_t end = std::min(tokens.size(), at + kBlockTokens);
         writeBlock(bits, tokens.data() + at, tokens.data() + end, end == tokens.size());
     }
-    out.resize(std::size_t(bits.finish() - out.data()));
-    putU32(out, libdeflate_adler32(1, stream.data(), stream.size()));
+    std::vector<uint8_t> out(buffer.get(), bits.finish());
+    putU32(out, libdeflate_adler32(1, stream, size));
     return out;
 }
 
@@ -246,10 +247,11 @@ std::vector<uint8_t> encodePNGRuns(const engine::Image& img) {
     if (img.width <= 0 || img.height <= 0 || img.rgba.size() != std::size_t(img.width) * std::size_t(img.height) * 4)
         return {};
     const std::size_t stride = std::size_t(img.width) * 4;
-    std::vector<uint8_t> stream((stride + 1) * std::size_t(img.height));
+    const std::size_t size = (stride + 1) * std::size_t(img.height);
+    const auto stream = std::make_unique_for_overwrite<uint8_t[]>(size);  // every byte is written below
     for (int y = 0; y < img.height; ++y) {
         const uint8_t* row = img.rgba.data() + stride * std::size_t(y);
-        uint8_t* dst = stream.data() + (stride + 1) * std::size_t(y);
+        uint8_t* dst = stream.get() + (stride + 1) * std::size_t(y);
         dst[0] = 2;  // up; the first row's "row above" is zeros, so it is stored as it is
         if (y == 0) {
             std::memcpy(dst + 1, row, stride);
@@ -258,7 +260,7 @@ std::vector<uint8_t> encodePNGRuns(const engine::Image& img) {
             for (std::size_t i = 0; i < stride; ++i) dst[1 + i] = uint8_t(row[i] - above[i]);
         }
     }
-    const std::vector<uint8_t> z = deflateRuns(stream);
+    const std::vector<uint8_t> z = deflateRuns(stream.get(), size);
 
     std::vector<uint8_t> out{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     out.reserve(z.size() + 64);
