@@ -51,6 +51,15 @@ void Monkey::step() {
         session_.pause();
         session_.frames(1 + random_.range(0, 5));
         session_.resume();
+    } else if (kind < 6) {
+        // Two more fingers land and lift together, as one set: the game reads one touch of a set.
+        const std::vector<std::pair<int, engine::Vec2>> set = {{1, aim()}, {2, aim()}};
+        session_.touches(TouchPhase::Began, set);
+        session_.frames(1);
+        session_.touches(random_.range(0, 3) == 0 ? TouchPhase::Cancelled : TouchPhase::Ended, set);
+    } else if (kind < 7 && random_.range(0, 9) == 0) {
+        // Now and then the graphics context is lost and made again.
+        session_.loseContext();
     } else if (!touching_) {
         last_ = aim();
         session_.touch(TouchPhase::Began, last_);

@@ -1,6 +1,7 @@
 #pragma once
-// Random play: touch phases (more often on things that take touches), back keys and trips to the
-// background, each followed by at least one frame. Reproducible from its seed.
+// Random play: touch phases (more often on things that take touches), sets of two fingers at once,
+// back keys, trips to the background and now and then a lost graphics context, each followed by at
+// least one frame. Reproducible from its seed.
 #include <cstdint>
 
 #include "engine/core/Random.h"

@@ -65,6 +65,13 @@ void Session::touch(TouchPhase phase, engine::Vec2 world, int id) {
     eng_.stage.dispatchTouches(phase, {{id, eng_.stage.worldToView(world)}});
 }
 
+void Session::touches(TouchPhase phase, const std::vector<std::pair<int, engine::Vec2>>& world) {
+    std::vector<std::pair<int, engine::Vec2>> view;
+    view.reserve(world.size());
+    for (const auto& [id, p] : world) view.emplace_back(id, eng_.stage.worldToView(p));
+    eng_.stage.dispatchTouches(phase, view);
+}
+
 void Session::back() { eng_.stage.dispatchBackKey(); }
 
 void Session::pause() {

@@ -3,6 +3,8 @@
 // a lost graphics context, screenshots and dumps. Scripts and the monkey drive the game through it.
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "engine/input/Touch.h"
 #include "engine/platform/Engine.h"
@@ -32,6 +34,8 @@ public:
     Result frames(int n);
     // One touch phase at a world point, in view pixels as a finger would give it.
     void touch(engine::TouchPhase phase, engine::Vec2 world, int id = 0);
+    // One phase of several touches at once (a multi-finger set), world points as above.
+    void touches(engine::TouchPhase phase, const std::vector<std::pair<int, engine::Vec2>>& world);
     void back();
     void pause();
     void resume();
