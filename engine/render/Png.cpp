@@ -29,13 +29,20 @@ void putChunk(std::vector<uint8_t>& out, const char type[4], const uint8_t* data
 
 // Every row gets the "up" filter (difference to the row above): one subtraction per byte, and the
 // large flat and vertically smooth areas of a game frame turn into runs of zeros that deflate well.
-std::vector<uint8_t> filterRows(const Image& img) {
+// The buffers of a frame are megabytes that are fully overwritten, so they are not zero-filled first.
+struct Bytes {
+    std::unique_ptr<uint8_t[]> data;
+    std::size_t size = 0;
+};
+Bytes uninitialised(std::size_t n) { return {std::make_unique_for_overwrite<uint8_t[]>(n), n}; }
+
+Bytes filterRows(const Image& img) {
     const std::size_t stride = std::size_t(img.width) * 4;
-    std::vector<uint8_t> out((stride + 1) * std::size_t(img.height));
+    Bytes out = uninitialised((stride + 1) * std::size_t(img.height));
     const uint8_t* prev = nullptr;
     for (int y = 0; y < img.height; ++y) {
         const uint8_t* row = img.rgba.data() + stride * std::size_t(y);
-        uint8_t* dst = out.data() + (stride + 1) * std::size_t(y);
+        uint8_t* dst = out.data.get() + (stride + 1) * std::size_t(y);
         dst[0] = 2;  // filter type Up
         if (prev) {
             for (std::size_t i = 0; i < stride; ++i) dst[1 + i] = uint8_t(row[i] - prev[i]);
@@ -62,9 +69,9 @@ std::vector<uint8_t> encodePNG(const Image& img, int level) {
         libdeflate_alloc_compressor(std::clamp(level, 1, 12)));
     if (!comp) return {};
 
-    const std::vector<uint8_t> raw = filterRows(img);
-    std::vector<uint8_t> z(libdeflate_zlib_compress_bound(comp.get(), raw.size()));
-    const std::size_t zn = libdeflate_zlib_compress(comp.get(), raw.data(), raw.size(), z.data(), z.size());
+    const Bytes raw = filterRows(img);
+    const Bytes z = uninitialised(libdeflate_zlib_compress_bound(comp.get(), raw.size));
+    const std::size_t zn = libdeflate_zlib_compress(comp.get(), raw.data.get(), raw.size, z.data.get(), z.size);
     if (zn == 0) return {};
 
     std::vector<uint8_t> out;
@@ -76,7 +83,7 @@ std::vector<uint8_t> encodePNG(const Image& img, int level) {
     putU32(ihdr, uint32_t(img.height));
     ihdr.insert(ihdr.end(), {8, 6, 0, 0, 0});  // 8-bit RGBA, deflate, adaptive filtering, no interlace
     putChunk(out, "IHDR", ihdr.data(), ihdr.size());
-    putChunk(out, "IDAT", z.data(), zn);
+    putChunk(out, "IDAT", z.data.get(), zn);
     putChunk(out, "IEND", nullptr, 0);
     return out;
 }
