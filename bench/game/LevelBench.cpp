@@ -19,7 +19,7 @@
 #include <string>
 
 #include "GameDriver.h"
-#include "PngBaseline.h"
+#include "bench/PngBaseline.h"
 #include "PngDecode.h"
 #include "PngRunEncoder.h"
 #include "SdlRecorder.h"
@@ -233,7 +233,7 @@ void engineFrame(benchmark::State& st, int level) {
 int main(int argc, char** argv) {
     engine::setLogToStderr(false);
     const auto ours = [](const engine::Image& img) { return engine::encodePNG(img); };
-    const auto libpng = [](const engine::Image& img) { return benchgame::libpngDefault(img); };
+    const auto libpng = [](const engine::Image& img) { return bench::libpngDefault(img); };
     const auto runs = [](const engine::Image& img) { return benchgame::encodePNGRuns(img); };
     for (int level = 1; level <= 10; ++level) {
         auto add = [level](const char* what, auto fn) {

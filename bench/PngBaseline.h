@@ -6,8 +6,8 @@
 
 #include "engine/render/Texture.h"
 
-namespace benchgame {
+namespace bench {
 
 std::vector<uint8_t> libpngDefault(const engine::Image& img);
 
-}  // namespace benchgame
+}  // namespace bench

@@ -2,7 +2,7 @@
 
 #include <png.h>
 
-namespace benchgame {
+namespace bench {
 namespace {
 
 void appendBytes(png_structp png, png_bytep data, png_size_t n) {
@@ -31,4 +31,4 @@ std::vector<uint8_t> libpngDefault(const engine::Image& img) {
     return out;
 }
 
-}  // namespace benchgame
+}  // namespace bench
