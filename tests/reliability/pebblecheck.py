@@ -7,10 +7,14 @@ Only the standard library: these run under /usr/bin/python3 in CI and by hand.
 import json
 import os
 import shutil
-import struct
 import subprocess
+import sys
 import time
 import zlib
+
+# The replay harness holds the PNG checker both suites use.
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "replay"))
+import run_replay  # noqa: E402
 
 SETTINGS_FILE = "settings.txt"
 SETTINGS_HEADER = "pebbletown-settings 1\n"
@@ -91,45 +95,11 @@ def stored_level(data_dir):
 # --- PNG -----------------------------------------------------------------------------------------
 
 def check_png(data):
-    """(width, height) of a complete PNG (bytes): every chunk's CRC, IHDR first, IEND last, and the
-    pixel data inflating to exactly the rows the header promises, each with a known filter type.
-    Raises CheckError otherwise; a photo cut off anywhere fails here."""
-    if data[:8] != b"\x89PNG\r\n\x1a\n":
-        raise CheckError("no PNG signature")
-    pos, kinds, idat = 8, [], []
-    while pos < len(data):
-        if pos + 12 > len(data):
-            raise CheckError("truncated chunk header at byte %d" % pos)
-        length, kind = struct.unpack(">I4s", data[pos:pos + 8])
-        if pos + 12 + length > len(data):
-            raise CheckError("chunk %r cut off" % kind)
-        body = data[pos + 8:pos + 8 + length]
-        crc, = struct.unpack(">I", data[pos + 8 + length:pos + 12 + length])
-        if zlib.crc32(kind + body) & 0xFFFFFFFF != crc:
-            raise CheckError("bad CRC in chunk %r" % kind)
-        kinds.append(kind)
-        if kind == b"IDAT":
-            idat.append(body)
-        pos += 12 + length
-    if not kinds or kinds[0] != b"IHDR" or kinds[-1] != b"IEND":
-        raise CheckError("IHDR or IEND missing")
-    w, h, depth, colour = struct.unpack(">IIBB", data[16:26])
-    channels = {0: 1, 2: 3, 3: 1, 4: 2, 6: 4}.get(colour)
-    if channels is None or depth not in (1, 2, 4, 8, 16):
-        raise CheckError("unknown pixel format")
-    stride = 1 + (w * channels * depth + 7) // 8
+    """(width, height) of a complete PNG (bytes); raises CheckError saying what is wrong."""
     try:
-        z = zlib.decompressobj()
-        pixels = z.decompress(b"".join(idat))
-        if not z.eof:
-            raise CheckError("pixel data stream ends early")
-    except zlib.error as e:
-        raise CheckError("pixel data does not inflate: %s" % e)
-    if len(pixels) != stride * h:
-        raise CheckError("pixel data of %d bytes, expected %d" % (len(pixels), stride * h))
-    if any(pixels[r * stride] > 4 for r in range(h)):
-        raise CheckError("unknown row filter")
-    return w, h
+        return run_replay.check_png(data)
+    except ValueError as e:
+        raise CheckError(str(e))
 
 
 def check_photo(path):

@@ -129,37 +129,52 @@ def matches(expected, actual):
     return expected == actual
 
 
-def png_size(path):
-    """(width, height) of a complete, well-formed PNG, or raises ValueError saying what is wrong."""
-    with open(path, "rb") as f:
-        data = f.read()
+def check_png(data):
+    """(width, height) of a complete PNG (bytes): every chunk's CRC, IHDR first, IEND last, and the
+    pixel data inflating to exactly the rows the header promises, each with a known filter type.
+    Raises ValueError otherwise; a photo cut off anywhere fails here."""
     if data[:8] != b"\x89PNG\r\n\x1a\n":
-        raise ValueError("not a PNG signature")
-    pos, chunks, idat = 8, [], b""
+        raise ValueError("no PNG signature")
+    pos, kinds, idat = 8, [], []
     while pos < len(data):
         if pos + 12 > len(data):
-            raise ValueError("truncated chunk")
+            raise ValueError("truncated chunk header at byte %d" % pos)
         length, kind = struct.unpack(">I4s", data[pos:pos + 8])
+        if pos + 12 + length > len(data):
+            raise ValueError("chunk %r cut off" % kind)
         body = data[pos + 8:pos + 8 + length]
-        if len(body) != length or pos + 12 + length > len(data):
-            raise ValueError("truncated chunk")
         crc, = struct.unpack(">I", data[pos + 8 + length:pos + 12 + length])
         if zlib.crc32(kind + body) & 0xFFFFFFFF != crc:
-            raise ValueError("bad CRC in %r" % kind)
-        chunks.append(kind)
+            raise ValueError("bad CRC in chunk %r" % kind)
+        kinds.append(kind)
         if kind == b"IDAT":
-            idat += body
+            idat.append(body)
         pos += 12 + length
-    if not chunks or chunks[0] != b"IHDR" or chunks[-1] != b"IEND":
-        raise ValueError("IHDR/IEND missing")
+    if not kinds or kinds[0] != b"IHDR" or kinds[-1] != b"IEND":
+        raise ValueError("IHDR or IEND missing")
     w, h, depth, colour = struct.unpack(">IIBB", data[16:26])
     channels = {0: 1, 2: 3, 3: 1, 4: 2, 6: 4}.get(colour)
     if channels is None or depth not in (1, 2, 4, 8, 16):
         raise ValueError("unknown pixel format")
-    row = 1 + (w * channels * depth + 7) // 8
-    if len(zlib.decompress(idat)) != row * h:
-        raise ValueError("pixel data of the wrong length")
+    stride = 1 + (w * channels * depth + 7) // 8
+    try:
+        z = zlib.decompressobj()
+        pixels = z.decompress(b"".join(idat))
+        if not z.eof:
+            raise ValueError("pixel data stream ends early")
+    except zlib.error as e:
+        raise ValueError("pixel data does not inflate: %s" % e)
+    if len(pixels) != stride * h:
+        raise ValueError("pixel data of %d bytes, expected %d" % (len(pixels), stride * h))
+    if any(pixels[r * stride] > 4 for r in range(h)):
+        raise ValueError("unknown row filter")
     return w, h
+
+
+def png_size(path):
+    """(width, height) of a complete, well-formed PNG file, or raises ValueError saying what is wrong."""
+    with open(path, "rb") as f:
+        return check_png(f.read())
 
 
 def read_settings(data_dir):
