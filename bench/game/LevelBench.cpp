@@ -20,7 +20,7 @@
 
 #include "GameDriver.h"
 #include "bench/PngBaseline.h"
-#include "PngDecode.h"
+#include "engine/render/PngDecode.h"
 #include "PngRunEncoder.h"
 #include "SdlRecorder.h"
 #include "engine/core/Log.h"
@@ -154,7 +154,7 @@ Current& current(int level, Kind kind) {
         c.kind = kind;
         // The candidate encoder must give back the very pixels.
         const auto png = benchgame::encodePNGRuns(c.photo);
-        const auto back = benchgame::decodePNG(png.data(), png.size());
+        const auto back = engine::decodePNG(png.data(), png.size());
         if (!back || back->rgba != c.photo.rgba) benchgame::fatal("the run encoder loses level " + std::to_string(level));
     }
     return c;

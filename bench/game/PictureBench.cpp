@@ -1,7 +1,8 @@
 // Reading pictures, the cost of a scene switch with a cold texture cache: every PNG of the asset pack,
-//   load_engine          through the engine's loader (engine::loadImageFile: SDL_image, then a
-//                        conversion to RGBA);
-//   load_libdeflate      through the reader in PngDecode.cpp (libdeflate inflate, filters undone by hand).
+//   load_engine          through SDL_image and a conversion to RGBA (engine::loadImageFileWithSdlImage,
+//                        the loader's general path);
+//   load_libdeflate      through the engine's loader (engine::loadImageFile: its libdeflate reader,
+//                        filters undone by hand, for the pictures it takes).
 // Before timing, every picture is read both ways and the pixels compared: a reader that gets a picture
 // wrong ends the program.
 #include <benchmark/benchmark.h>
@@ -12,8 +13,8 @@
 #include <iterator>
 
 #include "GameDriver.h"
-#include "PngDecode.h"
 #include "engine/core/Log.h"
+#include "engine/render/PngDecode.h"
 #include "engine/render/Texture.h"
 
 namespace {
@@ -34,8 +35,8 @@ const std::vector<Picture>& pack() {
         std::sort(all.begin(), all.end(), [](const Picture& a, const Picture& b) { return a.path < b.path; });
         if (all.empty()) benchgame::fatal("no pictures in " + benchgame::assetDir());
         for (const auto& p : all) {
-            const auto ours = engine::loadImageFile(p.path);
-            const auto fast = benchgame::decodePNG(p.bytes.data(), p.bytes.size());
+            const auto ours = engine::loadImageFileWithSdlImage(p.path);
+            const auto fast = engine::decodePNG(p.bytes.data(), p.bytes.size());
             if (!ours || !fast || ours->width != fast->width || ours->height != fast->height || ours->rgba != fast->rgba)
                 benchgame::fatal("the two readers disagree on " + p.path);
         }
@@ -47,7 +48,7 @@ const std::vector<Picture>& pack() {
 double megapixels() {
     double n = 0;
     for (const auto& p : pack()) {
-        const auto img = benchgame::decodePNG(p.bytes.data(), p.bytes.size());
+        const auto img = engine::decodePNG(p.bytes.data(), p.bytes.size());
         n += double(img->width) * img->height / 1e6;
     }
     return n;
@@ -55,19 +56,14 @@ double megapixels() {
 
 void loadEngine(benchmark::State& st) {
     for (auto _ : st)
-        for (const auto& p : pack()) benchmark::DoNotOptimize(engine::loadImageFile(p.path));
+        for (const auto& p : pack()) benchmark::DoNotOptimize(engine::loadImageFileWithSdlImage(p.path));
     st.counters["pictures"] = double(pack().size());
     st.counters["megapixels"] = megapixels();
 }
 
 void loadLibdeflate(benchmark::State& st) {
     for (auto _ : st) {
-        for (const auto& p : pack()) {
-            // Read from disk as the engine's loader does, so both pay for the file.
-            std::ifstream in(p.path, std::ios::binary);
-            const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
-            benchmark::DoNotOptimize(benchgame::decodePNG(bytes.data(), bytes.size()));
-        }
+        for (const auto& p : pack()) benchmark::DoNotOptimize(engine::loadImageFile(p.path));
     }
     st.counters["pictures"] = double(pack().size());
     st.counters["megapixels"] = megapixels();

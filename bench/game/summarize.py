@@ -143,7 +143,7 @@ def switch_rows(t, entries):
 def picture_rows(t, entries):
     engine, fast = entries.get("load_engine"), entries.get("load_libdeflate")
     if engine and fast:
-        t.note("reading all %d pack pictures (%.0f Mpx): a libdeflate reader vs the engine's loader"
+        t.note("reading all %d pack pictures (%.0f Mpx): the engine's loader vs SDL_image"
                % (engine["pictures"], engine["megapixels"]), "%.0f ms" % ms(fast), "%.0f ms" % ms(engine),
                "%.1fx faster" % (ms(engine) / ms(fast)))
 

@@ -8,6 +8,7 @@
 #include <unordered_set>
 
 #include "engine/core/Log.h"
+#include "engine/render/PngDecode.h"
 
 namespace engine {
 namespace {
@@ -75,25 +76,57 @@ std::optional<Image> imageOf(SDL_Surface* loaded, const std::string& name) {
 
 namespace {
 
-// Decodes the picture in rw (closed afterwards); name is for the log.
-std::optional<Image> decode(SDL_RWops* rw, const std::string& name) {
+// Decodes a picture held in memory; name is for the log. The common 8-bit RGB(A) PNG goes through the
+// fast reader; anything else, or anything it refuses, through SDL_image.
+std::optional<Image> decode(const uint8_t* data, std::size_t size, const std::string& name) {
+    SDL_RWops* rw = SDL_RWFromConstMem(data, int(size));
     if (!rw) return std::nullopt;
     if (!pngHeaderWithinLimits(rw, name)) {
         SDL_RWclose(rw);
         return std::nullopt;
     }
+    if (auto img = decodePNG(data, size)) {
+        SDL_RWclose(rw);
+        return img;
+    }
     return imageOf(IMG_Load_RW(rw, 1), name);
+}
+
+// The whole file, or nullopt when it cannot be read (or is larger than any picture we take).
+std::optional<std::vector<uint8_t>> readFile(const std::string& path) {
+    SDL_RWops* rw = SDL_RWFromFile(path.c_str(), "rb");
+    if (!rw) return std::nullopt;
+    const Sint64 size = SDL_RWsize(rw);
+    std::optional<std::vector<uint8_t>> bytes;
+    if (size > 0 && size <= kMaxPicturePixels * 8) {
+        bytes.emplace(std::size_t(size));
+        if (SDL_RWread(rw, bytes->data(), 1, bytes->size()) != bytes->size()) bytes.reset();
+    }
+    SDL_RWclose(rw);
+    return bytes;
 }
 
 }  // namespace
 
 std::optional<Image> loadImageFile(const std::string& absolutePath) {
-    return decode(SDL_RWFromFile(absolutePath.c_str(), "rb"), absolutePath);
+    const auto bytes = readFile(absolutePath);
+    if (!bytes) return std::nullopt;
+    return decode(bytes->data(), bytes->size(), absolutePath);
+}
+
+std::optional<Image> loadImageFileWithSdlImage(const std::string& absolutePath) {
+    SDL_RWops* rw = SDL_RWFromFile(absolutePath.c_str(), "rb");
+    if (!rw) return std::nullopt;
+    if (!pngHeaderWithinLimits(rw, absolutePath)) {
+        SDL_RWclose(rw);
+        return std::nullopt;
+    }
+    return imageOf(IMG_Load_RW(rw, 1), absolutePath);
 }
 
 std::optional<Image> loadImageBytes(const std::vector<uint8_t>& bytes) {
     if (bytes.empty()) return std::nullopt;
-    return decode(SDL_RWFromConstMem(bytes.data(), int(bytes.size())), "embedded picture");
+    return decode(bytes.data(), bytes.size(), "embedded picture");
 }
 
 Texture::Texture(Image img, std::string source) : image_(std::move(img)), source_(std::move(source)) {

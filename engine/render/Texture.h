@@ -21,6 +21,9 @@ struct Image {
 // Decodes a PNG/JPEG/... file; empty on failure (the caller logs). Pictures over 8192 pixels a side or
 // 4096 x 4096 pixels in all are refused with a log line (a PNG before it is decoded).
 std::optional<Image> loadImageFile(const std::string& absolutePath);
+// Always through SDL_image (loadImageFile reads common PNGs with a faster reader of its own); for
+// checking the two against each other.
+std::optional<Image> loadImageFileWithSdlImage(const std::string& absolutePath);
 // The same for a picture file's bytes in memory.
 std::optional<Image> loadImageBytes(const std::vector<uint8_t>& bytes);
 

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "engine/core/Random.h"
 #include "engine/render/Png.h"
+#include "engine/render/PngDecode.h"
 #include "engine/render/Texture.h"
 #include "TestSupport.h"
 
@@ -87,4 +90,34 @@ TEST(Png, FailedWriteKeepsTheOldFile) {
     EXPECT_TRUE(log.any(path));
 
     EXPECT_FALSE(engine::writeFileAtomic(dir / "no/such/dir/a.png", old));
+}
+
+// The loader reads common PNGs with its own fast reader: it must agree with SDL_image on every picture
+// of the generated pack (written by another encoder, with its own choice of row filters), and leave
+// what it does not take, damaged or not, to SDL_image.
+TEST(Png, FastReaderAgreesWithSdlImageAndRefusesDamage) {
+    namespace fs = std::filesystem;
+    const fs::path pack = fs::path(PEBBLE_DEFAULT_ASSETS) / "others";
+    if (!fs::is_directory(pack)) GTEST_SKIP() << "no generated asset pack at " << pack;
+    int compared = 0;
+    for (const auto& e : fs::directory_iterator(pack)) {
+        if (e.path().extension() != ".png") continue;
+        SCOPED_TRACE(e.path().string());
+        const auto fast = engine::loadImageFile(e.path().string());
+        const auto general = engine::loadImageFileWithSdlImage(e.path().string());
+        ASSERT_TRUE(fast && general);
+        EXPECT_EQ(fast->width, general->width);
+        EXPECT_EQ(fast->height, general->height);
+        EXPECT_TRUE(fast->rgba == general->rgba);
+
+        const std::string text = readBytes(e.path().string());
+        const std::vector<uint8_t> bytes(text.begin(), text.end());
+        const std::vector<uint8_t> half(bytes.begin(), bytes.begin() + long(bytes.size() / 2));
+        EXPECT_FALSE(engine::decodePNG(half.data(), half.size()));
+        std::vector<uint8_t> flipped = bytes;
+        flipped[flipped.size() / 2] ^= 0x40;  // inside the image data: its chunk's CRC no longer matches
+        EXPECT_FALSE(engine::decodePNG(flipped.data(), flipped.size()));
+        ++compared;
+    }
+    EXPECT_GT(compared, 3);
 }

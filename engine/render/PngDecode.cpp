@@ -1,4 +1,4 @@
-#include "PngDecode.h"
+#include "engine/render/PngDecode.h"
 
 #include <libdeflate.h>
 
@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-namespace benchgame {
+namespace engine {
 namespace {
 
 uint32_t be32(const uint8_t* p) { return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]; }
@@ -45,7 +45,7 @@ struct DecompressorDeleter {
 
 }  // namespace
 
-std::optional<engine::Image> decodePNG(const uint8_t* data, std::size_t size) {
+std::optional<Image> decodePNG(const uint8_t* data, std::size_t size) {
     static constexpr uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     if (size < 8 || std::memcmp(data, kSignature, 8) != 0) return std::nullopt;
     uint32_t width = 0, height = 0;
@@ -63,7 +63,8 @@ std::optional<engine::Image> decodePNG(const uint8_t* data, std::size_t size) {
             width = be32(body);
             height = be32(body + 4);
             const uint8_t depth = body[8], colour = body[9], interlace = body[12];
-            if (depth != 8 || interlace != 0 || (colour != 6 && colour != 2)) return std::nullopt;
+            if (depth != 8 || interlace != 0 || body[10] != 0 || body[11] != 0 || (colour != 6 && colour != 2))
+                return std::nullopt;
             bpp = colour == 6 ? 4 : 3;
         } else if (std::memcmp(type, "IDAT", 4) == 0) {
             z.insert(z.end(), body, body + len);
@@ -74,7 +75,10 @@ std::optional<engine::Image> decodePNG(const uint8_t* data, std::size_t size) {
         }
         at += std::size_t(len) + 12;
     }
-    if (!ended || bpp == 0 || width == 0 || height == 0 || width > 16384 || height > 16384) return std::nullopt;
+    // Sizes past the loader's limits go to the general path, which refuses them with a log line.
+    if (!ended || bpp == 0 || width == 0 || height == 0 || width > 8192 || height > 8192 ||
+        uint64_t(width) * height > uint64_t(4096) * 4096)
+        return std::nullopt;
 
     const std::size_t stride = std::size_t(width) * bpp;
     std::vector<uint8_t> raw((stride + 1) * height);
@@ -96,7 +100,7 @@ std::optional<engine::Image> decodePNG(const uint8_t* data, std::size_t size) {
         up = row;
     }
     raw.resize(stride * height);
-    engine::Image img{int(width), int(height), {}};
+    Image img{int(width), int(height), {}};
     if (bpp == 4) {
         img.rgba = std::move(raw);
     } else {
@@ -109,4 +113,4 @@ std::optional<engine::Image> decodePNG(const uint8_t* data, std::size_t size) {
     return img;
 }
 
-}  // namespace benchgame
+}  // namespace engine

@@ -1,0 +1,16 @@
+#pragma once
+// The fast PNG reader of the picture loader, for the common 8-bit RGBA or RGB, non-interlaced pictures:
+// the chunks are walked by hand (every CRC checked), the image data inflated in one call by libdeflate
+// and the five row filters undone in place. Anything it does not read, damaged or of another kind,
+// gives nullopt and the loader falls back to SDL_image.
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+
+#include "engine/render/Texture.h"
+
+namespace engine {
+
+std::optional<Image> decodePNG(const uint8_t* data, std::size_t size);
+
+}  // namespace engine
