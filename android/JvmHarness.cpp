@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "app/JavaCalls.h"
-#include "app/SceneTable.h"
+#include "shell/SceneTable.h"
 #include "engine/core/Log.h"
 #include "engine/jni/JavaBridge.h"
 #include "engine/jni/JniTypes.h"

@@ -2,9 +2,8 @@
 
 #include "app/JavaCalls.h"
 #include "app/RunState.h"
-#include "app/SceneTable.h"
+#include "app/SceneLookup.h"
 #include "engine/render/Canvas.h"
-#include "scenes/SelectionScene.h"
 
 using engine::Vec2;
 
@@ -165,7 +164,7 @@ void GameLayer::raiseProgress(int level) {
 void GameLayer::takeScreenShot(int level, const char* fileName, std::initializer_list<engine::Node*> hide,
                                bool setFlag) {
     if (setFlag) {
-        if (bool* flag = SelectionScene::photoFlag(level)) *flag = true;
+        if (bool* flag = photoFlag(level)) *flag = true;
     }
     for (engine::Node* node : hide)
         if (node) node->setVisible(false);

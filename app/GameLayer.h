@@ -41,7 +41,7 @@ public:
     // Level scenes go back to the level selection; other screens override.
     void onBackKey() override;
 
-    // Replaces the running scene with the named scene class (see SceneTable). An unknown name or a
+    // Replaces the running scene with the named scene class (see app/SceneLookup.h). An unknown name or a
     // scene whose init failed keeps the running scene (with a log line). Returns whether it switched.
     static bool changeSceneTo(const std::string& className);
     // Replaces the running scene with `scene` under the same rule.

@@ -1,8 +1,21 @@
 #pragma once
 // Run-wide values: they live as long as the process and start from these values each time it starts.
-// Nothing here is stored. (The selection's statics live in SelectionScene.)
+// Nothing here is stored. (The selection's own names for some of them live in SelectionScene.)
+#include <array>
+
 #include "engine/core/Ref.h"
 #include "engine/scene/Layer.h"
+
+// The game has ten levels, numbered from 1.
+inline constexpr int kLevelCount = 10;
+
+// Photo flags: whether level n's photo was taken in this run (at n - 1). The photo wall shows only
+// these; the level selection keeps its names flaglevel1 ... flaglevel10 for them.
+inline std::array<bool, kLevelCount> levelPhotoTaken{};
+// The photo flag of level 1 to 10; null for any other number.
+inline bool* photoFlag(int level) {
+    return level >= 1 && level <= kLevelCount ? &levelPhotoTaken[static_cast<std::size_t>(level - 1)] : nullptr;
+}
 
 // Snowman level: the picture number each tool shows next, and what is worn.
 inline int tag1 = 1, tag2 = 1, tag3 = 1;

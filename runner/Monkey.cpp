@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "app/SceneTable.h"
+#include "shell/SceneTable.h"
 #include "engine/core/Log.h"
 #include "engine/input/Menu.h"
 

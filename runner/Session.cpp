@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "app/Entry.h"
+#include "shell/Entry.h"
 #include "engine/core/Log.h"
 #include "engine/platform/Application.h"
 #include "engine/render/Png.h"

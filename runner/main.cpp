@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "app/Entry.h"
-#include "app/SceneTable.h"
+#include "shell/Entry.h"
+#include "shell/SceneTable.h"
 #include "engine/core/Log.h"
 #include "engine/jni/JavaBridge.h"
 #include "engine/platform/Engine.h"

@@ -32,7 +32,7 @@ constexpr PhotoPlace kPhotoPlaces[SelectionScene::kLevels] = {
 
 bool allPhotosTaken() {
     for (int n = 1; n <= SelectionScene::kLevels; ++n)
-        if (!*SelectionScene::photoFlag(n)) return false;
+        if (!*photoFlag(n)) return false;
     return true;
 }
 
@@ -47,7 +47,7 @@ bool LastScene::init() {
     playSound("sounds/camera_click.wav");
 
     for (int n = SelectionScene::kLevels; n >= 1; --n) {
-        if (!*SelectionScene::photoFlag(n)) continue;
+        if (!*photoFlag(n)) continue;
         Sprite* photo = addPhoto(n);
         if (photo && SelectionScene::selectedscene == n) {
             starBurst->setPosition(photo->position());

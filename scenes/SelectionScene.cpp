@@ -32,12 +32,6 @@ constexpr bool isOpen(int level, int progress) { return progress > level - 1; }
 
 }  // namespace
 
-bool* SelectionScene::photoFlag(int level) {
-    bool* const flags[kLevels] = {&flaglevel1, &flaglevel2, &flaglevel3, &flaglevel4, &flaglevel5,
-                                  &flaglevel6, &flaglevel7, &flaglevel8, &flaglevel9, &flaglevel10};
-    return level >= 1 && level <= kLevels ? flags[level - 1] : nullptr;
-}
-
 bool SelectionScene::init() {
     if (!GameLayer::init()) return false;
     after(0.2, [this] { ShowAd(); });

@@ -3,6 +3,7 @@
 #include <array>
 
 #include "app/GameLayer.h"
+#include "app/RunState.h"
 
 class SelectionScene : public GameLayer {
     PEBBLE_SCENE(SelectionScene)
@@ -17,13 +18,14 @@ public:
     // Run-wide values (see app/RunState.h).
     static inline int selectedscene = 1;
     static inline bool flagShowAd = false;
-    static inline bool flaglevel1 = false, flaglevel2 = false, flaglevel3 = false, flaglevel4 = false,
-                       flaglevel5 = false, flaglevel6 = false, flaglevel7 = false, flaglevel8 = false,
-                       flaglevel9 = false, flaglevel10 = false;
-    // The photo flag of level 1 to 10; null for any other number.
-    static bool* photoFlag(int level);
+    // The photo flags under the selection's names.
+    static inline bool &flaglevel1 = levelPhotoTaken[0], &flaglevel2 = levelPhotoTaken[1],
+                       &flaglevel3 = levelPhotoTaken[2], &flaglevel4 = levelPhotoTaken[3],
+                       &flaglevel5 = levelPhotoTaken[4], &flaglevel6 = levelPhotoTaken[5],
+                       &flaglevel7 = levelPhotoTaken[6], &flaglevel8 = levelPhotoTaken[7],
+                       &flaglevel9 = levelPhotoTaken[8], &flaglevel10 = levelPhotoTaken[9];
 
-    static constexpr int kLevels = 10;
+    static constexpr int kLevels = kLevelCount;
 
 private:
     int levelProgress = 0;

@@ -7,9 +7,9 @@
 #include <fstream>
 #include <sstream>
 
-#include "app/Entry.h"
+#include "shell/Entry.h"
 #include "app/RunState.h"
-#include "app/SceneTable.h"
+#include "shell/SceneTable.h"
 #include "scenes/SelectionScene.h"
 
 namespace benchgame {
@@ -173,7 +173,7 @@ void resetRunWideValues() {
     currentAccountTag = 0;
     SelectionScene::selectedscene = 1;
     SelectionScene::flagShowAd = false;
-    for (int level = 1; level <= SelectionScene::kLevels; ++level) *SelectionScene::photoFlag(level) = false;
+    for (int level = 1; level <= SelectionScene::kLevels; ++level) *photoFlag(level) = false;
 }
 
 }  // namespace benchgame

@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "GameDriver.h"
-#include "app/SceneTable.h"
+#include "shell/SceneTable.h"
 #include "engine/core/Log.h"
 
 namespace {

@@ -18,7 +18,7 @@ ROOT = os.path.normpath(os.path.join(HERE, "..", ".."))
 sys.path.insert(0, os.path.join(ROOT, "tools", "assetgen"))
 import assetgen  # noqa: E402
 
-GAME_DIRS = ("app", "scenes", "levels")
+GAME_DIRS = ("app", "scenes", "levels", "shell")
 ASSET_EXTENSIONS = (".png", ".plist", ".wav", ".mp3")
 
 # Files the game writes into its writable directory itself (level photos);

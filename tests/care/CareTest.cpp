@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "app/SceneTable.h"
+#include "shell/SceneTable.h"
 #include "engine/core/Log.h"
 #include "engine/platform/Engine.h"
 #include "engine/platform/Host.h"

@@ -121,7 +121,7 @@ protected:
     static void resetRunWide() {
         tag1 = tag2 = tag3 = 1;
         item1 = item2 = item3 = 0;
-        for (int n = 1; n <= SelectionScene::kLevels; ++n) *SelectionScene::photoFlag(n) = false;
+        for (int n = 1; n <= SelectionScene::kLevels; ++n) *photoFlag(n) = false;
     }
 
     void frames(int n) {

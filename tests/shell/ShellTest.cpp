@@ -56,7 +56,7 @@ public:
 };
 
 void resetRunState() {
-    for (int n = 1; n <= SelectionScene::kLevels; ++n) *SelectionScene::photoFlag(n) = false;
+    for (int n = 1; n <= SelectionScene::kLevels; ++n) *photoFlag(n) = false;
     SelectionScene::selectedscene = 1;
     SelectionScene::flagShowAd = false;
 }
@@ -382,7 +382,7 @@ TEST_F(ShellTest, PhotoWallShowsThisRunsPhotosAndSkipsUnreadableOnes) {
 TEST_F(ShellTest, PhotoWallZoomsTheFrameWhenAllTenExist) {
     for (int n = 1; n <= SelectionScene::kLevels; ++n) {
         writePhoto(GameLayer::photoPath("level" + std::to_string(n) + ".png"), static_cast<unsigned char>(n * 20));
-        *SelectionScene::photoFlag(n) = true;
+        *photoFlag(n) = true;
     }
     SelectionScene::selectedscene = 3;
     auto* wall = run<LastScene>(LastScene::scene());

@@ -1,8 +1,8 @@
-#include "app/Entry.h"
+#include "shell/Entry.h"
 
 #include <memory>
 
-#include "app/Application.h"
+#include "shell/Application.h"
 #include "engine/core/Log.h"
 #include "engine/jni/JavaBridge.h"
 #include "engine/jni/JniTypes.h"

@@ -1,4 +1,4 @@
-#include "app/Application.h"
+#include "shell/Application.h"
 
 #include "engine/platform/Engine.h"
 #include "scenes/GDPRScene.h"

@@ -1,4 +1,4 @@
-#include "app/SceneTable.h"
+#include "shell/SceneTable.h"
 
 #include <functional>
 #include <utility>
