@@ -6,11 +6,8 @@
 set -euo pipefail
 root="$(cd "$(dirname "$0")" && pwd)"
 
+# Only what building and playing need; the test toolchain comes with ./test.sh.
 "$root/scripts/install-deps.sh"
-if [ -z "${JAVA_HOME:-}" ] && command -v javac >/dev/null; then
-  JAVA_HOME="$(dirname "$(dirname "$(readlink -f "$(command -v javac)")")")"
-  export JAVA_HOME
-fi
 
 cmake -S "$root" -B "$root/build" -G Ninja -DPEBBLE_WERROR=ON >/dev/null
 ninja -C "$root/build" -j"$(nproc)" pebbletown assets

@@ -11,7 +11,7 @@ set -euo pipefail
 cd "$(dirname "$0")"
 JOBS="${JOBS:-$(nproc)}"
 
-scripts/install-deps.sh
+scripts/install-deps.sh --test
 if [ -z "${JAVA_HOME:-}" ] && command -v javac >/dev/null; then
   JAVA_HOME="$(dirname "$(dirname "$(readlink -f "$(command -v javac)")")")"
   export JAVA_HOME
@@ -34,13 +34,13 @@ if [ "${1:-}" = "--bench" ]; then
 fi
 
 step "build (warnings as errors)"
-cmake -S . -B build -G Ninja -DPEBBLE_WERROR=ON
+cmake -S . -B build -G Ninja -DPEBBLE_WERROR=ON -DBUILD_TESTING=ON -DPEBBLE_REQUIRE_TEST_TOOLS=ON
 ninja -C build -j"$JOBS"
 step "tests"
 (cd build && ctest -j"$JOBS" --output-on-failure)
 
 step "sanitizer build (ASan + UBSan)"
-cmake -S . -B build-asan -G Ninja -DPEBBLE_WERROR=ON -DPEBBLE_SANITIZE=ON -DPEBBLE_BENCH=OFF
+cmake -S . -B build-asan -G Ninja -DPEBBLE_WERROR=ON -DPEBBLE_REQUIRE_TEST_TOOLS=ON -DPEBBLE_SANITIZE=ON -DPEBBLE_BENCH=OFF
 ninja -C build-asan -j"$JOBS"
 step "tests under the sanitizers"
 (cd build-asan && ctest -j"$JOBS" --output-on-failure)

@@ -1,17 +1,29 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build, the asset generator and the tests need.
+# Installs the Debian packages Pebble Town needs.
+#   scripts/install-deps.sh          what building and playing need (compiler, SDL, the asset generator)
+#   scripts/install-deps.sh --test   that and the test toolchain (clang and its fuzzer runtime,
+#                                    GoogleTest, Google Benchmark, a JDK for the Java bridge, Xvfb)
 # Idempotent: does nothing (not even apt-get update) when everything is present.
 set -euo pipefail
 PKGS=(
-  build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev
+  build-essential cmake ninja-build pkg-config
   libsdl2-dev libsdl2-image-dev libsdl2-mixer-dev
-  libpugixml-dev libdeflate-dev libpng-dev
-  googletest libgtest-dev libgmock-dev libbenchmark-dev
-  openjdk-17-jdk-headless
+  libpugixml-dev libdeflate-dev
   python3 python3-pil fonts-dejavu-core
   espeak-ng sox lame
+)
+TEST_PKGS=(
+  clang libclang-rt-14-dev
+  libpng-dev googletest libgtest-dev libgmock-dev libbenchmark-dev
+  openjdk-17-jdk-headless
   xvfb xauth
 )
+for arg in "$@"; do
+  case "$arg" in
+    --test) PKGS+=("${TEST_PKGS[@]}") ;;
+    *) echo "install-deps: unknown option '$arg' (use --test for the test toolchain)" >&2; exit 2 ;;
+  esac
+done
 missing=()
 for p in "${PKGS[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -31,6 +31,7 @@ void pebbleNativeInit(int width, int height) {
     engine::graphics::restoreDefaults();
 }
 
+#if PEBBLE_HAS_JNI
 extern "C" JNIEXPORT jint JNICALL JNI_OnLoad(JavaVM* vm, void* /*reserved*/) {
     engine::JavaBridge::setJavaVM(vm);
     return JNI_VERSION_1_4;
@@ -41,3 +42,4 @@ extern "C" JNIEXPORT void JNICALL Java_org_pebbleengine_lib_PebbleEngineRenderer
                                                                                           jint height) {
     pebbleNativeInit(width, height);
 }
+#endif

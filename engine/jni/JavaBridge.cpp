@@ -1,24 +1,19 @@
 #include "engine/jni/JavaBridge.h"
 
+#if PEBBLE_HAS_JNI
 #include <jni.h>
+#endif
 
 #include "engine/core/Log.h"
 
 namespace engine {
 namespace {
 
+#if PEBBLE_HAS_JNI
+
 constexpr const char* kNoArgs = "()V";
 constexpr const char* kStringArg = "(Ljava/lang/String;)V";
 
-// The process has one Java VM; it is handed over once by the library-load entry.
-JavaVM*& theVM() {
-    static JavaVM* vm = nullptr;
-    return vm;
-}
-std::function<void(const JavaCall&)>& theSink() {
-    static std::function<void(const JavaCall&)> sink;
-    return sink;
-}
 
 // The calling thread's environment; the platform's rendering thread is attached on first use and
 // stays attached, as it keeps calling into Java for the life of the process.
@@ -69,17 +64,35 @@ bool callThroughJni(JavaVM* vm, const JavaCall& call) {
     env->DeleteLocalRef(cls);
     return true;
 }
+#else
+// Built without a JDK: there is never a Java VM to call, so every call is only recorded.
+bool callThroughJni(void*, const JavaCall&) { return false; }
+#endif
+
+// The process has one Java VM; it is handed over once by the library-load entry.
+void*& theVM() {
+    static void* vm = nullptr;
+    return vm;
+}
+std::function<void(const JavaCall&)>& theSink() {
+    static std::function<void(const JavaCall&)> sink;
+    return sink;
+}
 
 }  // namespace
 
-void JavaBridge::setJavaVM(void* vm) { theVM() = static_cast<JavaVM*>(vm); }
+void JavaBridge::setJavaVM(void* vm) { theVM() = vm; }
 
 void* JavaBridge::javaVM() { return theVM(); }
 
 bool JavaBridge::callStaticVoid(const std::string& cls, const std::string& method, const std::string& sig,
                                 const std::optional<std::string>& arg) {
     JavaCall call{cls, method, sig, arg, false};
-    if (JavaVM* vm = theVM()) call.found = callThroughJni(vm, call);
+#if PEBBLE_HAS_JNI
+    if (auto* vm = static_cast<JavaVM*>(theVM())) call.found = callThroughJni(vm, call);
+#else
+    if (void* vm = theVM()) call.found = callThroughJni(vm, call);
+#endif
     if (theSink()) theSink()(call);
     return call.found;
 }
