@@ -9,7 +9,7 @@ PKGS=(
   build-essential cmake ninja-build pkg-config
   libsdl2-dev libsdl2-image-dev libsdl2-mixer-dev
   libpugixml-dev libdeflate-dev
-  python3 python3-pil fonts-dejavu-core
+  python3 python3-pil fonts-dejavu-core fonts-comfortaa librsvg2-bin
   espeak-ng sox lame
 )
 TEST_PKGS=(

@@ -353,6 +353,105 @@ class ToolFailures(OutDirTest):
         self.assertIn("error: cannot create", text)
 
 
+RED_DOT_SVG = ('<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 36 36">'
+               '<circle cx="18" cy="18" r="18" fill="#ff0000"/></svg>')
+
+
+class ArtSet(OutDirTest):
+    """The vector art set: used when its licence is known, refused when not,
+    and plain shapes without it."""
+
+    def make_set(self, name="@twemoji/svg", version="15.0.0",
+                 licence="MIT"):
+        folder = os.path.join(self.out, "..", os.path.basename(self.out)
+                              + "-art")
+        os.makedirs(folder, exist_ok=True)
+        self.addCleanup(shutil.rmtree, folder, True)
+        with open(os.path.join(folder, "package.json"), "w") as f:
+            json.dump({"name": name, "version": version, "license": licence},
+                      f)
+        with open(os.path.join(folder, "1f34e.svg"), "w") as f:
+            f.write(RED_DOT_SVG)
+        return folder
+
+    MANIFEST = {"m.txt": 'image "apple.png" 80 40 art=1f34e color=00FF00\n'
+                         'image "card.png" 100 100 art=1f34e card=yes\n'
+                         'image "wide.png" 90 30 art=1f34e fit=stretch\n'
+                         'image "gone.png" 20 20 art=1f600 color=0000FF\n'}
+
+    def test_known_set_is_drawn_and_credited(self):
+        art = self.make_set()
+        status, text = run_generator(self.MANIFEST, self.out,
+                                     ["--art-dir", art])
+        self.assertEqual(status, 0, text)
+        apple = load_image(self.path("apple.png"))
+        self.assertEqual(apple.size, (80, 40))
+        # Kept square in the middle: red there, transparent at the sides.
+        self.assertEqual(apple.getpixel((40, 20))[:3], (255, 0, 0))
+        self.assertEqual(apple.getpixel((5, 20))[3], 0)
+        # Stretched: red reaches across the whole width.
+        wide = load_image(self.path("wide.png"))
+        self.assertEqual(wide.getpixel((6, 15))[:3], (255, 0, 0))
+        # A card under the picture: opaque at its edge, red in the middle.
+        card = load_image(self.path("card.png"))
+        self.assertEqual(card.getpixel((50, 48))[:3], (255, 0, 0))
+        self.assertEqual(card.getpixel((12, 50))[3], 255)
+        self.assertNotEqual(card.getpixel((12, 50))[:3], (255, 0, 0))
+        # A picture the set lacks falls back to the shape, with a warning.
+        self.assertIn("has no picture '1f600'", text)
+        self.assertEqual(load_image(self.path("gone.png")).getpixel(
+            (10, 10))[3], 255)
+        with open(self.path("CREDITS.txt")) as f:
+            credits = f.read()
+        for words in ("Twemoji", "15.0.0", "CC-BY"):
+            self.assertIn(words, credits)
+
+    def test_unknown_sets_are_refused(self):
+        cases = [("another/set", "1.0.0", "MIT"),
+                 ("@twemoji/svg", "99.0.0", "MIT"),
+                 ("@twemoji/svg", "15.0.0", "GPL-3.0")]
+        for name, version, licence in cases:
+            with self.subTest(name=name, version=version, licence=licence):
+                art = self.make_set(name, version, licence)
+                status, text = run_generator(self.MANIFEST, self.out,
+                                             ["--art-dir", art])
+                self.assertEqual(status, 1, text)
+                self.assertIn("refusing", text)
+                self.assertFalse(os.path.exists(self.path("apple.png")))
+
+    def test_without_the_set_shapes_are_drawn_and_said_once(self):
+        missing = os.path.join(self.out, "no-art-here")
+        status, text = run_generator(self.MANIFEST, self.out,
+                                     ["--art-dir", missing])
+        self.assertEqual(status, 0, text)
+        self.assertEqual(text.count("no art set"), 1, text)
+        # The shape in the manifest's colour, not the art.
+        self.assertEqual(load_image(self.path("apple.png")).getpixel(
+            (40, 20))[1] > 200, True)
+        # Arriving art remakes the pictures that use it.
+        _, text = run_generator(self.MANIFEST, self.out,
+                                ["--art-dir", self.make_set()])
+        self.assertIn("4 generated", text)
+        self.assertEqual(load_image(self.path("apple.png")).getpixel(
+            (40, 20))[:3], (255, 0, 0))
+
+
+class Labels(OutDirTest):
+    def test_file_names_only_in_the_labelled_pack(self):
+        manifest = {"m.txt": 'image "a/one.png" 120 60 color=88CCEE\n'
+                             'image "b/two.png" 120 60 color=88CCEE\n'}
+        self.generate(manifest)
+        plain = [load_image(self.path(p)).tobytes()
+                 for p in ("a/one.png", "b/two.png")]
+        self.assertEqual(plain[0], plain[1])
+        status, text = run_generator(manifest, self.out, ["--labels"])
+        self.assertEqual(status, 0, text)
+        labelled = [load_image(self.path(p)).tobytes()
+                    for p in ("a/one.png", "b/two.png")]
+        self.assertNotEqual(labelled[0], labelled[1])
+        self.assertNotEqual(labelled[0], plain[0])
+
+
 def _re_escape(text):
     import re
     return re.escape(text)

@@ -36,12 +36,17 @@ import wave
 from dataclasses import dataclass, field
 from xml.sax.saxutils import escape as xml_escape
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import artset  # noqa: E402
+import drawings  # noqa: E402
+
 GENERATOR_VERSION = "1"
 STATE_FILE = ".assetgen-state.json"
 TEMP_DIR = ".assetgen-tmp"
 PATHS_FILE = "manifest-paths.txt"
 FONT_PATH = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"
 FONT_BOLD_PATH = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf"
+CREDITS_FILE = "CREDITS.txt"
 
 SHAPES = ("rect", "roundrect", "ellipse", "star", "ring", "frame", "hand",
           "heart", "drop", "none")
@@ -207,7 +212,7 @@ def check_path(path, extensions=None):
     if any(p in ("", ".", "..") for p in parts):
         raise ManifestError("path '%s' has an empty, '.' or '..' component"
                             % path)
-    if path == PATHS_FILE or parts[0].startswith(".assetgen"):
+    if path in (PATHS_FILE, CREDITS_FILE) or parts[0].startswith(".assetgen"):
         raise ManifestError("path '%s' is reserved for the generator" % path)
     if extensions and not path.lower().endswith(extensions):
         raise ManifestError("path '%s' must end with %s"
@@ -282,9 +287,11 @@ class Entry:
 
 def parse_image(pos, opts):
     usage = ('image "PATH.png" W H [shape=...] [color=RRGGBB] '
-             '[alpha=0-255] [label=no]')
+             '[alpha=0-255] [label=no] [art=CODE] [card=yes] [fit=stretch] '
+             '[draw=NAME] [text="WORDS"] [ink=RRGGBB]')
     need_fields(pos, 3, usage)
-    check_options(opts, {"shape", "color", "alpha", "label"})
+    check_options(opts, {"shape", "color", "alpha", "label", "art", "card",
+                         "fit", "draw", "text", "ink"})
     path = check_path(pos[0], (".png",))
     w = parse_int(pos[1], "width", 1, 8192)
     h = parse_int(pos[2], "height", 1, 8192)
@@ -292,11 +299,27 @@ def parse_image(pos, opts):
     if shape not in SHAPES:
         raise ManifestError("unknown shape '%s' (one of %s)"
                             % (shape, ", ".join(SHAPES)))
+    art = opts.get("art")
+    if art is not None and not re.fullmatch(r"[0-9a-f]{2,6}(-[0-9a-f]{2,6})*",
+                                             art):
+        raise ManifestError("art '%s' is not a code point name like 1f34e"
+                            % art)
+    fit = opts.get("fit", "contain")
+    if fit not in ("contain", "stretch"):
+        raise ManifestError("fit '%s' is neither contain nor stretch" % fit)
+    draw = opts.get("draw")
+    if draw is not None and draw not in drawings.DRAWINGS:
+        raise ManifestError("unknown drawing '%s' (one of %s)"
+                            % (draw, ", ".join(sorted(drawings.DRAWINGS))))
     return Entry("image", path, {
         "w": w, "h": h, "shape": shape,
         "color": parse_color(opts["color"]) if "color" in opts else None,
         "alpha": parse_int(opts.get("alpha", "255"), "alpha", 0, 255),
         "label": parse_bool(opts.get("label", "yes"), "label"),
+        "art": art, "fit": fit, "draw": draw,
+        "card": parse_bool(opts.get("card", "no"), "card"),
+        "text": opts.get("text"),
+        "ink": parse_color(opts["ink"]) if "ink" in opts else None,
     }, "")
 
 
@@ -807,14 +830,122 @@ def save_png(img, final_path):
                  lambda tmp: img.save(tmp, "PNG", compress_level=4))
 
 
-def make_image(e, out_dir):
+WORDS_FONT_PATH = "/usr/share/fonts/truetype/comfortaa/Comfortaa-Bold.ttf"
+
+
+def words_font(size):
+    """The rounded font of the screens' words, DejaVu Sans Bold without it."""
+    from PIL import ImageFont
+    key = ("words", size)
+    if key not in _fonts:
+        try:
+            _fonts[key] = ImageFont.truetype(WORDS_FONT_PATH, size)
+        except OSError:
+            _fonts[key] = font(size, bold=True)
+    return _fonts[key]
+
+
+def draw_words(img, text, box, ink):
+    """Writes the lines of text ('|' breaks a line) as large as they fit in
+    box (fractions x0, y0, x1, y1 of the picture), centred, in ink with a
+    white rim so they read on any colour."""
+    from PIL import ImageDraw
+    w, h = img.size
+    x0, y0, x1, y1 = box[0] * w, box[1] * h, box[2] * w, box[3] * h
+    lines = text.split("|")
+    size = max(8, round((y1 - y0) / len(lines) / 1.25))
+    while size > 8:
+        f = words_font(size)
+        widest = max(f.getlength(line) for line in lines)
+        if widest <= x1 - x0:
+            break
+        size -= 1
+    f = words_font(size)
+    rim = max(1, round(size / 9))
+    step = size * 1.25
+    top = (y0 + y1) / 2 - step * (len(lines) - 1) / 2
+    dr = ImageDraw.Draw(img)
+    for i, line in enumerate(lines):
+        dr.text(((x0 + x1) / 2, top + i * step), line, font=f, anchor="mm",
+                fill=ink + (255,), stroke_width=rim,
+                stroke_fill=(255, 255, 255, 255))
+
+
+def soft_card(w, h, base):
+    """A light rounded card with a white rim and a soft shadow below it,
+    filling the picture: the face of a button."""
+    from PIL import Image, ImageDraw, ImageFilter
+    s = min(w, h)
+    pad = max(1, round(s * 0.05))
+    drop = max(1, round(s * 0.035))
+    radius = s * 0.2
+    shadow = Image.new("L", (w, h), 0)
+    ImageDraw.Draw(shadow).rounded_rectangle(
+        [pad, pad + drop, w - 1 - pad, h - 1 - pad + drop], radius=radius,
+        fill=110)
+    shadow = shadow.filter(ImageFilter.GaussianBlur(max(1, s * 0.025)))
+    img = Image.new("RGBA", (w, h), (60, 40, 30, 0))
+    img.putalpha(shadow)
+    face = Image.new("RGBA", (w, h), (0, 0, 0, 0))
+    dr = ImageDraw.Draw(face)
+    box = [pad, pad, w - 1 - pad, h - 1 - pad - drop]
+    dr.rounded_rectangle(box, radius=radius, fill=(255, 255, 255, 255))
+    rim = max(1, round(s * 0.04))
+    inner = [box[0] + rim, box[1] + rim, box[2] - rim, box[3] - rim]
+    if inner[2] > inner[0] and inner[3] > inner[1]:
+        dr.rounded_rectangle(inner, radius=max(0, radius - rim),
+                             fill=mix(base, (255, 255, 255), 0.55) + (255,))
+    return Image.alpha_composite(img, face)
+
+
+def art_picture(art, p, base):
+    """The art set's picture p["art"] on a transparent canvas (or a card),
+    either kept square in the middle or stretched over the box."""
+    from PIL import Image
+    w, h = p["w"], p["h"]
+    if p["card"]:
+        img = soft_card(w, h, base)
+        m = round(min(w, h) * 0.17)
+        box = (m, m, w - m, h - m - round(min(w, h) * 0.03))
+    else:
+        img = Image.new("RGBA", (w, h), (0, 0, 0, 0))
+        box = (0, 0, w, h)
+    bw, bh = box[2] - box[0], box[3] - box[1]
+    if p["fit"] == "contain":
+        side = min(bw, bh)
+        box = (box[0] + (bw - side) // 2, box[1] + (bh - side) // 2,
+               0, 0)
+        bw = bh = side
+    pic = artset.render_svg(art.svg_path(p["art"]), max(1, bw), max(1, bh))
+    img.alpha_composite(pic, (box[0], box[1]))
+    return img
+
+
+def make_image(e, out_dir, ctx):
     p = e.params
     base = hex_rgb(p["color"]) if p["color"] else default_color(e.path)
-    img = render_shape(p["w"], p["h"], p["shape"], base, p["alpha"])
-    if p["label"] and p["shape"] != "none":
+    warnings = []
+    img = None
+    if p["draw"]:
+        img = drawings.DRAWINGS[p["draw"]](p["w"], p["h"], base)
+    elif p["art"] and ctx.art is not None:
+        if ctx.art.has(p["art"]):
+            img = art_picture(ctx.art, p, base)
+        else:
+            warnings.append("%s: %s: the art set has no picture '%s'; drew "
+                            "the shape" % (e.where, e.path, p["art"]))
+    if img is None:
+        img = render_shape(p["w"], p["h"], p["shape"], base)
+    if p["alpha"] < 255:
+        img.putalpha(img.getchannel("A").point(
+            lambda v: v * p["alpha"] // 255))
+    if p["text"]:
+        ink = hex_rgb(p["ink"]) if p["ink"] else mix(base, (0, 0, 0), 0.6)
+        draw_words(img, p["text"], (0.08, 0.15, 0.92, 0.85), ink)
+    if ctx.labels and p["label"] and p["shape"] != "none":
         add_label(img, e.path, base)
     save_png(img, os.path.join(out_dir, e.path))
-    return []
+    return warnings
 
 
 ATLAS_GAP = 2
@@ -853,7 +984,7 @@ def atlas_plist(frames, rects, texture_name, tw, th):
     return ("\n".join(out) + "\n").encode("utf-8")
 
 
-def make_atlas(e, out_dir):
+def make_atlas(e, out_dir, ctx):
     from PIL import Image, ImageDraw
     p = e.params
     fw, fh, frames = p["fw"], p["fh"], p["frames"]
@@ -879,7 +1010,8 @@ def make_atlas(e, out_dir):
         ImageDraw.Draw(img).rounded_rectangle(
             [w * 0.2, by, w * 0.2 + bar_w, by + bar_h],
             radius=bar_h / 2, fill=outline_rgb + (255,))
-        add_label(img, name, base, center=(w / 2, h * 0.60), max_frac=0.8)
+        if ctx.labels:
+            add_label(img, name, base, center=(w / 2, h * 0.60), max_frac=0.8)
         sheet.paste(img, (x, y))
     png_path = e.path[:-len(".plist")] + ".png"
     save_png(sheet, os.path.join(out_dir, png_path))
@@ -888,7 +1020,7 @@ def make_atlas(e, out_dir):
     return []
 
 
-def make_particle_texture(e, out_dir):
+def make_particle_texture(e, out_dir, ctx):
     """A white soft glow with a four-point twinkle; the emitter tints it."""
     from PIL import Image
     n = 64
@@ -950,7 +1082,7 @@ def particle_plist(e):
     return ("\n".join(out) + "\n").encode("utf-8")
 
 
-def make_particle(e, out_dir):
+def make_particle(e, out_dir, ctx):
     write_bytes(os.path.join(out_dir, e.path), particle_plist(e))
     return ["%s: unknown particle key '%s' written as given"
             % (e.where, k) for k in e.params["unknown"]]
@@ -1286,7 +1418,20 @@ def make_music(e, out_dir, tmp_root):
 # Running
 # ---------------------------------------------------------------------------
 
-def run_job(e, out_dir, tmp_root):
+@dataclass
+class Context:
+    """What every job of a run shares: the art set (or None) and whether
+    pictures carry their file names."""
+    art: object = None
+    labels: bool = False
+
+    @property
+    def ident(self):
+        return "%s\0labels=%d" % (self.art.ident if self.art else "no-art",
+                                   self.labels)
+
+
+def run_job(e, out_dir, tmp_root, ctx):
     """Makes one entry's files.  Never raises: returns a result dict."""
     try:
         if e.kind in ("speech", "effect"):
@@ -1297,7 +1442,7 @@ def run_job(e, out_dir, tmp_root):
             maker = {"image": make_image, "atlas": make_atlas,
                      "particle": make_particle,
                      "ptex": make_particle_texture}[e.kind]
-            warnings, fallback = maker(e, out_dir), False
+            warnings, fallback = maker(e, out_dir, ctx), False
         return {"error": None, "warnings": warnings, "fallback": fallback}
     except Exception as ex:   # reported by the caller, never a crash
         return {"error": "%s: %s: %s: %s" % (e.where, e.path,
@@ -1310,17 +1455,23 @@ JOB_COST = {"music": 0, "speech": 1, "effect": 2, "atlas": 3, "image": 4,
 
 
 def generator_digest():
+    """Hash of the generator's own Python files."""
+    here = os.path.dirname(os.path.abspath(__file__))
+    h = hashlib.sha256()
     try:
-        with open(os.path.abspath(__file__), "rb") as f:
-            return hashlib.sha256(f.read()).hexdigest()[:16]
+        for name in sorted(os.listdir(here)):
+            if name.endswith(".py"):
+                with open(os.path.join(here, name), "rb") as f:
+                    h.update(name.encode("utf-8") + b"\0" + f.read())
     except OSError:
         return "unknown"
+    return h.hexdigest()[:16]
 
 
-def stamp_of(e, digest):
+def stamp_of(e, digest, ctx_ident=""):
     return hashlib.sha256(
-        (GENERATOR_VERSION + "\0" + digest + "\0" + e.key).encode("utf-8")
-    ).hexdigest()
+        (GENERATOR_VERSION + "\0" + digest + "\0" + ctx_ident + "\0"
+         + e.key).encode("utf-8")).hexdigest()
 
 
 def load_state(out_dir):
@@ -1387,6 +1538,22 @@ def write_if_changed(path, data):
     write_bytes(path, data)
 
 
+def credits_text(ctx):
+    """What the pack is made of, with the attribution its art asks for."""
+    parts = ["Pebble Town picture and sound pack, made by tools/assetgen.\n\n"]
+    if ctx.art is not None:
+        parts.append(ctx.art.credits())
+    else:
+        parts.append("Pictures\n========\n\nAll drawn by the generator "
+                     "(no art set was used).\n")
+    parts.append("\nFonts\n=====\n\nWords are set in Comfortaa (SIL Open "
+                 "Font License 1.1) and DejaVu Sans (Bitstream Vera licence), "
+                 "from Debian's fonts-comfortaa and fonts-dejavu-core.\n")
+    parts.append("\nSounds\n======\n\nVoices are spoken by espeak-ng; "
+                 "effects and music are synthesised with sox.\n")
+    return "".join(parts)
+
+
 def main(argv=None):
     ap = argparse.ArgumentParser(
         description="Generate the stand-in asset pack from a manifest.")
@@ -1397,6 +1564,12 @@ def main(argv=None):
                     help="worker processes (default: number of CPUs)")
     ap.add_argument("--strict", action="store_true",
                     help="fail when a sound had to be replaced by a fallback")
+    ap.add_argument("--art-dir",
+                    help="folder of the vector art set (scripts/fetch-art.sh "
+                         "fetches it); without it props are plain shapes")
+    ap.add_argument("--labels", action="store_true",
+                    help="write each picture's file name on it (a pack for "
+                         "developers)")
     args = ap.parse_args(argv)
     started = time.monotonic()
 
@@ -1423,9 +1596,20 @@ def main(argv=None):
         log("error: cannot create %s: %s" % (out_dir, ex))
         return 1
 
+    ctx = Context(labels=args.labels)
+    try:
+        ctx.art = artset.open_art_set(args.art_dir) if args.art_dir else None
+    except artset.ArtSetError as ex:
+        log("error: %s" % ex)
+        return 1
+    if ctx.art is None:
+        log("note: no art set%s (scripts/fetch-art.sh fetches it); props are "
+            "drawn as plain shapes" % (" in " + args.art_dir if args.art_dir
+                                       else ""))
+
     digest = generator_digest()
     state = load_state(out_dir)
-    stamps = {id(e): stamp_of(e, digest) for e in jobs}
+    stamps = {id(e): stamp_of(e, digest, ctx.ident) for e in jobs}
     todo = [e for e in jobs
             if not up_to_date(e, stamps[id(e)], state, out_dir)]
     todo.sort(key=lambda e: JOB_COST[e.kind])
@@ -1434,11 +1618,11 @@ def main(argv=None):
     workers = max(1, min(args.jobs, len(todo)))
     if workers == 1:
         for e in todo:
-            results[id(e)] = run_job(e, out_dir, tmp_root)
+            results[id(e)] = run_job(e, out_dir, tmp_root, ctx)
     else:
         try:
             with concurrent.futures.ProcessPoolExecutor(workers) as pool:
-                futures = {pool.submit(run_job, e, out_dir, tmp_root): e
+                futures = {pool.submit(run_job, e, out_dir, tmp_root, ctx): e
                            for e in todo}
                 for fut in concurrent.futures.as_completed(futures):
                     e = futures[fut]
@@ -1453,7 +1637,7 @@ def main(argv=None):
             log("warning: no worker processes (%s); running in this one" % ex)
             for e in todo:
                 if id(e) not in results:
-                    results[id(e)] = run_job(e, out_dir, tmp_root)
+                    results[id(e)] = run_job(e, out_dir, tmp_root, ctx)
 
     # Record stamps of everything that is now right on disk.
     failed = False
@@ -1484,6 +1668,8 @@ def main(argv=None):
     try:
         write_if_changed(os.path.join(out_dir, PATHS_FILE),
                          "".join(p + "\n" for p in all_paths).encode("utf-8"))
+        write_if_changed(os.path.join(out_dir, CREDITS_FILE),
+                         credits_text(ctx).encode("utf-8"))
         write_bytes(os.path.join(out_dir, STATE_FILE), json.dumps(
             {"version": GENERATOR_VERSION, "outputs": new_state},
             indent=0, sort_keys=True).encode("utf-8"))
