@@ -17,6 +17,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (c.line <= previous || c.count < 0 || !(c.seconds >= 0) || !std::isfinite(c.from.point.x) ||
             !std::isfinite(c.from.point.y) || (c.from.picture && c.from.picture->empty()))
             std::abort();
+        if (c.finger < 0 || c.finger >= runner::kFingers || (c.op == runner::Op::TouchSet) != (c.parts.size() > 1))
+            std::abort();
+        for (const auto& part : c.parts)
+            if (part.finger < 0 || part.finger >= runner::kFingers || part.at.nth < 1 || !std::isfinite(part.at.point.x))
+                std::abort();
         previous = c.line;
     }
     return 0;

@@ -139,6 +139,11 @@ OptionsResult parseOptions(const std::vector<std::string>& args) {
              name == "--start-scene" || name == "--demo-script") && value.empty())
             return fail("needs a non-empty value");
     }
+    // The demo plays a script of its own: a second one would silently lose.
+    if (o.demo && !o.scriptPath.empty()) {
+        result.error = "--demo and --script cannot go together (--demo-script FILE names the demo's script)";
+        return result;
+    }
     result.options = std::move(o);
     return result;
 }

@@ -1,10 +1,12 @@
 #include "runner/Script.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <limits>
 #include <cstdlib>
 #include <sstream>
+#include <string_view>
 
 namespace runner {
 namespace {
@@ -15,17 +17,24 @@ constexpr double kMaxSeconds = 24 * 3600.0;
 constexpr long kMaxFrames = 24L * 3600 * 60;
 constexpr int kMaxDragMoves = 100000;
 
+constexpr int kMaxNth = 9999;
+
 struct Token {
     std::string text;
     bool quoted = false;
+    int nth = 0;  // a quoted path's "#N" suffix; 0 when it has none
 };
 
-// Splits a line into words and "quoted strings"; a '#' outside quotes starts a comment.
+bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\r'; }
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Splits a line into words and "quoted strings"; a '#' outside quotes starts a comment, except right
+// after a closing quote and before a digit, where it is the path's #N suffix.
 bool tokenize(const std::string& line, std::vector<Token>& out, std::string& error) {
     size_t i = 0;
     while (i < line.size()) {
         const char c = line[i];
-        if (c == ' ' || c == '\t' || c == '\r') { ++i; continue; }
+        if (isSpace(c)) { ++i; continue; }
         if (c == '#') break;
         Token tok;
         if (c == '"') {
@@ -44,9 +53,17 @@ bool tokenize(const std::string& line, std::vector<Token>& out, std::string& err
                 }
             }
             if (!closed) { error = "unterminated quoted string"; return false; }
+            if (i + 1 < line.size() && line[i] == '#' && isDigit(line[i + 1])) {
+                long n = 0;
+                for (++i; i < line.size() && isDigit(line[i]); ++i) n = std::min<long>(n * 10 + (line[i] - '0'), kMaxNth + 1);
+                if ((i < line.size() && !isSpace(line[i])) || n < 1 || n > kMaxNth) {
+                    error = "bad #N after \"" + tok.text + "\": N is a whole number from 1 to " + std::to_string(kMaxNth);
+                    return false;
+                }
+                tok.nth = int(n);
+            }
         } else {
-            while (i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != '\r' && line[i] != '#')
-                tok.text += line[i++];
+            while (i < line.size() && !isSpace(line[i]) && line[i] != '#') tok.text += line[i++];
         }
         out.push_back(std::move(tok));
     }
@@ -77,6 +94,7 @@ bool readTarget(const std::vector<Token>& tokens, size_t& pos, Target& target, s
     if (tokens[pos].quoted) {
         if (tokens[pos].text.empty()) { error = "empty picture path"; return false; }
         target.picture = tokens[pos].text;
+        if (tokens[pos].nth > 0) target.nth = tokens[pos].nth;
         ++pos;
         return true;
     }
@@ -87,6 +105,20 @@ bool readTarget(const std::vector<Token>& tokens, size_t& pos, Target& target, s
     }
     target.point = {float(x), float(y)};
     pos += 2;
+    return true;
+}
+
+// An optional "finger=N" at tokens[pos]; advances pos past it.
+bool readFinger(const std::vector<Token>& tokens, size_t& pos, int& finger, std::string& error) {
+    constexpr std::string_view kPrefix = "finger=";
+    if (pos >= tokens.size() || tokens[pos].quoted || tokens[pos].text.rfind(kPrefix, 0) != 0) return true;
+    const std::string digits = tokens[pos].text.substr(kPrefix.size());
+    if (digits.size() != 1 || !isDigit(digits[0])) {
+        error = "bad '" + tokens[pos].text + "': fingers are 0 to " + std::to_string(kFingers - 1);
+        return false;
+    }
+    finger = digits[0] - '0';
+    ++pos;
     return true;
 }
 
@@ -131,7 +163,10 @@ bool parseCommand(const std::vector<Token>& tokens, Command& cmd, std::string& e
         ++pos;
         break;
     }
-    case Op::Down: case Op::Move: case Op::Up: case Op::Tap:
+    case Op::Down: case Op::Move: case Op::Up:
+        if (!readTarget(tokens, pos, cmd.from, error) || !readFinger(tokens, pos, cmd.finger, error)) return false;
+        break;
+    case Op::Tap:
         if (!readTarget(tokens, pos, cmd.from, error)) return false;
         break;
     case Op::Drag: {
@@ -163,6 +198,10 @@ bool parseCommand(const std::vector<Token>& tokens, Command& cmd, std::string& e
             error = std::string(kw->name) + (cmd.op == Op::Screenshot ? " needs a file name" : " needs a class name");
             return false;
         }
+        if (tokens[pos].nth > 0) {
+            error = "#N belongs to picture targets, not to " + std::string(kw->name);
+            return false;
+        }
         cmd.text = tokens[pos++].text;
         break;
     default:
@@ -175,10 +214,47 @@ bool parseCommand(const std::vector<Token>& tokens, Command& cmd, std::string& e
     return true;
 }
 
+bool isSeparator(const Token& t) { return !t.quoted && t.text == ";"; }
+
+// A line of phases joined by " ; ": each part a down, move or up of its own finger.
+bool parseTouchSet(const std::vector<Token>& tokens, Command& cmd, std::string& error) {
+    cmd.op = Op::TouchSet;
+    bool used[kFingers] = {};
+    for (size_t begin = 0; begin <= tokens.size();) {
+        size_t end = begin;
+        while (end < tokens.size() && !isSeparator(tokens[end])) ++end;
+        if (end == begin) {
+            error = "empty phase around ';'";
+            return false;
+        }
+        const std::vector<Token> part(tokens.begin() + long(begin), tokens.begin() + long(end));
+        Command one;
+        if (!parseCommand(part, one, error)) return false;
+        if (one.op != Op::Down && one.op != Op::Move && one.op != Op::Up) {
+            error = "only down, move and up can be joined with ';' ('" + part[0].text + "' cannot)";
+            return false;
+        }
+        if (used[one.finger]) {
+            error = "finger=" + std::to_string(one.finger) + " twice in one touch set";
+            return false;
+        }
+        used[one.finger] = true;
+        cmd.parts.push_back({one.op, one.from, one.finger});
+        begin = end + 1;
+    }
+    return true;
+}
+
+bool parseLine(const std::vector<Token>& tokens, Command& cmd, std::string& error) {
+    for (const Token& t : tokens)
+        if (isSeparator(t)) return parseTouchSet(tokens, cmd, error);
+    return parseCommand(tokens, cmd, error);
+}
+
 }  // namespace
 
 std::string Target::describe() const {
-    if (picture) return "\"" + *picture + "\"";
+    if (picture) return "\"" + *picture + "\"" + (nth > 1 ? "#" + std::to_string(nth) : std::string());
     std::ostringstream s;
     s << point.x << " " << point.y;
     return s.str();
@@ -198,7 +274,7 @@ ParseResult parseScript(const std::string& text) {
         std::string error;
         Command cmd;
         cmd.line = number;
-        if (!tokenize(line, tokens, error) || (!tokens.empty() && !parseCommand(tokens, cmd, error))) {
+        if (!tokenize(line, tokens, error) || (!tokens.empty() && !parseLine(tokens, cmd, error))) {
             result.error = "line " + std::to_string(number) + ": " + error;
             return result;
         }

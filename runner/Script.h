@@ -11,19 +11,34 @@ namespace runner {
 enum class Op {
     Wait, Frames, Down, Move, Up, Tap, Drag, Back, Pause, Resume, LoseContext, Quit, Screenshot, Dump,
     ExpectScene,
+    TouchSet,  // several down/move/up phases joined on one line with " ; "
 };
 
-// Where a touch lands: a point in world points, or the picture a visible node shows.
+// Fingers a script can use; each is its own touch id (finger N is id N).
+constexpr int kFingers = 10;
+
+// Where a touch lands: a point in world points, or the picture a visible node shows (the nth of
+// those nodes counted from the topmost, "path"#N).
 struct Target {
     std::optional<std::string> picture;
+    int nth = 1;
     engine::Vec2 point;
     std::string describe() const;
+};
+
+// One phase of one finger.
+struct TouchPart {
+    Op op = Op::Down;  // Down, Move or Up
+    Target at;
+    int finger = 0;
 };
 
 struct Command {
     Op op = Op::Frames;
     int line = 0;         // 1-based line of the script
     Target from, to;      // touch commands use `from`; drag also `to`
+    int finger = 0;       // down, move, up
+    std::vector<TouchPart> parts;  // TouchSet, in the order written
     double seconds = 0;   // wait, drag
     int count = 0;        // frames, drag moves
     std::string text;     // screenshot file, expected scene class

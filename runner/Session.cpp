@@ -28,6 +28,10 @@ Session::Result scriptError(const Command& cmd, const std::string& what) {
     return {Session::Outcome::ScriptError, "line " + std::to_string(cmd.line) + ": " + what};
 }
 
+TouchPhase phaseOf(Op op) {
+    return op == Op::Down ? TouchPhase::Began : op == Op::Move ? TouchPhase::Moved : TouchPhase::Ended;
+}
+
 }  // namespace
 
 Session::Session(engine::Engine& eng, engine::Host& host, Trace& trace, bool drawEveryFrame)
@@ -101,19 +105,19 @@ void Session::flushStorage() {
     if (!eng_.settings.flush()) engine::log("runner: the settings could not be written at exit");
 }
 
-std::optional<engine::Vec2> Session::findPicture(const std::string& picture) const {
+std::optional<engine::Vec2> Session::findPicture(const std::string& picture, int nth) const {
     engine::Scene* scene = eng_.stage.runningScene();
-    if (!scene) return std::nullopt;
-    const Node* topmost = nullptr;
+    if (!scene || nth < 1) return std::nullopt;
+    std::vector<const Node*> showing;  // bottom to top
     inDrawOrder(scene, [&](Node* n) {
-        if (n->picturePath() == picture && n->isEffectivelyVisible()) topmost = n;
+        if (n->picturePath() == picture && n->isEffectivelyVisible()) showing.push_back(n);
     });
-    if (!topmost) return std::nullopt;
-    return topmost->worldBoundingBox().center();
+    if (showing.size() < size_t(nth)) return std::nullopt;
+    return showing[showing.size() - size_t(nth)]->worldBoundingBox().center();
 }
 
 std::optional<engine::Vec2> Session::resolve(const Target& t) const {
-    if (t.picture) return findPicture(*t.picture);
+    if (t.picture) return findPicture(*t.picture, t.nth);
     return t.point;
 }
 
@@ -168,9 +172,9 @@ Session::Result Session::touchCommand(const Command& cmd) {
     auto at = resolve(cmd.from);
     if (!at) return scriptError(cmd, "no visible node shows " + cmd.from.describe());
     switch (cmd.op) {
-    case Op::Down: touch(TouchPhase::Began, *at); break;
-    case Op::Move: touch(TouchPhase::Moved, *at); break;
-    case Op::Up: touch(TouchPhase::Ended, *at); break;
+    case Op::Down: touch(TouchPhase::Began, *at, cmd.finger); break;
+    case Op::Move: touch(TouchPhase::Moved, *at, cmd.finger); break;
+    case Op::Up: touch(TouchPhase::Ended, *at, cmd.finger); break;
     case Op::Tap: {
         touch(TouchPhase::Began, *at);
         if (auto r = frames(1); r.outcome != Outcome::Go) return r;
@@ -178,6 +182,28 @@ Session::Result Session::touchCommand(const Command& cmd) {
         break;
     }
     default: break;
+    }
+    return frames(1);
+}
+
+Session::Result Session::touchSet(const Command& cmd) {
+    // Every target is looked up before any touch reaches the game.
+    std::vector<std::pair<TouchPhase, std::pair<int, engine::Vec2>>> resolved;
+    for (const TouchPart& part : cmd.parts) {
+        auto at = resolve(part.at);
+        if (!at) return scriptError(cmd, "no visible node shows " + part.at.describe());
+        resolved.push_back({phaseOf(part.op), {part.finger, *at}});
+    }
+    // The game takes a touch set per phase: the fingers of each phase go together, the phases in the
+    // order they first appear on the line.
+    std::vector<TouchPhase> order;
+    for (const auto& r : resolved)
+        if (std::find(order.begin(), order.end(), r.first) == order.end()) order.push_back(r.first);
+    for (TouchPhase phase : order) {
+        std::vector<std::pair<int, engine::Vec2>> set;
+        for (const auto& [p, touch] : resolved)
+            if (p == phase) set.push_back(touch);
+        touches(phase, set);
     }
     return frames(1);
 }
@@ -210,6 +236,7 @@ Session::Result Session::run(const Command& cmd) {
     case Op::Frames: return frames(cmd.count);
     case Op::Down: case Op::Move: case Op::Up: case Op::Tap: return touchCommand(cmd);
     case Op::Drag: return drag(cmd);
+    case Op::TouchSet: return touchSet(cmd);
     case Op::Back:
         back();
         return frames(1);

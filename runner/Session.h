@@ -46,8 +46,8 @@ public:
     // Closing the window ends the run like the game's own end.
     void markEnded() { ended_ = true; }
 
-    // The centre of the world box of the topmost visible node showing `picture`.
-    std::optional<engine::Vec2> findPicture(const std::string& picture) const;
+    // The centre of the world box of the nth visible node showing `picture`, counted from the topmost.
+    std::optional<engine::Vec2> findPicture(const std::string& picture, int nth = 1) const;
     std::optional<engine::Vec2> resolve(const Target& t) const;
     void dump();
     bool screenshot(const std::string& path, std::string& error);
@@ -58,6 +58,7 @@ public:
 
 private:
     Result touchCommand(const Command& cmd);
+    Result touchSet(const Command& cmd);
     Result drag(const Command& cmd);
     void oneFrame();
 

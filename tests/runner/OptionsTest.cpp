@@ -54,6 +54,8 @@ TEST(Options, RejectsBadCommandLines) {
         {"--monkey", "many"},
         {"--headless=yes"},
         {"--data-dir="},
+        {"--demo", "--script", "s.txt"},
+        {"--script", "s.txt", "--demo-script", "d.txt"},
     };
     for (const auto& args : cases) {
         auto r = parseOptions(args);

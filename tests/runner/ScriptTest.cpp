@@ -69,6 +69,53 @@ TEST(Script, TargetsArePointsOrQuotedPictures) {
     EXPECT_DOUBLE_EQ(slow.seconds, 2.5);
 }
 
+TEST(Script, FingersAndNthPictures) {
+    struct Case { const char* line; Op op; int finger; const char* picture; int nth; };
+    const Case cases[] = {
+        {"down 1 2", Op::Down, 0, nullptr, 1},
+        {"move 1 2 finger=3", Op::Move, 3, nullptr, 1},
+        {"up \"a b.png\" finger=9", Op::Up, 9, "a b.png", 1},
+        {"down \"others/next.png\"#2 finger=1", Op::Down, 1, "others/next.png", 2},
+        {"tap \"others/next.png\"#12", Op::Tap, 0, "others/next.png", 12},
+        {"tap \"x.png\"#1  # the topmost", Op::Tap, 0, "x.png", 1},
+        {"tap \"x.png\" #2 is a comment", Op::Tap, 0, "x.png", 1},
+        {"tap \"x.png\"# also a comment", Op::Tap, 0, "x.png", 1},
+    };
+    for (const auto& c : cases) {
+        auto cmd = only(c.line);
+        EXPECT_EQ(cmd.op, c.op) << c.line;
+        EXPECT_EQ(cmd.finger, c.finger) << c.line;
+        EXPECT_EQ(cmd.from.picture.value_or(""), c.picture ? c.picture : "") << c.line;
+        EXPECT_EQ(cmd.from.nth, c.nth) << c.line;
+    }
+    auto drag = only("drag \"a.png\"#3 \"b.png\"#2 4");
+    EXPECT_EQ(drag.from.nth, 3);
+    EXPECT_EQ(drag.to.nth, 2);
+    EXPECT_EQ(drag.count, 4);
+    EXPECT_EQ(drag.from.describe(), "\"a.png\"#3");
+}
+
+TEST(Script, PhasesJoinedBySemicolonsAreOneTouchSet) {
+    auto set = only("down 300 600 finger=0 ; move \"a.png\"#2 finger=1 ; up 5 6 finger=7  # two fingers");
+    EXPECT_EQ(set.op, Op::TouchSet);
+    ASSERT_EQ(set.parts.size(), 3u);
+    EXPECT_EQ(set.parts[0].op, Op::Down);
+    EXPECT_EQ(set.parts[0].finger, 0);
+    EXPECT_FLOAT_EQ(set.parts[0].at.point.x, 300);
+    EXPECT_EQ(set.parts[1].op, Op::Move);
+    EXPECT_EQ(set.parts[1].finger, 1);
+    EXPECT_EQ(set.parts[1].at.picture.value_or(""), "a.png");
+    EXPECT_EQ(set.parts[1].at.nth, 2);
+    EXPECT_EQ(set.parts[2].op, Op::Up);
+    EXPECT_EQ(set.parts[2].finger, 7);
+    EXPECT_FLOAT_EQ(set.parts[2].at.point.y, 6);
+
+    // A ';' inside a quoted path is part of the path, not a join.
+    auto quoted = only("down \"a ; b.png\"");
+    EXPECT_EQ(quoted.op, Op::Down);
+    EXPECT_EQ(quoted.from.picture.value_or(""), "a ; b.png");
+}
+
 TEST(Script, KeepsLineNumbersAcrossCommentsAndBlankLines) {
     auto r = parseScript("# header\n\nwait 1\n   \n# more\ntap 1 2\r\nback\n");
     ASSERT_TRUE(r.script) << r.error;
@@ -103,6 +150,22 @@ TEST(Script, BadLinesNameTheLine) {
         {"screenshot", "line 1: screenshot needs a file name"},
         {"expect-scene", "line 1: expect-scene needs a class name"},
         {"\n\n\"wait\" 1", "line 3: unknown command"},
+        {"down 1 2 finger=10", "line 1: bad 'finger=10'"},
+        {"down 1 2 finger=-1", "line 1: bad 'finger=-1'"},
+        {"up 1 2 finger=", "line 1: bad 'finger='"},
+        {"down 1 2 finger=1 finger=2", "line 1: unexpected 'finger=2'"},
+        {"tap 1 2 finger=1", "line 1: unexpected 'finger=1'"},
+        {"drag 1 2 3 4 finger=1", "line 1: drag moves"},
+        {"tap \"a.png\"#0", "line 1: bad #N"},
+        {"tap \"a.png\"#2x", "line 1: bad #N"},
+        {"tap \"a.png\"#99999999999999999999", "line 1: bad #N"},
+        {"screenshot \"a.png\"#2", "line 1: #N belongs to picture targets"},
+        {"down 1 2 ; tap 3 4", "line 1: only down, move and up can be joined"},
+        {"down 1 2 ; down 3 4", "line 1: finger=0 twice"},
+        {"down 1 2 ;", "line 1: empty phase"},
+        {"; down 1 2", "line 1: empty phase"},
+        {"down 1 2 ; ; up 1 2 finger=1", "line 1: empty phase"},
+        {"down 1 2 ; up 1 finger=1", "line 1: bad target"},
     };
     for (const auto& c : cases) {
         auto r = parseScript(c.script);

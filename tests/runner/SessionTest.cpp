@@ -1,6 +1,7 @@
 // Picture targets and the node dump on a small scene (no window or renderer needed).
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -57,10 +58,70 @@ TEST_F(SessionTest, PictureTargetIsTheTopmostVisibleNode) {
     ASSERT_TRUE(at);
     EXPECT_EQ(*at, (engine::Vec2{500, 500}));
 
+    // Counted from the topmost: next the z 9 one's child (at 10,10 from its parent's corner), then
+    // z 5, then z 1.
+    EXPECT_EQ(session_.findPicture("a.png", 2), (engine::Vec2{478, 478}));
+    EXPECT_EQ(session_.findPicture("a.png", 3), (engine::Vec2{100, 100}));
+    EXPECT_EQ(session_.findPicture("a.png", 4), (engine::Vec2{300, 300}));
+    EXPECT_FALSE(session_.findPicture("a.png", 5));
     EXPECT_FALSE(session_.findPicture("missing.png"));
     runner::Target point;
     point.point = {12, 34};
     EXPECT_EQ(session_.resolve(point), (engine::Vec2{12, 34}));
+}
+
+// Writes each touch set it gets as "phase id@x,y ...".
+class RecordingLayer : public engine::Layer {
+public:
+    std::vector<std::string> seen;
+    void onTouchesBegan(const engine::TouchSet& s) override { note("began", s); }
+    void onTouchesMoved(const engine::TouchSet& s) override { note("moved", s); }
+    void onTouchesEnded(const engine::TouchSet& s) override { note("ended", s); }
+
+private:
+    void note(const char* phase, const engine::TouchSet& set) {
+        std::ostringstream line;
+        line << phase;
+        for (const auto& t : set.all()) line << " " << t.id << "@" << std::lround(t.world.x) << "," << std::lround(t.world.y);
+        seen.push_back(line.str());
+    }
+};
+
+TEST_F(SessionTest, FingersReachTheGameAsTouchSets) {
+    auto* recorder = engine::Layer::create<RecordingLayer>();
+    recorder->setTouchEnabled(true);
+    scene_->addChild(recorder);
+    add(layer_, "a.png", {700, 100}, 1);
+    add(layer_, "a.png", {800, 900}, 2);
+    struct Case { const char* line; std::vector<std::string> sets; };
+    const Case cases[] = {
+        {"down 100 200 ; down 300 400 finger=2", {"began 0@100,200 2@300,400"}},
+        // Mixed phases: a set per phase, in the order they first appear; one frame for the line.
+        {"up 300 400 finger=2 ; move 110 210 finger=0 ; down 5 6 finger=9", {"ended 2@300,400", "moved 0@110,210", "began 9@5,6"}},
+        {"move \"a.png\"#2 finger=9", {"moved 9@700,100"}},
+        {"up \"a.png\" finger=9 ; up 1 1", {"ended 9@800,900 0@1,1"}},
+        // An id that never began reaches nobody.
+        {"up 1 1 finger=4", {}},
+    };
+    int frames = 0;
+    for (const auto& c : cases) {
+        auto parsed = runner::parseScript(c.line);
+        ASSERT_TRUE(parsed.script) << c.line << ": " << parsed.error;
+        recorder->seen.clear();
+        auto r = session_.run(parsed.script->commands.at(0));
+        EXPECT_EQ(r.outcome, runner::Session::Outcome::Go) << c.line << ": " << r.message;
+        EXPECT_EQ(recorder->seen, c.sets) << c.line;
+        EXPECT_NEAR(eng_.time, ++frames / 60.0, 1e-9) << c.line << ": one frame a line";
+    }
+
+    // A target that is not there stops the line before any of its touches: nothing half-sent.
+    auto missing = runner::parseScript("down 1 1 finger=3 ; down \"a.png\"#3 finger=4");
+    ASSERT_TRUE(missing.script);
+    recorder->seen.clear();
+    auto r = session_.run(missing.script->commands.at(0));
+    EXPECT_EQ(r.outcome, runner::Session::Outcome::ScriptError);
+    EXPECT_EQ(r.message, "line 1: no visible node shows \"a.png\"#3");
+    EXPECT_TRUE(recorder->seen.empty());
 }
 
 TEST_F(SessionTest, DumpListsParentsBeforeChildren) {

@@ -82,7 +82,8 @@ class CommandLine(RunnerCase):
     def test_bad_command_lines_exit_2(self):
         cases = [["--bogus"], ["--frame-size", "wide"], ["--script"], ["--seed", "x"],
                  ["--set-setting", "level=high"], ["--start-scene", "NoSuchScene"],
-                 ["--script", os.path.join(tempfile.gettempdir(), "no-such-script.txt")]]
+                 ["--script", os.path.join(tempfile.gettempdir(), "no-such-script.txt")],
+                 ["--demo", "--script", "-"]]
         for args in cases:
             r = self.run_runner(*args)
             self.assertEqual(r.returncode, 2, "%s: %s" % (args, r.stderr))
