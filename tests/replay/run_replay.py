@@ -5,7 +5,9 @@ Usage: run_replay.py --runner PEBBLETOWN --assets DIR --script FILE [--keep] [--
 
 The script's comment lines tell what to check:
 
-  # args: --start-scene BabySpaScene --set-setting level=1   extra runner arguments
+  # args: --start-scene BabySpaScene --set-setting level=1   extra runner arguments (with --demo or
+                                                      --demo-script the run plays the demo's script and
+                                                      this file's lines are not handed to the runner)
   # expect: {"ev":"scene","class":"BabySpaScene"}     a JSON subset; the expects must match trace
                                                       lines in the order they are written
   # expect-not: {"ev":"error"}                        no trace line matches
@@ -206,9 +208,12 @@ def run(args):
             trace_path = os.path.join(work, "trace%d.jsonl" % (i + 1))
             with open(script_path, "w", encoding="utf-8") as f:
                 f.write("".join(seg.lines.get(n, "") + "\n" for n in range(1, test.line_count + 1)))
-            cmd = [args.runner, "--headless", "--assets", args.assets, "--data-dir", data_dir,
-                   "--script", script_path, "--trace", trace_path]
-            cmd += seg.args if seg.args is not None else first_args
+            run_args = seg.args if seg.args is not None else first_args
+            cmd = [args.runner, "--headless", "--assets", args.assets, "--data-dir", data_dir]
+            # A demo run plays the runner's own script; --script beside it is a bad command line.
+            if not any(a == "--demo" or a.startswith("--demo-script") for a in run_args):
+                cmd += ["--script", script_path]
+            cmd += ["--trace", trace_path] + run_args
             try:
                 proc = subprocess.run(cmd, cwd=work, capture_output=True, text=True, timeout=args.timeout,
                                       errors="replace")
