@@ -1,6 +1,5 @@
 // pebbletown: plays the game in a window, or headless replays a script and writes a trace.
 #include <cstdio>
-#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <optional>
@@ -8,31 +7,17 @@
 #include <string>
 #include <vector>
 
-#include "shell/Entry.h"
-#include "shell/SceneTable.h"
-#include "engine/core/Log.h"
-#include "engine/jni/JavaBridge.h"
-#include "engine/platform/Engine.h"
-#include "engine/platform/Host.h"
-#include "engine/storage/Files.h"
 #include "runner/Demo.h"
-#include "runner/DemoScene.h"
-#include "runner/Monkey.h"
 #include "runner/Options.h"
+#include "runner/Run.h"
 #include "runner/Script.h"
-#include "runner/Session.h"
 #include "runner/Trace.h"
 
 namespace {
 
-constexpr int kExitOk = 0, kExitFailure = 1, kExitUsage = 2;
-
-std::string defaultAssets() {
-    const std::string built = PEBBLE_DEFAULT_ASSETS;
-    std::error_code ec;
-    if (!built.empty() && std::filesystem::is_directory(built, ec)) return built;
-    return "assets";
-}
+using runner::kExitFailure;
+using runner::kExitOk;
+using runner::kExitUsage;
 
 bool readScript(const std::string& path, std::string& text) {
     std::stringstream s;
@@ -46,139 +31,6 @@ bool readScript(const std::string& path, std::string& text) {
     text = s.str();
     return true;
 }
-
-// Sends what the engine reports to the trace while it is attached.
-class TraceSinks {
-public:
-    // Log lines go to the trace from the start, so a corrupt settings file read at start-up shows.
-    TraceSinks(engine::Engine& eng, runner::Trace& trace) : eng_(eng), trace_(trace) {
-        engine::setLogSink([&trace, &eng](const std::string& line) {
-            trace.write(eng.time, "log", runner::JsonObject().str("text", line));
-        });
-    }
-    // The engine's other events, once the settings given on the command line are stored.
-    void attachEngineEvents() {
-        engine::Engine& eng = eng_;
-        runner::Trace& trace = trace_;
-        auto t = [&eng] { return eng.time; };
-        eng.audio.setEventSink([&trace, t](const engine::AudioEvent& e) {
-            trace.write(t(), e.kind == "music" ? "music" : "sound", runner::audioFields(e));
-        });
-        eng.settings.setEventSink([&trace, t](const std::string& op, const std::string& key, const std::string& v) {
-            trace.write(t(), "setting", runner::settingFields(op, key, v));
-        });
-        engine::Files::setEventSink([&trace, t](const std::string& op, const std::string& path) {
-            trace.write(t(), "file", runner::JsonObject().str("op", op).str("path", path));
-        });
-        // The desktop has no Java side: each call the game makes is recorded as not found.
-        engine::JavaBridge::setEventSink([&trace, t](const engine::JavaCall& c) {
-            trace.write(t(), "java", runner::javaFields(c));
-        });
-    }
-    // From now on each switch of the running scene is a `scene` line.
-    void watchScenes(runner::Trace& trace) {
-        engine::Engine& eng = eng_;
-        eng_.stage.setSceneListener([&trace, &eng](engine::Scene* s) {
-            trace.write(eng.time, "scene", runner::JsonObject().str("class", s ? s->layerClassName() : std::string()));
-        });
-    }
-    ~TraceSinks() { detach(); }
-    // After this nothing reaches the trace, so `end` stays its last line.
-    void detach() {
-        engine::setLogSink({});
-        eng_.audio.setEventSink({});
-        eng_.settings.setEventSink({});
-        engine::Files::setEventSink({});
-        engine::JavaBridge::setEventSink({});
-        eng_.stage.setSceneListener({});
-    }
-
-private:
-    engine::Engine& eng_;
-    runner::Trace& trace_;
-};
-
-// Stores the --set-setting values as an earlier run would have left them.
-bool presetSettings(engine::Engine& eng, const runner::Options& o) {
-    if (o.settings.empty()) return true;
-    for (const auto& [key, value] : o.settings) {
-        if (value == "true" || value == "false") eng.settings.setBool(key, value == "true");
-        else eng.settings.setInt(key, std::stoi(value));
-    }
-    return eng.settings.flush();
-}
-
-class Run {
-public:
-    Run(const runner::Options& o, runner::Trace& trace) : o_(o), trace_(trace) {}
-
-    int go(const runner::Script& script) {
-        const auto [w, h] = o_.surfaceSize();
-        eng_.random.reseed(o_.seed);
-        TraceSinks sinks(eng_, trace_);
-        eng_.openStorage(o_.assets.empty() ? defaultAssets() : o_.assets,
-                         o_.dataDir.empty() ? engine::Files::defaultWritableDir() : o_.dataDir);
-        if (!presetSettings(eng_, o_))
-            return finish(sinks, kExitFailure, "cannot store the settings given on the command line");
-        sinks.attachEngineEvents();
-        std::string error;
-        const auto mode = o_.headless ? engine::Host::Mode::Headless : engine::Host::Mode::Window;
-        if (!host_.open(mode, w, h, "Pebble Town", error)) return finish(sinks, kExitFailure, error);
-        eng_.renderer = host_.renderer();
-        eng_.audio.open();
-        // A start scene replaces the launch's first scene before it shows: the trace reports only the
-        // start scene.
-        if (o_.startScene.empty()) sinks.watchScenes(trace_);
-        pebbleNativeInit(host_.pixelWidth(), host_.pixelHeight());
-
-        if (!o_.startScene.empty()) {
-            sinks.watchScenes(trace_);
-            engine::Scene* first = o_.startScene == runner::DemoScene::kName ? runner::DemoScene::scene()
-                                                                             : makeScene(o_.startScene);
-            if (!first) return finish(sinks, kExitUsage, "--start-scene: unknown scene class '" + o_.startScene + "'");
-            eng_.stage.replaceScene(first);
-            eng_.stage.endFrame();  // at once, before any frame runs
-        }
-
-        runner::Session session(eng_, host_, trace_, o_.drawEveryFrame);
-        for (const auto& cmd : script.commands) {
-            auto r = session.run(cmd);
-            if (r.outcome == runner::Session::Outcome::Ended) return finish(sinks, kExitOk, {}, &session);
-            if (r.outcome == runner::Session::Outcome::ScriptError) return finish(sinks, kExitUsage, r.message, &session);
-            if (r.outcome == runner::Session::Outcome::Failure) return finish(sinks, kExitFailure, r.message, &session);
-        }
-        if (o_.monkeyEvents > 0) {
-            auto r = runner::Monkey(session, o_.monkeySeed).run(o_.monkeyEvents);
-            if (r.outcome == runner::Session::Outcome::Failure) return finish(sinks, kExitFailure, r.message, &session);
-        } else if (mode == engine::Host::Mode::Window && o_.scriptPath.empty()) {
-            // Play until the window closes or the game ends.
-            while (!session.gameEnded()) session.frames(1);
-        }
-        return finish(sinks, kExitOk, {}, &session);
-    }
-
-private:
-    int fail(int status, const std::string& message) {
-        std::fprintf(stderr, "pebbletown: %s\n", message.c_str());
-        trace_.write(eng_.time, "error", runner::JsonObject().str("text", message));
-        trace_.write(eng_.time, "end", runner::JsonObject().integer("status", status));
-        return status;
-    }
-
-    int finish(TraceSinks& sinks, int status, const std::string& message, runner::Session* session = nullptr) {
-        // Ending, like the platform's exit, writes what was set but not yet flushed.
-        if (session) session->flushStorage();
-        sinks.detach();
-        if (!message.empty()) return fail(status, message);
-        trace_.write(eng_.time, "end", runner::JsonObject().integer("status", status));
-        return status;
-    }
-
-    const runner::Options& o_;
-    runner::Trace& trace_;
-    engine::Host host_;     // made before the engine and gone after it: textures free on a live renderer
-    engine::Engine eng_;
-};
 
 }  // namespace
 
@@ -224,5 +76,5 @@ int main(int argc, char** argv) {
         if (!result.script) return scriptError(result.error);
         script = std::move(*result.script);
     }
-    return Run(o, trace).go(script);
+    return runner::Run(o, trace).go(script);
 }

@@ -1,0 +1,35 @@
+#pragma once
+// One run of the game as the runner's options describe it: storage, the host, the launch, the script's
+// commands through a Session, the monkey, and the trace around all of it. The desktop program and the
+// browser build both run scripts through it.
+#include "engine/platform/Engine.h"
+#include "engine/platform/Host.h"
+#include "runner/Options.h"
+#include "runner/Script.h"
+#include "runner/Trace.h"
+
+namespace runner {
+
+constexpr int kExitOk = 0, kExitFailure = 1, kExitUsage = 2;
+
+class TraceSinks;
+class Session;
+
+class Run {
+public:
+    Run(const Options& o, Trace& trace) : o_(o), trace_(trace) {}
+
+    // Runs the script (then the monkey, or in a window the game until it ends); the exit status.
+    int go(const Script& script);
+
+private:
+    int fail(int status, const std::string& message);
+    int finish(TraceSinks& sinks, int status, const std::string& message, Session* session = nullptr);
+
+    const Options& o_;
+    Trace& trace_;
+    engine::Host host_;     // made before the engine and gone after it: textures free on a live renderer
+    engine::Engine eng_;
+};
+
+}  // namespace runner
