@@ -1,6 +1,9 @@
 #include "app/GameLayer.h"
 
+#include <string_view>
+
 #include "app/JavaCalls.h"
+#include "app/Levels.h"
 #include "app/RunState.h"
 #include "app/SceneLookup.h"
 #include "engine/render/Canvas.h"
@@ -25,6 +28,8 @@ constexpr float kRainbowRise = 60.0f;
 bool GameLayer::init() {
     if (!engine::Layer::init()) return false;
     winSize = engine::current().stage.winSize();
+    const LevelRow* row = levelRow(levelNumber());
+    if (row && row->startInterstitial && className() == std::string_view(row->firstScene)) scheduleMidAd();
     return true;
 }
 
@@ -154,18 +159,31 @@ engine::Sprite* GameLayer::addNextButton(int z) {
     return next;
 }
 
-void GameLayer::raiseProgress(int level) {
+int Progress::read() {
     auto& settings = engine::current().settings;
-    if (settings.getInt(kLevelKey) != level) return;
+    if (settings.getInt(kLevelKey) < 1) {
+        settings.setInt(kLevelKey, 1);
+        settings.flush();
+    }
+    return settings.getInt(kLevelKey);
+}
+
+void Progress::raise(int level) {
+    auto& settings = engine::current().settings;
+    if (level < 1 || settings.getInt(kLevelKey) != level) return;
     settings.setInt(kLevelKey, level + 1);
     settings.flush();
 }
 
-void GameLayer::takeScreenShot(int level, const char* fileName, std::initializer_list<engine::Node*> hide,
-                               bool setFlag) {
-    if (setFlag) {
-        if (bool* flag = photoFlag(level)) *flag = true;
-    }
+void GameLayer::raiseProgress() const { Progress::raise(levelNumber()); }
+
+void GameLayer::takeLevelPhoto(std::initializer_list<engine::Node*> hide) {
+    const int level = levelNumber();
+    if (bool* flag = photoFlag(level)) *flag = true;
+    savePicture(numbered("level%d.png", level), hide);
+}
+
+void GameLayer::savePicture(const std::string& fileName, std::initializer_list<engine::Node*> hide) {
     for (engine::Node* node : hide)
         if (node) node->setVisible(false);
 

@@ -6,6 +6,7 @@
 #include <initializer_list>
 #include <string>
 
+#include "app/Frac.h"
 #include "engine/actions/Action.h"
 #include "engine/core/Log.h"
 #include "engine/input/Menu.h"
@@ -29,17 +30,22 @@ public:                                                                         
                                                                                 \
 private:
 
-// A position as fractions of the window size; the level tables keep their places this way.
-struct Frac {
-    float x, y;
-};
+// The same for the scene of a level: kLevel names the level's row in kLevelRows (app/Levels.h).
+#define PEBBLE_LEVEL_SCENE(Name, N)                                             \
+public:                                                                         \
+    static constexpr int kLevel = N;                                            \
+    int levelNumber() const override { return kLevel; }                         \
+    PEBBLE_SCENE(Name)
 
 class GameLayer : public engine::Layer {
 public:
-    // Runs the layer's own init and reads winSize. Scenes switch on touches and the back key themselves.
+    // Runs the layer's own init and reads winSize. The first scene of a level whose row asks for the
+    // start interstitial schedules it here. Scenes switch on touches and the back key themselves.
     bool init() override;
     // Level scenes go back to the level selection; other screens override.
     void onBackKey() override;
+    // The level this scene belongs to (1 to 10), or 0 for the screens around the levels.
+    virtual int levelNumber() const { return 0; }
 
     // Replaces the running scene with the named scene class (see app/SceneLookup.h). An unknown name or a
     // scene whose init failed keeps the running scene (with a log line). Returns whether it switched.
@@ -107,20 +113,32 @@ protected:
     // The next button below it: hidden until the level is done, pulsing between 0.9 and 0.8.
     [[nodiscard]] engine::Sprite* addNextButton(int z);
 
-    // Stored progress after finishing `level` (1..9): N -> N + 1 when it equals N, then flush.
-    static void raiseProgress(int level);
+    // Stored progress after finishing this scene's level (see Progress::raise).
+    void raiseProgress() const;
 
-    // Level photo capture: sets the level's photo flag (when setFlag), hides `hide`, draws the running
-    // scene into a window-sized canvas and saves it as photoPath(fileName). The new picture replaces an
-    // old one only once it is completely written.
-    void takeScreenShot(int level, const char* fileName, std::initializer_list<engine::Node*> hide,
-                        bool setFlag = true);
+    // The level photo "level<N>.png": sets the level's photo flag, then savePicture.
+    void takeLevelPhoto(std::initializer_list<engine::Node*> hide);
+    // Hides `hide`, draws the running scene into a window-sized canvas and saves it as
+    // photoPath(fileName). The new picture replaces an old one only once it is completely written.
+    void savePicture(const std::string& fileName, std::initializer_list<engine::Node*> hide);
 
     // The Java calls of the game.
     static void requestInterstitial(const char* placement);  // showChartBoostInterstital
     // The interstitial a level asks for as it starts ("mid", every time). The level selection hides
     // this with its own paced request.
     void ShowAd() { requestInterstitial("mid"); }
+
+private:
     // sequence(delay 0.2, ShowAd) on this layer, for the levels that ask for an interstitial.
     void scheduleMidAd();
+};
+
+// The stored progress value: the highest level open on the level selection.
+struct Progress {
+    // Reads it; a value below 1 (first use, or a damaged or edited settings file, which would lock every
+    // level for good) is stored as 1 first.
+    static int read();
+    // After finishing `level` (1 to 10): N -> N + 1 when the stored value equals N, then flush. A level
+    // played again, or started directly on another value, leaves it as it is.
+    static void raise(int level);
 };

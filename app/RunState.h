@@ -3,11 +3,9 @@
 // Nothing here is stored. (The selection's own names for some of them live in SelectionScene.)
 #include <array>
 
+#include "app/Levels.h"
 #include "engine/core/Ref.h"
 #include "engine/scene/Layer.h"
-
-// The game has ten levels, numbered from 1.
-inline constexpr int kLevelCount = 10;
 
 // Photo flags: whether level n's photo was taken in this run (at n - 1). The photo wall shows only
 // these; the level selection keeps its names flaglevel1 ... flaglevel10 for them.

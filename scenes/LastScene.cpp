@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "app/Levels.h"
+#include "app/RunState.h"
 #include "engine/actions/Easing.h"
 #include "scenes/SelectionScene.h"
 
@@ -9,29 +11,8 @@ using namespace engine;
 
 namespace {
 
-struct PhotoPlace {
-    Frac at;
-    int z;
-    float scaleX, scaleY;
-    float rotation;  // degrees, clockwise
-};
-
-// Three rows: levels 1 to 3 at the top, 4 to 7 in the middle, 8 to 10 at the bottom.
-constexpr PhotoPlace kPhotoPlaces[SelectionScene::kLevels] = {
-    {{0.167447f, 0.846875f}, 0, 0.29f, 0.29f, 10},
-    {{0.518735f, 0.844792f}, 0, 0.29f, 0.29f, -10},
-    {{0.839726f, 0.853125f}, 0, 0.29f, 0.29f, 10},
-    {{0.139344f, 0.548958f}, 0, 0.29f, 0.29f, -4},
-    {{0.373239f, 0.549583f}, 1, 0.22f, 0.29f, 5},
-    {{0.5968f, 0.551041f}, 2, 0.25f, 0.29f, 5},
-    {{0.884075f, 0.565624f}, 3, 0.29f, 0.29f, 5},
-    {{0.190866f, 0.266667f}, 0, 0.29f, 0.29f, -10},
-    {{0.514051f, 0.234375f}, 0, 0.29f, 0.29f, 10},
-    {{0.824746f, 0.25625f}, 0, 0.29f, 0.29f, -10},
-};
-
 bool allPhotosTaken() {
-    for (int n = 1; n <= SelectionScene::kLevels; ++n)
+    for (int n = 1; n <= kLevelCount; ++n)
         if (!*photoFlag(n)) return false;
     return true;
 }
@@ -46,7 +27,7 @@ bool LastScene::init() {
     starBurst = showParticle12345(2.5f, 0.5f, 100, false);
     playSound("sounds/camera_click.wav");
 
-    for (int n = SelectionScene::kLevels; n >= 1; --n) {
+    for (int n = kLevelCount; n >= 1; --n) {
         if (!*photoFlag(n)) continue;
         Sprite* photo = addPhoto(n);
         if (photo && SelectionScene::selectedscene == n) {
@@ -72,7 +53,7 @@ bool LastScene::init() {
 }
 
 Sprite* LastScene::addPhoto(int level) {
-    const std::string path = photoPath("level" + std::to_string(level) + ".png");
+    const std::string path = photoPath(numbered("level%d.png", level));
     auto& textures = current().textures;
     // A flag without a readable file (deleted, or its save failed) leaves the place empty.
     if (textures.get(path)->isPlaceholder()) {
@@ -80,7 +61,7 @@ Sprite* LastScene::addPhoto(int level) {
         log("Photo of level %d cannot be read (%s); leaving its place empty", level, path.c_str());
         return nullptr;
     }
-    const PhotoPlace& place = kPhotoPlaces[level - 1];
+    const PhotoPlace& place = kLevelRows[level - 1].photo;
     Sprite* photo = addSprite(path, at(place.at), place.z);
     photo->setScale(0.29f);
     if (place.scaleX != 0.29f) photo->setScaleX(place.scaleX);

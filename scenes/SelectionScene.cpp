@@ -1,28 +1,11 @@
 #include "scenes/SelectionScene.h"
 
+#include "app/Levels.h"
 #include "app/RunState.h"
 
 using engine::Vec2;
 
 namespace {
-
-struct LevelEntry {
-    Frac at;                 // icon position
-    const char* firstScene;  // class of the scene the icon opens
-};
-
-constexpr LevelEntry kLevelTable[SelectionScene::kLevels] = {
-    {{0.79313f, 0.28125f}, "BabySpaScene"},
-    {{0.544887f, 0.421875f}, "BabyCareScene"},
-    {{0.252927f, 0.3875f}, "BabyBirthdayScene"},
-    {{0.226386f, 0.546875f}, "SnowmanScene"},
-    {{0.824356f, 0.547917f}, "ReadyForSchool"},
-    {{0.590164f, 0.625f}, "GirlEatingScene"},
-    {{0.802498f, 0.703125f}, "RoomCleaningScene"},
-    {{0.202966f, 0.689583f}, "ReadyForOfficeScene"},
-    {{0.565183f, 0.752083f}, "WeddingScene"},
-    {{0.307572f, 0.883333f}, "MommyCheckupScene"},
-};
 
 // The number picture sits at the same point of every icon, in the icon's own coordinates.
 constexpr Frac kNumberAt{0.057f, 0.05f};
@@ -36,15 +19,7 @@ bool SelectionScene::init() {
     if (!GameLayer::init()) return false;
     after(0.2, [this] { ShowAd(); });
 
-    // First use stores 1. A value below 1 (a damaged or edited settings file) would lock every icon
-    // for good, so it is treated the same way.
-    auto& settings = engine::current().settings;
-    levelProgress = settings.getInt(kLevelKey);
-    if (levelProgress < 1) {
-        settings.setInt(kLevelKey, 1);
-        settings.flush();
-        levelProgress = settings.getInt(kLevelKey);
-    }
+    levelProgress = Progress::read();
     engine::log("Current Level Value is : %d", levelProgress);
     setKeypadEnabled(true);
 
@@ -52,8 +27,7 @@ bool SelectionScene::init() {
     background->setOpacity(255);
 
     for (int i = 1; i <= kLevels; ++i) {
-        const LevelEntry& entry = kLevelTable[i - 1];
-        auto* icon = addSprite("selection/level-icon.png", at(entry.at), 0);
+        auto* icon = addSprite("selection/level-icon.png", at(kLevelRows[i - 1].icon), 0);
         icon->setTag(i);
         levelIcons[i - 1] = icon;
         if (levelProgress == i) pulse(icon, 1.2f, 1.0f);
@@ -92,7 +66,7 @@ void SelectionScene::onTouchesBegan(const engine::TouchSet& touches) {
     for (int i = 1; i <= kLevels; ++i) {
         if (hit(levelIcons[i - 1], p) && isOpen(i, levelProgress)) {
             selectedscene = i;
-            changeSceneTo(kLevelTable[i - 1].firstScene);
+            changeSceneTo(kLevelRows[i - 1].firstScene);
         }
     }
 }

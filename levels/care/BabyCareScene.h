@@ -4,7 +4,7 @@
 #include "app/GameLayer.h"
 
 class BabyCareScene : public GameLayer {
-    PEBBLE_SCENE(BabyCareScene)
+    PEBBLE_LEVEL_SCENE(BabyCareScene, 2)
 public:
     bool init() override;
     void onTouchesBegan(const engine::TouchSet& touches) override;

@@ -82,7 +82,7 @@ void BabyCareScene2::onTouchesBegan(const TouchSet& touches) {
     if (hit(homeButton, p)) changeSceneTo("SelectionScene");
     if (nextButton->isVisible() && hit(nextButton, p)) {
         playSound("sounds/sparkle.wav");
-        takeScreenShot(2, "level2.png", {nextButton});
+        takeLevelPhoto({nextButton});
         changeSceneTo("PopUp");
     }
     for (Sprite* toy : toys) {
@@ -134,6 +134,6 @@ void BabyCareScene2::toyoutscreen() {
         toys[static_cast<std::size_t>(toycount1)]->setTag(kWanted);
     } else {
         nextButton->setVisible(true);
-        raiseProgress(2);
+        raiseProgress();
     }
 }

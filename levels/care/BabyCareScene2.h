@@ -6,7 +6,7 @@
 #include "app/GameLayer.h"
 
 class BabyCareScene2 : public GameLayer {
-    PEBBLE_SCENE(BabyCareScene2)
+    PEBBLE_LEVEL_SCENE(BabyCareScene2, 2)
 public:
     bool init() override;
     void onTouchesBegan(const engine::TouchSet& touches) override;

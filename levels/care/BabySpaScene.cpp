@@ -51,7 +51,6 @@ ActionPtr bob(Vec2 low, Vec2 high) { return forever(sequence(moveTo(2, low), mov
 
 bool BabySpaScene::init() {
     if (!GameLayer::init()) return false;
-    scheduleMidAd();
     setKeypadEnabled(true);
     buildLayout();
     iconShampooFlag = true;
@@ -301,7 +300,7 @@ void BabySpaScene::activateNextBtn() {
 void BabySpaScene::characterSmile() {
     nextButton->setVisible(true);
     playSound("sounds/Thankyou Child.wav");
-    raiseProgress(1);
+    raiseProgress();
 }
 
 void BabySpaScene::removeShampoo(Node* foam) { std::erase(foamList, foam); }
@@ -345,7 +344,7 @@ void BabySpaScene::onTouchesBegan(const TouchSet& touches) {
 
     if (nextButton->isVisible() && hit(nextButton, p)) {
         playSound(kSparkleSound);
-        takeScreenShot(1, "level1.png", {nextButton});
+        takeLevelPhoto({nextButton});
         changeSceneTo("PopUp");
     }
 }

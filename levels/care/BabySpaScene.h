@@ -6,7 +6,7 @@
 #include "app/GameLayer.h"
 
 class BabySpaScene : public GameLayer {
-    PEBBLE_SCENE(BabySpaScene)
+    PEBBLE_LEVEL_SCENE(BabySpaScene, 1)
 public:
     bool init() override;
     void onTouchesBegan(const engine::TouchSet& touches) override;

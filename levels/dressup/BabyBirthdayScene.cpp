@@ -23,7 +23,6 @@ BabyBirthdayScene::BabyBirthdayScene() : DressUpScene(kRules, kCategories) {}
 
 bool BabyBirthdayScene::init() {
     if (!GameLayer::init()) return false;
-    scheduleMidAd();
     setKeypadEnabled(true);
 
     background = addSprite("4 baby birthday scene/bg.png", at(0.5f, 0.5f), 0);
@@ -46,4 +45,4 @@ bool BabyBirthdayScene::init() {
     return true;
 }
 
-void BabyBirthdayScene::takeScreenShot() { GameLayer::takeScreenShot(3, "level3.png", {toolTray, nextButton}); }
+void BabyBirthdayScene::takeScreenShot() { takeLevelPhoto({toolTray, nextButton}); }

@@ -6,7 +6,7 @@
 #include "levels/dressup/DressUpScene.h"
 
 class BabyBirthdayScene : public DressUpScene {
-    PEBBLE_SCENE(BabyBirthdayScene)
+    PEBBLE_LEVEL_SCENE(BabyBirthdayScene, 3)
 public:
     BabyBirthdayScene();
     bool init() override;
@@ -20,7 +20,6 @@ public:
     static constexpr std::size_t kCap = 0, kBib = 1, kCake = 2, kToy1 = 3, kToy2 = 4;
 
     static constexpr dressup::Rules kRules{
-        .level = 3,
         .faceRule = true,
         .thresholdFace = dressup::Face::Sad,
         .praise = false,

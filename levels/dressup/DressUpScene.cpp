@@ -115,7 +115,7 @@ void DressUpScene::complete() {
     wardrobe.markComplete();
     if (nextButton) nextButton->setVisible(true);
     playSound(kThankYou);
-    raiseProgress(rules.level);
+    raiseProgress();
 }
 
 void DressUpScene::showFace(Face face) {

@@ -52,5 +52,5 @@ void ReadyForOfficeScene::takeScreenShot() {
                        static_cast<Node*>(items[kShoes])}) {
         if (node) node->setPosition(node->position() - Vec2{0.0f, kPhotoDrop});
     }
-    GameLayer::takeScreenShot(8, "level8.png", {nextButton});
+    takeLevelPhoto({nextButton});
 }

@@ -7,7 +7,7 @@
 #include "levels/dressup/DressUpScene.h"
 
 class ReadyForOfficeScene : public DressUpScene {
-    PEBBLE_SCENE(ReadyForOfficeScene)
+    PEBBLE_LEVEL_SCENE(ReadyForOfficeScene, 8)
 public:
     ReadyForOfficeScene();
     bool init() override;
@@ -24,7 +24,6 @@ public:
     static constexpr float kPhotoDrop = 200.0f;
 
     static constexpr dressup::Rules kRules{
-        .level = 8,
         .faceRule = true,
         .thresholdFace = dressup::Face::Sad,
         .praise = true,

@@ -33,7 +33,6 @@ ReadyForSchool::ReadyForSchool() : DressUpScene(kRules, kCategories) {}
 
 bool ReadyForSchool::init() {
     if (!GameLayer::init()) return false;
-    scheduleMidAd();
     setKeypadEnabled(true);
 
     background = addSprite("6 little girl ready for school/bg.png", at(0.5f, 0.5f), 0);
@@ -148,7 +147,7 @@ void ReadyForSchool::finishBag() {
         wardrobe.markComplete();
         nextButton->setVisible(true);
         fillBar();
-        raiseProgress(rules.level);
+        raiseProgress();
     } else if (progress.bar->scaleX() < rules.growthLimit) {
         growBarTo(progress.bar->scaleX() + kPackGrowth);
     }
@@ -169,9 +168,9 @@ void ReadyForSchool::takePhotos() {
 }
 
 void ReadyForSchool::takeScreenShot() {
-    GameLayer::takeScreenShot(5, "level5.png", {nextButton, toolTray, progress.bar, progress.back}, false);
+    takeLevelPhoto({nextButton, toolTray, progress.bar, progress.back});
 }
 
 void ReadyForSchool::takeScreenShot2() {
-    GameLayer::takeScreenShot(5, "divaDoll.png", {nextButton, toolTray, progress.bar, progress.back, background});
+    savePicture("divaDoll.png", {nextButton, toolTray, progress.bar, progress.back, background});
 }

@@ -8,7 +8,7 @@
 #include "levels/dressup/DressUpScene.h"
 
 class ReadyForSchool : public DressUpScene {
-    PEBBLE_SCENE(ReadyForSchool)
+    PEBBLE_LEVEL_SCENE(ReadyForSchool, 5)
 public:
     ReadyForSchool();
     bool init() override;
@@ -28,7 +28,6 @@ public:
     static constexpr float kPackGrowth = 0.2f;
 
     static constexpr dressup::Rules kRules{
-        .level = 5,
         .faceRule = true,
         .thresholdFace = dressup::Face::Normal,
         .praise = true,

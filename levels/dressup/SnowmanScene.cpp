@@ -48,4 +48,4 @@ void SnowmanScene::onTouchesBegan(const TouchSet& touches) {
     touchNext(p);
 }
 
-void SnowmanScene::takeScreenShot() { GameLayer::takeScreenShot(4, "level4.png", {nextButton}); }
+void SnowmanScene::takeScreenShot() { takeLevelPhoto({nextButton}); }

@@ -8,7 +8,7 @@
 #include "levels/dressup/DressUpScene.h"
 
 class SnowmanScene : public DressUpScene {
-    PEBBLE_SCENE(SnowmanScene)
+    PEBBLE_LEVEL_SCENE(SnowmanScene, 4)
 public:
     SnowmanScene();
     bool init() override;
@@ -22,7 +22,6 @@ public:
     static constexpr std::size_t kCap = 0, kMuffler = 1, kArm = 2;
 
     static constexpr dressup::Rules kRules{
-        .level = 4,
         .faceRule = true,
         .thresholdFace = dressup::Face::Sad,
         .praise = false,

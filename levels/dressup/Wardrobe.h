@@ -36,7 +36,6 @@ struct Category {
 };
 
 struct Rules {
-    int level;                 // the level number N: stored progress N becomes N + 1
     bool faceRule;             // false: the face never changes, only the counter wraps
     Face thresholdFace;        // the face shown when a counter meets its threshold
     bool praise;               // each choice also plays a praise voice

@@ -18,7 +18,6 @@ WeddingScene::WeddingScene() : DressUpScene(kRules, kCategories) {}
 
 bool WeddingScene::init() {
     if (!GameLayer::init()) return false;
-    scheduleMidAd();
     setKeypadEnabled(true);
 
     background = addSprite("10 wedding scene/bg.png", at(0.5f, 0.5f), 0);
@@ -36,4 +35,4 @@ bool WeddingScene::init() {
     return true;
 }
 
-void WeddingScene::takeScreenShot() { GameLayer::takeScreenShot(9, "level9.png", {toolTray, nextButton}); }
+void WeddingScene::takeScreenShot() { takeLevelPhoto({toolTray, nextButton}); }

@@ -6,7 +6,7 @@
 #include "levels/dressup/DressUpScene.h"
 
 class WeddingScene : public DressUpScene {
-    PEBBLE_SCENE(WeddingScene)
+    PEBBLE_LEVEL_SCENE(WeddingScene, 9)
 public:
     WeddingScene();
     bool init() override;
@@ -20,7 +20,6 @@ public:
     static constexpr std::size_t kHair = 0, kBack = 1, kDress = 2, kCrown = 3, kFlower = 4;
 
     static constexpr dressup::Rules kRules{
-        .level = 9,
         .faceRule = false,
         .thresholdFace = dressup::Face::Normal,
         .praise = true,

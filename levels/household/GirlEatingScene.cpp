@@ -84,7 +84,6 @@ void GirlEatingScene::onTouchesMoved(const TouchSet& touches) {
 // A dish that is let go stays where it is, still held: the next drag moves it again.
 void GirlEatingScene::onTouchesEnded(const TouchSet&) {}
 
-void GirlEatingScene::onBackKey() { changeSceneTo("SelectionScene"); }
 
 void GirlEatingScene::bite(Sprite* dish) {
     dish->setTag(kEaten);

@@ -6,7 +6,7 @@
 #include "app/GameLayer.h"
 
 class GirlEatingScene : public GameLayer {
-    PEBBLE_SCENE(GirlEatingScene)
+    PEBBLE_LEVEL_SCENE(GirlEatingScene, 6)
 
 public:
     // Dish states, kept in each dish sprite's tag (a waiting dish carries its own number, 2..5).
@@ -17,7 +17,6 @@ public:
     void onTouchesBegan(const engine::TouchSet& touches) override;
     void onTouchesMoved(const engine::TouchSet& touches) override;
     void onTouchesEnded(const engine::TouchSet& touches) override;
-    void onBackKey() override;
 
     // 2 s after each bite: the next dish becomes wanted, or the juice kitchen follows the fifth.
     void setfoodTag();

@@ -213,7 +213,7 @@ void JuiceScene::stopAnimation() {
         bananaReady = true;
         break;
     case kLastStage:
-        raiseProgress(6);
+        raiseProgress();
         takeScreenShot();
         changeSceneTo("PopUp");
         break;
@@ -222,11 +222,10 @@ void JuiceScene::stopAnimation() {
     }
 }
 
-void JuiceScene::takeScreenShot() { GameLayer::takeScreenShot(6, "level6.png", {}); }
+void JuiceScene::takeScreenShot() { takeLevelPhoto({}); }
 
 void JuiceScene::onTouchesEnded(const TouchSet&) {
     engine::log("TouchesEnded.....");
     draggingStrawberry = draggingApple = draggingBanana = draggingPusher = false;
 }
 
-void JuiceScene::onBackKey() { changeSceneTo("SelectionScene"); }

@@ -4,7 +4,7 @@
 #include "app/GameLayer.h"
 
 class JuiceScene : public GameLayer {
-    PEBBLE_SCENE(JuiceScene)
+    PEBBLE_LEVEL_SCENE(JuiceScene, 6)
 
 public:
     static constexpr int kLastStage = 3;
@@ -13,7 +13,6 @@ public:
     void onTouchesBegan(const engine::TouchSet& touches) override;
     void onTouchesMoved(const engine::TouchSet& touches) override;
     void onTouchesEnded(const engine::TouchSet& touches) override;
-    void onBackKey() override;
 
     // 1.5 s after a press: juice runs from the spout.
     void startAnimation();

@@ -401,7 +401,6 @@ void MommyCheckupScene::onTouchesEnded(const TouchSet&) {
     }
 }
 
-void MommyCheckupScene::onBackKey() { changeSceneTo("SelectionScene"); }
 
 // --- examination tools -------------------------------------------------------------------------------
 
@@ -469,7 +468,7 @@ void MommyCheckupScene::scanerVisible() {
     scannerScreen->runAction(moveTo(0.1, at(kScreenAway)));
 }
 
-void MommyCheckupScene::takeScreenShot() { GameLayer::takeScreenShot(10, "level10.png", {toolPanel, nextButton}); }
+void MommyCheckupScene::takeScreenShot() { takeLevelPhoto({toolPanel, nextButton}); }
 
 // --- spray -------------------------------------------------------------------------------------------
 

@@ -10,7 +10,7 @@
 class BabyLayer;
 
 class MommyCheckupScene : public GameLayer {
-    PEBBLE_SCENE(MommyCheckupScene)
+    PEBBLE_LEVEL_SCENE(MommyCheckupScene, 10)
 
 public:
     static constexpr int kToolCount = 5, kBottleCount = 6, kPrescribedCount = 3;
@@ -23,7 +23,6 @@ public:
     void onTouchesBegan(const engine::TouchSet& touches) override;
     void onTouchesMoved(const engine::TouchSet& touches) override;
     void onTouchesEnded(const engine::TouchSet& touches) override;
-    void onBackKey() override;
 
     void showParticle1();
     void tvScreenFun();

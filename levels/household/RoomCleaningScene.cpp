@@ -44,7 +44,6 @@ constexpr const char* kSparkle = "sounds/sparkle.wav";
 
 bool RoomCleaningScene::init() {
     if (!GameLayer::init()) return false;
-    scheduleMidAd();
     setKeypadEnabled(true);
     buildLayout();
     startConveyor();
@@ -156,13 +155,12 @@ void RoomCleaningScene::putAway(int box) {
     if (placedCount == kObjectCount) {
         placedCount = kCleanCount;
         nextButton->setVisible(true);
-        raiseProgress(7);
+        raiseProgress();
     }
 }
 
 // Letting go changes nothing: the held object follows the next drag, wherever it starts.
 void RoomCleaningScene::onTouchesEnded(const TouchSet&) {}
 
-void RoomCleaningScene::takeScreenShot() { GameLayer::takeScreenShot(7, "level7.png", {nextButton}); }
+void RoomCleaningScene::takeScreenShot() { takeLevelPhoto({nextButton}); }
 
-void RoomCleaningScene::onBackKey() { changeSceneTo("SelectionScene"); }

@@ -6,7 +6,7 @@
 #include "levels/household/HouseholdCommon.h"
 
 class RoomCleaningScene : public GameLayer {
-    PEBBLE_SCENE(RoomCleaningScene)
+    PEBBLE_LEVEL_SCENE(RoomCleaningScene, 7)
 
 public:
     static constexpr int kObjectCount = 8, kBoxCount = 4, kStarsPerBox = 3;
@@ -19,7 +19,6 @@ public:
     void onTouchesBegan(const engine::TouchSet& touches) override;
     void onTouchesMoved(const engine::TouchSet& touches) override;
     void onTouchesEnded(const engine::TouchSet& touches) override;
-    void onBackKey() override;
 
     void takeScreenShot();
     void showParticle() {}

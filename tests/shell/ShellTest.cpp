@@ -6,12 +6,15 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "app/GameLayer.h"
+#include "app/Levels.h"
 #include "app/RunState.h"
+#include "app/SceneLookup.h"
 #include "engine/platform/Engine.h"
 #include "engine/platform/Host.h"
 #include "engine/render/Png.h"
@@ -45,14 +48,18 @@ public:
         next = addSprite("others/next.png", at(0.9f, 0.78f), 5);
         return true;
     }
-    void capture(int level, const char* file) { takeScreenShot(level, file, {next}); }
+    int levelNumber() const override { return level; }
+    void capture(int n) {
+        level = n;
+        takeLevelPhoto({next});
+    }
+    int level = 0;
     engine::Sprite* background = nullptr;
     engine::Sprite* next = nullptr;
     using GameLayer::addHomeButton;
     using GameLayer::addNextButton;
     using GameLayer::hit;
     using GameLayer::hitChild;
-    using GameLayer::raiseProgress;
 };
 
 void resetRunState() {
@@ -210,14 +217,48 @@ TEST_F(ShellTest, ProgressRisesOnlyFromTheLevelJustFinished) {
     struct Case {
         int stored, finished, expected;
     };
-    const Case cases[] = {{1, 1, 2}, {7, 3, 7}, {9, 9, 10}, {4, 5, 4}, {3, 2, 3}};
+    const Case cases[] = {{1, 1, 2}, {7, 3, 7}, {9, 9, 10}, {4, 5, 4}, {3, 2, 3}, {10, 10, 11}, {0, 0, 0}};
     for (const Case& c : cases) {
         eng.settings.setInt(kLevelKey, c.stored);
         eng.settings.flush();
-        CaptureLayer::raiseProgress(c.finished);
+        Progress::raise(c.finished);
         EXPECT_EQ(eng.settings.getInt(kLevelKey), c.expected) << c.stored << " after level " << c.finished;
         EXPECT_FALSE(eng.settings.isDirty()) << "a raised progress is flushed";
     }
+}
+
+TEST_F(ShellTest, ProgressReadRepairsAValueBelowOne) {
+    ASSERT_FALSE(eng.settings.has(kLevelKey));
+    EXPECT_EQ(Progress::read(), 1) << "first use";
+    EXPECT_EQ(eng.settings.getInt(kLevelKey), 1);
+    struct Case {
+        int stored, read;
+    };
+    const Case cases[] = {{0, 1}, {-3, 1}, {1, 1}, {6, 6}, {11, 11}};
+    for (const Case& c : cases) {
+        eng.settings.setInt(kLevelKey, c.stored);
+        eng.settings.flush();
+        EXPECT_EQ(Progress::read(), c.read) << c.stored;
+        EXPECT_EQ(eng.settings.getInt(kLevelKey), c.read) << "the repaired value is stored";
+        EXPECT_FALSE(eng.settings.isDirty());
+    }
+}
+
+// Each row's first scene is in the scene table and is a scene of that row's level; the screens around
+// the levels belong to none.
+TEST_F(ShellTest, EveryLevelRowOpensASceneOfItsLevel) {
+    std::map<std::string, int> levelOf;
+    for (const std::string& name : sceneClassNames()) {
+        auto* layer = run<GameLayer>(makeScene(name));
+        ASSERT_NE(layer, nullptr) << name;
+        levelOf[name] = layer->levelNumber();
+    }
+    for (const LevelRow& row : kLevelRows) {
+        ASSERT_TRUE(levelOf.count(row.firstScene)) << row.firstScene << " is not in the scene table";
+        EXPECT_EQ(levelOf[row.firstScene], row.number) << row.firstScene;
+    }
+    for (const char* screen : {"GDPRScene", "MainScene", "SelectionScene", "PopUp", "LastScene"})
+        EXPECT_EQ(levelOf[screen], 0) << screen;
 }
 
 TEST_F(ShellTest, SceneChangeToAnUnbuildableSceneKeepsTheRunningOne) {
@@ -240,7 +281,7 @@ TEST_F(ShellTest, CaptureSavesThePhotoSetsTheFlagAndReplacesAnOldPhoto) {
     const std::string path = GameLayer::photoPath("level3.png");
     EXPECT_EQ(path, (dir / "level3.png").string());
 
-    layer->capture(3, "level3.png");
+    layer->capture(3);
     EXPECT_TRUE(SelectionScene::flaglevel3);
     EXPECT_FALSE(SelectionScene::flaglevel2 || SelectionScene::flaglevel4);
     EXPECT_FALSE(layer->next->isVisible());
@@ -260,7 +301,7 @@ TEST_F(ShellTest, CaptureSavesThePhotoSetsTheFlagAndReplacesAnOldPhoto) {
     fileEvents.clear();
     logs.clear();
     layer->background->setColor({40, 200, 40});
-    layer->capture(3, "level3.png");
+    layer->capture(3);
     EXPECT_TRUE(logged("File alreay exist deleting previous first"));
     EXPECT_EQ(fileEvents, std::vector<std::string>{"write level3.png"});
     auto second = engine::loadImageFile(path);
