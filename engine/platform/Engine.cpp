@@ -31,6 +31,11 @@ void Engine::frame(double dt) {
     stage.tick(dt);
 }
 
+void Engine::releaseUnusedPictures() {
+    atlases.releaseUnused();
+    textures.releaseUnused();
+}
+
 Engine& current() { return *g_current; }
 bool hasCurrent() { return g_current != nullptr; }
 

@@ -45,6 +45,8 @@ struct Engine {
     // One frame of dt seconds: simulated time moves on, then the stage ticks (actions, timers, the
     // deferred scene switch, the pool drain). While the loop is stopped only the switch and drain run.
     void frame(double dt);
+    // Lets go of the atlases and pictures nothing on the stage holds any more (after a scene switch).
+    void releaseUnusedPictures();
 };
 
 // The running engine. Undefined before one is made.

@@ -132,6 +132,8 @@ bool AtlasCache::addFramesFromFile(const std::string& plistPath) {
         textureFile = base.substr(0, base.rfind('.')) + ".png";
     }
     std::shared_ptr<Texture> tex = textures_.get(folderOf(plistPath) + textureFile);
+    Loaded& loaded = loaded_[plistPath];
+    loaded.generation = generation_;
     for (const AtlasFrameDef& f : def->frames) {
         std::optional<SpriteFrame> frame = frameIn(tex, f);
         if (!frame) {
@@ -144,9 +146,37 @@ bool AtlasCache::addFramesFromFile(const std::string& plistPath) {
             frame = SpriteFrame{ph, Rect{0, 0, phSize.w, phSize.h}, false, phSize};
         }
         frames_[f.name] = std::move(*frame);
+        loaded.frameNames.push_back(f.name);
     }
-    loaded_[plistPath] = true;
     return true;
+}
+
+bool AtlasCache::inUse(const Loaded& atlas, const std::unordered_map<const Texture*, long>& cachedRefs) const {
+    for (const std::string& name : atlas.frameNames) {
+        const auto it = frames_.find(name);
+        if (it == frames_.end() || !it->second.texture) continue;
+        const std::shared_ptr<Texture>& tex = it->second.texture;
+        const long cached = cachedRefs.at(tex.get()) + (textures_.holds(tex) ? 1 : 0);
+        if (tex.use_count() > cached) return true;
+    }
+    return false;
+}
+
+int AtlasCache::releaseUnused() {
+    std::unordered_map<const Texture*, long> cachedRefs;
+    for (const auto& [name, frame] : frames_) ++cachedRefs[frame.texture.get()];
+    int released = 0;
+    for (auto it = loaded_.begin(); it != loaded_.end();) {
+        if (it->second.generation == generation_ || inUse(it->second, cachedRefs)) {
+            ++it;
+            continue;
+        }
+        for (const std::string& name : it->second.frameNames) frames_.erase(name);
+        it = loaded_.erase(it);
+        ++released;
+    }
+    ++generation_;
+    return released;
 }
 
 std::optional<SpriteFrame> AtlasCache::frame(const std::string& name) const {

@@ -42,12 +42,23 @@ public:
     // A frame by name; empty when no loaded atlas has it.
     std::optional<SpriteFrame> frame(const std::string& name) const;
     void clear() { frames_.clear(); loaded_.clear(); }
+    // Forgets the atlases none of whose pictures anyone outside the caches holds, except those loaded
+    // since the previous call (the scene that just started may look their frames up later). Call it
+    // before TextureStore::releaseUnused so their sheets go too. Returns how many were forgotten.
+    int releaseUnused();
 
 private:
+    struct Loaded {
+        std::vector<std::string> frameNames;
+        int generation = 0;
+    };
+    bool inUse(const Loaded& atlas, const std::unordered_map<const Texture*, long>& cachedRefs) const;
+
     Files& files_;
     TextureStore& textures_;
     std::unordered_map<std::string, SpriteFrame> frames_;
-    std::unordered_map<std::string, bool> loaded_;
+    std::unordered_map<std::string, Loaded> loaded_;
+    int generation_ = 0;
 };
 
 }  // namespace engine

@@ -129,7 +129,9 @@ std::optional<Image> loadImageBytes(const std::vector<uint8_t>& bytes) {
     return decode(bytes.data(), bytes.size(), "embedded picture");
 }
 
-Texture::Texture(Image img, std::string source) : image_(std::move(img)), source_(std::move(source)) {
+Texture::Texture(Image img, std::string source, Reloader reload)
+    : image_(std::move(img)), width_(image_.width), height_(image_.height), source_(std::move(source)),
+      reload_(std::move(reload)) {
     liveTextures().insert(this);
 }
 
@@ -142,17 +144,38 @@ SDL_Texture* Texture::gpu(SDL_Renderer* r) {
     if (gpu_ && owner_ == r) return gpu_;
     if (failedOn_ == r) return nullptr;
     dropGpu();
-    if (!r || image_.width <= 0 || image_.height <= 0) return nullptr;
-    gpu_ = SDL_CreateTexture(r, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, image_.width, image_.height);
+    if (!r || width_ <= 0 || height_ <= 0) return nullptr;
+    if (!holdsPixels() && !reloadPixels()) {
+        failedOn_ = r;
+        return nullptr;
+    }
+    gpu_ = SDL_CreateTexture(r, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, width_, height_);
     if (!gpu_) {
-        log("cannot draw picture '%s' (%dx%d): %s", source_.c_str(), image_.width, image_.height, SDL_GetError());
+        log("cannot draw picture '%s' (%dx%d): %s", source_.c_str(), width_, height_, SDL_GetError());
         failedOn_ = r;
         return nullptr;
     }
     owner_ = r;
-    SDL_UpdateTexture(gpu_, nullptr, image_.rgba.data(), image_.width * 4);
+    SDL_UpdateTexture(gpu_, nullptr, image_.rgba.data(), width_ * 4);
     SDL_SetTextureBlendMode(gpu_, SDL_BLENDMODE_BLEND);
+    // The renderer keeps its own copy; one that can be read again need not stay twice in memory.
+    if (reload_) std::vector<uint8_t>().swap(image_.rgba);
     return gpu_;
+}
+
+const Image& Texture::image() {
+    if (!holdsPixels() && width_ > 0 && height_ > 0) reloadPixels();
+    return image_;
+}
+
+bool Texture::reloadPixels() {
+    std::optional<Image> img = reload_ ? reload_() : std::nullopt;
+    if (!img || img->width != width_ || img->height != height_) {
+        log("cannot read picture '%s' again; it is not drawn", source_.c_str());
+        return false;
+    }
+    image_ = std::move(*img);
+    return true;
 }
 
 void Texture::dropGpu() {

@@ -1,6 +1,9 @@
 #pragma once
-// A picture in memory: CPU pixels (RGBA, top row first) plus a lazily made GPU copy for the renderer.
+// A picture: a lazily made GPU copy for the renderer, and CPU pixels (RGBA, top row first) until that
+// copy exists. A texture that knows how to read its pixels again lets them go once the renderer has its
+// copy; a lost context then reads them afresh.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -29,14 +32,20 @@ std::optional<Image> loadImageBytes(const std::vector<uint8_t>& bytes);
 
 class Texture {
 public:
-    explicit Texture(Image img, std::string source = {});
+    // Reads the picture's pixels again (from its file, say); nullopt when that fails.
+    using Reloader = std::function<std::optional<Image>()>;
+
+    explicit Texture(Image img, std::string source = {}, Reloader reload = {});
     ~Texture();
     Texture(const Texture&) = delete;
     Texture& operator=(const Texture&) = delete;
 
-    int width() const { return image_.width; }
-    int height() const { return image_.height; }
-    const Image& image() const { return image_; }
+    int width() const { return width_; }
+    int height() const { return height_; }
+    // The CPU pixels, read again when they were let go (empty when that fails, with a log line).
+    const Image& image();
+    // True while the CPU pixels are held.
+    bool holdsPixels() const { return !image_.rgba.empty(); }
     const std::string& source() const { return source_; }
     bool isPlaceholder() const { return placeholder_; }
     void markPlaceholder() { placeholder_ = true; }
@@ -52,8 +61,12 @@ public:
     static void dropGpuCopiesOn(SDL_Renderer* r);
 
 private:
+    bool reloadPixels();
+
     Image image_;
+    int width_ = 0, height_ = 0;
     std::string source_;
+    Reloader reload_;
     SDL_Texture* gpu_ = nullptr;
     SDL_Renderer* owner_ = nullptr;
     SDL_Renderer* failedOn_ = nullptr;  // the renderer refused a copy: not asked again every frame

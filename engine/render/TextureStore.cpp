@@ -32,7 +32,11 @@ std::shared_ptr<Texture> TextureStore::get(const std::string& path) {
     if (auto it = cache_.find(path); it != cache_.end()) return it->second;
     std::shared_ptr<Texture> tex;
     if (auto abs = files_.resolve(path)) {
-        if (auto img = loadImageFile(*abs)) tex = std::make_shared<Texture>(std::move(*img), path);
+        if (auto img = loadImageFile(*abs)) {
+            // Read again from the same file when the renderer's copy is lost.
+            auto reload = [file = *abs] { return loadImageFile(file); };
+            tex = std::make_shared<Texture>(std::move(*img), path, std::move(reload));
+        }
     }
     if (!tex) {
         log("cannot load picture '%s', showing a placeholder", path.c_str());
@@ -45,6 +49,19 @@ std::shared_ptr<Texture> TextureStore::get(const std::string& path) {
 void TextureStore::evict(const std::string& path) { cache_.erase(path); }
 
 void TextureStore::clear() { cache_.clear(); }
+
+int TextureStore::releaseUnused() {
+    int released = 0;
+    for (auto it = cache_.begin(); it != cache_.end();) {
+        if (it->second.use_count() == 1) {
+            it = cache_.erase(it);
+            ++released;
+        } else {
+            ++it;
+        }
+    }
+    return released;
+}
 
 void TextureStore::dropGpuCopies() { Texture::dropAllGpuCopies(); }
 

@@ -19,10 +19,18 @@ public:
     std::shared_ptr<Texture> get(const std::string& path);
     // True when the path is cached (placeholders included).
     bool contains(const std::string& path) const { return cache_.count(path) != 0; }
+    // True when this very texture is cached under its source path.
+    bool holds(const std::shared_ptr<Texture>& tex) const {
+        const auto it = cache_.find(tex->source());
+        return it != cache_.end() && it->second == tex;
+    }
     // Caches a texture made elsewhere (a picture carried inside a description file) under a key.
     void adopt(const std::string& key, std::shared_ptr<Texture> tex) { cache_[key] = std::move(tex); }
     void evict(const std::string& path);
     void clear();
+    // Lets go of every picture nobody but the store holds (a scene switch calls it once the old scene
+    // is gone); a later get() reads the file again. Returns how many were let go.
+    int releaseUnused();
     // Drops every GPU copy (lost graphics context); they are made again on the next draw.
     void dropGpuCopies();
     std::shared_ptr<Texture> placeholder();

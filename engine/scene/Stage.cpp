@@ -98,8 +98,11 @@ void Stage::tick(double dt) {
 }
 
 void Stage::endFrame() {
-    if (pending_) switchScene();
+    const bool switching = static_cast<bool>(pending_);
+    if (switching) switchScene();
     AutoreleasePool::instance().drain();
+    // The old scene is gone now: its pictures that the new one does not show go with it.
+    if (switching && hasCurrent()) current().releaseUnusedPictures();
 }
 
 void Stage::draw(Renderer& r) {

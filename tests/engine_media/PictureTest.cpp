@@ -186,3 +186,41 @@ TEST_F(PictureFixture, AtlasProblemsLogAndLeaveNoBrokenFrames) {
     EXPECT_EQ(f->rect, (Rect{0, 0, float(f->texture->width()), float(f->texture->height())}));
     EXPECT_TRUE(log.any("anim/walk.png"));
 }
+
+// At a scene switch the store and the atlases let go of what nobody holds; what is still shown stays the
+// same texture, a missing picture keeps its one log line, and a picture let go is read again on request.
+TEST_F(PictureFixture, PicturesNobodyHoldsAreLetGo) {
+    AtlasCache atlases(files, textures);
+    LogCapture log;
+    writeBytes(dir / "assets/anim/walk.plist", kAtlas);
+    ASSERT_TRUE(engine::writePNG(dir / "assets/a.png", solid(2, 2, 255, 0, 0)));
+    ASSERT_TRUE(engine::writePNG(dir / "assets/b.png", solid(2, 2, 0, 255, 0)));
+    ASSERT_TRUE(engine::writePNG(dir / "assets/anim/walk.png", solid(80, 44, 0, 200, 0)));
+
+    auto shown = textures.get("a.png");
+    textures.get("b.png");
+    textures.get("missing.png");
+    ASSERT_TRUE(atlases.addFramesFromFile("anim/walk.plist"));
+    EXPECT_EQ(atlases.releaseUnused(), 0) << "loaded since the last switch: the new scene may want its frames";
+    EXPECT_EQ(textures.releaseUnused(), 1) << "b.png";
+    EXPECT_FALSE(textures.contains("b.png"));
+    EXPECT_EQ(textures.get("a.png"), shown);
+    EXPECT_TRUE(textures.contains("anim/walk.png"));
+
+    {
+        auto walking = atlases.frame("walk1.png")->texture;  // a sprite showing one frame
+        EXPECT_EQ(atlases.releaseUnused(), 0);
+        textures.releaseUnused();
+        EXPECT_TRUE(atlases.frame("walk2.png")) << "the whole atlas stays while one frame is shown";
+    }
+    EXPECT_EQ(atlases.releaseUnused(), 1);
+    textures.releaseUnused();
+    EXPECT_FALSE(atlases.frame("walk1.png"));
+    EXPECT_FALSE(textures.contains("anim/walk.png"));
+    ASSERT_TRUE(atlases.addFramesFromFile("anim/walk.plist")) << "loaded again";
+    EXPECT_EQ(atlases.frame("walk1.png")->texture->image().rgba[1], 200);
+
+    EXPECT_TRUE(textures.get("missing.png")->isPlaceholder());
+    EXPECT_EQ(log.count("missing.png"), 1) << "the placeholder entry is kept";
+    EXPECT_EQ(textures.get("b.png")->image().rgba[1], 255);
+}

@@ -5,6 +5,7 @@
 
 #include "engine/platform/Engine.h"
 #include "engine/render/Canvas.h"
+#include "engine/render/Png.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/Texture.h"
 #include "engine/scene/Node.h"
@@ -138,6 +139,41 @@ TEST(Renderer, TexturesOutliveLostContextsAndRenderers) {
         t.r().drawTexture(tex, {0, 0, 2, 2}, false, kDesign, Affine::identity(), kWhite, 255);
         expectQuadrants(t.r().readPixels(), {kRed, kGreen, kBlue, kWhite});
     }
+}
+
+// A picture that can be read again keeps one copy only, the renderer's; after a lost context it is read
+// again from its file. One that cannot (made in memory) keeps its pixels. A file that changed its size
+// meanwhile is not drawn from, and says so.
+TEST(Renderer, PicturesReadAgainAfterALostContextKeepOneCopy) {
+    media_test::TempDir dir;
+    const std::string file = dir / "quad.png";
+    Image quad = pixels(2, 2, {kRed, kGreen, kBlue, kWhite});
+    ASSERT_TRUE(engine::writePNG(file, quad));
+    engine::Texture fromFile(quad, file, [file] { return engine::loadImageFile(file); });
+    engine::Texture inMemory(quad);
+    SoftTarget t(96, 128);
+    for (engine::Texture* tex : {&fromFile, &inMemory}) {
+        SCOPED_TRACE(tex->source());
+        for (int round = 0; round < 2; ++round) {
+            t.r().clear(kBlack);
+            t.r().drawTexture(*tex, {0, 0, 2, 2}, false, kDesign, Affine::identity(), kWhite, 255);
+            expectQuadrants(t.r().readPixels(), {kRed, kGreen, kBlue, kWhite});
+            EXPECT_EQ(tex->holdsPixels(), tex == &inMemory);
+            EXPECT_EQ(tex->image().rgba, quad.rgba) << "read again on request";
+            engine::Texture::dropAllGpuCopies();
+        }
+    }
+
+    fromFile.gpu(t.r().sdl());
+    ASSERT_FALSE(fromFile.holdsPixels());
+    ASSERT_TRUE(engine::writePNG(file, pixels(1, 1, {kBlue})));
+    engine::Texture::dropAllGpuCopies();
+    media_test::LogCapture log;
+    t.r().clear(kBlack);
+    t.r().drawTexture(fromFile, {0, 0, 2, 2}, false, kDesign, Affine::identity(), kWhite, 255);
+    expectQuadrants(t.r().readPixels(), {kBlack, kBlack, kBlack, kBlack});
+    EXPECT_EQ(log.count(file), 1);
+    EXPECT_EQ(fromFile.width(), 2);
 }
 
 TEST(Canvas, DrawsATreeOffScreenAndSavesIt) {
