@@ -138,9 +138,13 @@ int Run::fail(int status, const std::string& message) {
     return status;
 }
 
-int Run::finish(TraceSinks& sinks, int status, const std::string& message, Session* session) {
-    // Ending, like the platform's exit, writes what was set but not yet flushed.
-    if (session) session->flushStorage();
+int Run::finish(TraceSinks& sinks, int status, std::string message, Session* session) {
+    // Ending, like the platform's exit, writes what was set but not yet flushed. Progress that could
+    // not be written is a failed run, whatever else happened.
+    if (session && !session->flushStorage() && status == kExitOk) {
+        status = kExitFailure;
+        message = "the progress could not be written at exit";
+    }
     sinks.detach();
     if (!message.empty()) return fail(status, message);
     trace_.write(eng_.time, "end", runner::JsonObject().integer("status", status));

@@ -24,7 +24,7 @@ public:
 
 private:
     int fail(int status, const std::string& message);
-    int finish(TraceSinks& sinks, int status, const std::string& message, Session* session = nullptr);
+    int finish(TraceSinks& sinks, int status, std::string message, Session* session = nullptr);
 
     const Options& o_;
     Trace& trace_;

@@ -101,9 +101,7 @@ Session::Result Session::loseContext() {
     return {};
 }
 
-void Session::flushStorage() {
-    if (!eng_.settings.flush()) engine::log("runner: the settings could not be written at exit");
-}
+bool Session::flushStorage() { return eng_.settings.flush(); }
 
 std::optional<engine::Vec2> Session::findPicture(const std::string& picture, int nth) const {
     engine::Scene* scene = eng_.stage.runningScene();

@@ -40,8 +40,8 @@ public:
     void pause();
     void resume();
     Result loseContext();
-    // The game ended: stored values go to disk as on a platform's exit.
-    void flushStorage();
+    // The game ended: stored values go to disk as on a platform's exit. False when they could not be.
+    bool flushStorage();
     bool gameEnded() const { return ended_ || eng_.stage.endRequested(); }
     // Closing the window ends the run like the game's own end.
     void markEnded() { ended_ = true; }

@@ -1,5 +1,6 @@
 #include "shell/Application.h"
 
+#include "app/RunState.h"
 #include "engine/platform/Engine.h"
 #include "scenes/GDPRScene.h"
 #include "scenes/MainScene.h"
@@ -15,6 +16,7 @@ constexpr int kStartAccountTag = 4;
 bool PebbleApp::applicationDidFinishLaunching() {
     auto& eng = engine::current();
     auto& stage = eng.stage;
+    for (const char* key : {kLevelKey, kConsentKey}) eng.settings.markUsed(key);
     if (!stage.hasView()) stage.createView(stage.frameSize());
     stage.setDisplayStats(false);
     stage.setDesignResolution(kDesignSize, engine::ResolutionPolicy::ExactFit);

@@ -157,7 +157,7 @@ std::optional<EmitterConfig> parseEmitterConfig(const std::string& xml) {
 Emitter* Emitter::create(const std::string& plistPath) {
     std::optional<EmitterConfig> cfg;
     if (hasCurrent()) {
-        if (auto text = current().files.readText(plistPath)) {
+        if (auto text = current().files.readText(plistPath, plist::kMaxFileBytes)) {
             cfg = parseEmitterConfig(*text);
             if (!cfg) log("corrupt particle description '%s', the effect stays empty", plistPath.c_str());
         } else {

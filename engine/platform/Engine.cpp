@@ -23,7 +23,8 @@ Engine::~Engine() {
 void Engine::openStorage(const std::string& assetRoot, const std::string& writableDir) {
     files.setAssetRoot(assetRoot);
     files.setWritableDir(writableDir);
-    settings.open(files.writablePath() + kSettingsFile);
+    settings.open(files.writablePath() + kSettingsFile,
+                  files.usedByAnotherGame() ? Settings::Access::ReadOnly : Settings::Access::ReadWrite);
 }
 
 void Engine::frame(double dt) {

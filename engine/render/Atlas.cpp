@@ -115,7 +115,7 @@ std::optional<AtlasDef> parseAtlas(const std::string& xml) {
 
 bool AtlasCache::addFramesFromFile(const std::string& plistPath) {
     if (loaded_.count(plistPath)) return true;
-    const auto text = files_.readText(plistPath);
+    const auto text = files_.readText(plistPath, plist::kMaxFileBytes);
     if (!text) {
         log("cannot load sprite frames '%s'", plistPath.c_str());
         return false;

@@ -1,12 +1,16 @@
 #pragma once
 // Small helpers for XML property lists (atlas and particle descriptions): the top-level <dict>, and
 // the value element that follows a <key> in a dict.
+#include <cstddef>
 #include <optional>
 #include <string>
 
 #include <pugixml.hpp>
 
 namespace engine::plist {
+
+// The largest description file read; no atlas or particle description comes near it.
+inline constexpr std::size_t kMaxFileBytes = 4 * 1024 * 1024;
 
 // The root dict of a parsed document; empty node when the document is not a property list.
 pugi::xml_node rootDict(const pugi::xml_document& doc);

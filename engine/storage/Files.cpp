@@ -1,12 +1,15 @@
 #include "engine/storage/Files.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
+#include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <system_error>
 
 #include "engine/core/Log.h"
@@ -65,6 +68,22 @@ void Files::setWritableDir(std::string dir) {
     std::error_code ec;
     fs::create_directories(writable_, ec);
     if (ec) log("Files: cannot create writable directory '%s': %s", writable_.c_str(), ec.message().c_str());
+    std::string why;
+    busy_ = false;
+    switch (ec ? DirLock::Result::Failed : lock_.acquire(writable_, &why)) {
+    case DirLock::Result::Locked: break;
+    case DirLock::Result::Busy:
+        busy_ = true;
+        log("Files: another game is running on '%s'; this one keeps its settings in memory only",
+            writable_.c_str());
+        reportRoot() = writable_;
+        return;
+    case DirLock::Result::Failed:
+        // Nothing can be written there either; the writes fail and say so.
+        if (!ec) log("Files: cannot lock '%s': %s", writable_.c_str(), why.c_str());
+        reportRoot() = writable_;
+        return;
+    }
     // A run killed in the middle of saving a photo or the settings leaves its temporary file behind.
     if (const int n = removeInterruptedTemporaries(writable_); n > 0)
         log("Files: removed %d temporary file(s) of interrupted writes in '%s'", n, writable_.c_str());
@@ -95,10 +114,13 @@ std::optional<std::string> Files::resolve(const std::string& path) const {
     return asset;  // missing: the caller's load fails and logs the path
 }
 
-std::optional<std::string> Files::readText(const std::string& path) const {
+std::optional<std::string> Files::readText(const std::string& path, std::size_t maxBytes) const {
     auto abs = resolve(path);
     if (!abs) return std::nullopt;
-    return readFile(*abs);
+    std::string why;
+    auto text = readFile(*abs, maxBytes, &why);
+    if (!text) log("Files: cannot read '%s': %s", abs->c_str(), why.c_str());
+    return text;
 }
 
 bool Files::exists(const std::string& absolutePath) {
@@ -112,13 +134,48 @@ bool Files::remove(const std::string& absolutePath) {
     return true;
 }
 
-std::optional<std::string> Files::readFile(const std::string& absolutePath) {
-    std::ifstream in(absolutePath, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::ostringstream out;
-    out << in.rdbuf();
-    if (in.bad()) return std::nullopt;
-    return std::move(out).str();
+int Files::openRegularFile(const std::string& absolutePath, long long* size, std::string* why) {
+    auto fail = [why](std::string reason) {
+        if (why) *why = std::move(reason);
+        return -1;
+    };
+    const int fd = ::open(absolutePath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return fail(std::strerror(errno));
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return fail("not a regular file");
+    }
+    if (size) *size = static_cast<long long>(st.st_size);
+    return fd;
+}
+
+std::optional<std::string> Files::readFile(const std::string& absolutePath, std::size_t maxBytes, std::string* why) {
+    long long size = 0;
+    const int fd = openRegularFile(absolutePath, &size, why);
+    if (fd < 0) return std::nullopt;
+    auto fail = [&](std::string reason) -> std::optional<std::string> {
+        ::close(fd);
+        if (why) *why = std::move(reason);
+        return std::nullopt;
+    };
+    if (size < 0 || static_cast<unsigned long long>(size) > maxBytes)
+        return fail("larger than " + std::to_string(maxBytes) + " bytes");
+    // Read one byte past the size the file had: a file that grows meanwhile still stops at the cap.
+    std::string out(std::size_t(size) + 1, '\0');
+    std::size_t got = 0;
+    while (got < out.size()) {
+        const ssize_t n = ::read(fd, out.data() + got, out.size() - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return fail(std::strerror(errno));
+        if (n == 0) break;
+        got += std::size_t(n);
+        if (got > maxBytes) return fail("larger than " + std::to_string(maxBytes) + " bytes");
+        if (got == out.size() && out.size() <= maxBytes) out.resize(std::min(out.size() * 2, maxBytes + 1));
+    }
+    ::close(fd);
+    out.resize(got);
+    return out;
 }
 
 void Files::setEventSink(EventSink sink) { eventSink() = std::move(sink); }

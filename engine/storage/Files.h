@@ -1,8 +1,11 @@
 #pragma once
 // Where assets are read from and where the game may write (settings file, level photos).
+#include <cstddef>
 #include <functional>
 #include <optional>
 #include <string>
+
+#include "engine/storage/DirLock.h"
 
 namespace engine {
 
@@ -10,23 +13,33 @@ class Files {
 public:
     void setAssetRoot(std::string dir);
     const std::string& assetRoot() const { return assetRoot_; }
-    // The writable directory, created when missing, without the temporary files of writes that a
-    // killed run left there; always ends with '/'.
+    // The writable directory, created when missing, locked for this game, and then without the
+    // temporary files of writes that a killed run left there; always ends with '/'. When another game
+    // holds the lock, the temporaries (maybe that game's writes in progress) stay and
+    // usedByAnotherGame() is true: this game must not write its settings there.
     void setWritableDir(std::string dir);
     const std::string& writablePath() const { return writable_; }
+    bool usedByAnotherGame() const { return busy_; }
     // Default writable directory of the desktop: $XDG_DATA_HOME/pebbletown or ~/.local/share/pebbletown.
     static std::string defaultWritableDir();
 
     // Absolute path of a picture/sound the game asks for: an asset-relative path (absolute paths and ".."
     // components are refused), or a path inside the writable directory. Empty when refused.
     std::optional<std::string> resolve(const std::string& path) const;
-    // Reads a whole file the game names (as resolve). Empty on failure.
-    std::optional<std::string> readText(const std::string& path) const;
+    // Reads a whole file the game names (as resolve), of at most maxBytes. Empty on failure, logged.
+    std::optional<std::string> readText(const std::string& path, std::size_t maxBytes) const;
 
     static bool exists(const std::string& absolutePath);
     // Removes a file; a removal inside the writable directory is reported to the event sink.
     static bool remove(const std::string& absolutePath);
-    static std::optional<std::string> readFile(const std::string& absolutePath);
+    // Reads a whole regular file of at most maxBytes. A FIFO, a device, a directory or a larger file
+    // is refused before anything is read (opened non-blocking, so a FIFO cannot hang the open), with
+    // the reason in *why.
+    static std::optional<std::string> readFile(const std::string& absolutePath, std::size_t maxBytes,
+                                               std::string* why = nullptr);
+    // Opens a regular file for reading (non-blocking open, type checked on the descriptor) and
+    // returns its descriptor with its size, or -1 with the reason in *why. The caller closes it.
+    static int openRegularFile(const std::string& absolutePath, long long* size, std::string* why);
 
     // Trace hook for files the game writes or removes in the writable directory: op "write" or
     // "remove", path relative to that directory. Run-wide, like the log sink, because writes come from
@@ -39,6 +52,8 @@ public:
 private:
     std::string assetRoot_ = "assets/";
     std::string writable_ = "./";
+    DirLock lock_;
+    bool busy_ = false;
 };
 
 }  // namespace engine

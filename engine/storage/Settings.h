@@ -1,31 +1,43 @@
 #pragma once
 // Durable key/value settings (integers and booleans). Absent keys read 0/false. flush() writes
-// atomically (temporary file, fsync, rename, fsync of the directory). A corrupt or truncated file reads
-// as defaults with a log line, and is kept aside (".corrupt") before anything replaces it.
+// atomically (temporary file, fsync, rename, fsync of the directory). A file that does not parse reads
+// as defaults with a log line, and is kept aside (".corrupt", the older ones as ".corrupt.1" ...) before
+// anything replaces it.
 //
 // File format (text, '\n' line ends, at most 64 KiB):
 //   pebbletown-settings 1
-//   <key>=<value>          one line per key, keys sorted; value: decimal int32, "true" or "false"
+//   <key>=<value>          one line per key, keys sorted; value: any text without a line end
 //   end <count> <crc>      count of key lines; crc: CRC-32 of every byte before this line, 8 hex digits
-// A key is 1-64 printable ASCII characters without '=' or spaces. Anything else (a missing end line,
-// a wrong count or checksum, a duplicate key, text after the end line) makes the file corrupt.
-// Keys this program does not use are kept and written back unchanged.
+// A key is 1-64 printable ASCII characters without '=' or spaces. The values this program writes are
+// decimal int32, "true" or "false"; a value of another shape matters only when the program reads that
+// key (it then reads the default, with a log line, and the file is kept aside before it is replaced).
+// A missing end line, a duplicate key or text after the end line makes the file corrupt. An end line
+// whose count or checksum does not match (a file edited by hand) only earns a warning.
+// Keys this program does not use are kept and written back unchanged, unless the file would grow past
+// the size limit: they are dropped first.
+#include <cstddef>
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 
 namespace engine {
 
 class Settings {
 public:
-    // Binds the store to a file and reads it.
-    void open(const std::string& absolutePath);
+    // Binds the store to a file and reads it. A read-only store never changes the file (another game
+    // owns it): its values live in memory and flush() reports them unwritten.
+    enum class Access { ReadWrite, ReadOnly };
+    void open(const std::string& absolutePath, Access access = Access::ReadWrite);
     int getInt(const std::string& key, int def = 0) const;
     bool getBool(const std::string& key, bool def = false) const;
     void setInt(const std::string& key, int v);
     void setBool(const std::string& key, bool v);
     bool has(const std::string& key) const { return values_.count(key) != 0; }
+    // A key the program uses though this run may never read or set it: when the file is full it is
+    // kept like the keys in use, while keys of no use to this program are dropped.
+    void markUsed(const std::string& key) { used_.insert(key); }
     // Writes the values if any changed since the last successful write. False when the write failed
     // (logged; the values stay in memory and the next flush tries again).
     bool flush();
@@ -34,8 +46,17 @@ public:
 
     // File format, shared with the fuzz target and tests.
     static std::string serialize(const std::map<std::string, std::string>& values);
-    // Empty when the text is not a complete settings file.
+    // Empty when the text is not a complete settings file (its end line wrong included).
     static std::optional<std::map<std::string, std::string>> parse(const std::string& text);
+    // What open() takes: the values of a file that parses, and whether its end line matched.
+    struct Read {
+        std::map<std::string, std::string> values;
+        bool endLineMatches = false;
+    };
+    static std::optional<Read> read(const std::string& text);
+    static constexpr std::size_t kMaxFileSize = 64 * 1024;
+    // How many bad files are kept aside: ".corrupt" and ".corrupt.1" to ".corrupt.<kKeptBadFiles - 1>".
+    static constexpr int kKeptBadFiles = 5;
 
     // Trace hook: op "set" or "flush", key, value text. A flush that leaves the values stored reports
     // one "flush" per key with the value now on disk.
@@ -45,10 +66,17 @@ public:
 
 private:
     void store(const std::string& key, std::string value);
+    // The stored text of a key the game reads, noting that it is in use.
+    const std::string* lookUp(const std::string& key) const;
+    void badValue(const std::string& key, const std::string& value, const char* kind) const;
     bool keepCorruptFileAside();
+    std::optional<std::string> textToWrite();
     std::map<std::string, std::string> values_;
+    mutable std::set<std::string> used_;      // keys this run read or set
+    mutable std::set<std::string> reported_;  // keys whose bad value was logged
     std::string path_;
-    bool dirty_ = false, corruptOnDisk_ = false;
+    bool dirty_ = false, readOnly_ = false;
+    mutable bool corruptOnDisk_ = false;
     std::function<void(const std::string&, const std::string&, const std::string&)> sink_;
 };
 

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <memory>
 
 #include "engine/render/Png.h"
 #include "engine/storage/Files.h"
@@ -77,9 +78,11 @@ TEST(Settings, ParseAcceptsOnlyCompleteFiles) {
          kHeader + "level=4\n" + withEnd(kHeader + "level=3\n", 1).substr(kHeader.size() + 8), false},
         {"text after the end line", good + "level=9\n", false},
         {"duplicate key", withEnd(kHeader + "level=3\nlevel=4\n", 2), false},
-        {"not a number", withEnd(kHeader + "level=three\n", 1), false},
-        {"explicit plus", withEnd(kHeader + "level=+3\n", 1), false},
-        {"out of int range", withEnd(kHeader + "level=4294967296\n", 1), false},
+        // A value is any text: its shape matters only to the code that reads the key.
+        {"not a number", withEnd(kHeader + "level=three\n", 1), true},
+        {"explicit plus", withEnd(kHeader + "level=+3\n", 1), true},
+        {"out of int range", withEnd(kHeader + "level=4294967296\n", 1), true},
+        {"empty value", withEnd(kHeader + "level=\n", 1), true},
         {"space in key", withEnd(kHeader + "my level=3\n", 1), false},
         {"no equals sign", withEnd(kHeader + "level\n", 1), false},
         {"other version", withEnd("pebbletown-settings 2\nlevel=3\n", 1), false},
@@ -104,7 +107,8 @@ TEST(Settings, BadFileReadsAsDefaultsAndIsKeptAside) {
         {"truncated", good.substr(0, good.size() / 2)},
         {"empty", ""},
         {"oversized", good + std::string(70 * 1024, '#')},
-        {"bit flip", [&] { std::string b = good; b[b.find("=6") + 1] = '7'; return b; }()},
+        {"no end line", good.substr(0, good.find("end "))},
+        {"duplicate key", withEnd(kHeader + "level=6\nlevel=7\n", 2)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -253,8 +257,8 @@ TEST(Files, RelativePathFallsBackToWritableDirAndDirIsCreated) {
     writeBytes(files.writablePath() + "level2.png", "photo");
     writeBytes(dir / "assets/sounds/a.wav", "sound");
     EXPECT_EQ(files.resolve("level2.png"), files.writablePath() + "level2.png");
-    EXPECT_EQ(files.readText("sounds/a.wav"), "sound");
-    EXPECT_FALSE(files.readText("sounds/none.wav"));
+    EXPECT_EQ(files.readText("sounds/a.wav", 100), "sound");
+    EXPECT_FALSE(files.readText("sounds/none.wav", 100));
     EXPECT_FALSE(Files::exists(dir / "deep")) << "a directory is not a file";
 }
 
@@ -302,4 +306,172 @@ TEST(Settings, BadFileThatCannotBeKeptAsideIsNeverOverwritten) {
     Settings again;
     again.open(path);
     EXPECT_EQ(again.getInt("level"), 2);
+}
+
+// Files a person or a later version of the game may leave: each keeps every value the game can read,
+// with a log line where something was off, and the file is kept aside only when it held something
+// this game could not take.
+TEST(Settings, FilesThatParseKeepTheirProgress) {
+    const std::string good = Settings::serialize({{"UserConsent", "true"}, {"level", "7"}});
+    auto replaced = [](std::string text, const std::string& from, const std::string& to) {
+        return text.replace(text.find(from), from.size(), to);
+    };
+    struct Case {
+        const char* what;
+        std::string bytes;
+        int level;
+        bool consent;
+        const char* logged;  // nullptr: no log line at all
+        bool keptAside;      // the original goes to ".corrupt" before the next write replaces it
+    };
+    const Case cases[] = {
+        {"unknown key with a text value", withEnd(kHeader + "UserConsent=true\nlevel=7\nnickname=Ana B.\n", 3), 7,
+         true, nullptr, false},
+        {"unknown key with an empty value", withEnd(kHeader + "UserConsent=true\nextra=\nlevel=7\n", 3), 7, true,
+         nullptr, false},
+        {"unknown key with a list value", withEnd(kHeader + "UserConsent=true\nlevel=7\nz={1,2}\n", 3), 7, true,
+         nullptr, false},
+        {"value edited by hand", replaced(good, "level=7", "level=9"), 9, true, "checksum does not match", false},
+        {"line removed by hand", replaced(good, "UserConsent=true\n", ""), 7, false, "checksum does not match",
+         false},
+        {"end line scribbled", replaced(good, good.substr(good.find("end ")), "end of file\n"), 7, true,
+         "checksum does not match", false},
+        {"known key of the wrong shape", withEnd(kHeader + "UserConsent=true\nlevel=seven\n", 2), 0, true,
+         "'level'", true},
+        {"known flag of the wrong shape", withEnd(kHeader + "UserConsent=yes\nlevel=7\n", 2), 7, false,
+         "'UserConsent'", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        const std::string path = dir / "settings";
+        writeBytes(path, c.bytes);
+        LogCapture log;
+        Settings s;
+        s.open(path);
+        EXPECT_EQ(s.getInt("level"), c.level);
+        EXPECT_EQ(s.getBool("UserConsent"), c.consent);
+        if (c.logged) {
+            EXPECT_TRUE(log.any(c.logged) && log.any(path)) << "the log line names the file and the fault";
+        } else {
+            EXPECT_TRUE(log.lines.empty()) << log.lines.front();
+        }
+        EXPECT_EQ(readBytes(path), c.bytes) << "reading never changes the file";
+
+        s.setInt("level", c.level + 1);
+        ASSERT_TRUE(s.flush());
+        EXPECT_EQ(Files::exists(path + ".corrupt"), c.keptAside);
+        if (c.keptAside) {
+            EXPECT_EQ(readBytes(path + ".corrupt"), c.bytes);
+        }
+        const auto stored = Settings::parse(readBytes(path));
+        ASSERT_TRUE(stored) << "the next write is a complete file";
+        EXPECT_EQ(stored->at("level"), std::to_string(c.level + 1));
+        const auto original = Settings::read(c.bytes);
+        ASSERT_TRUE(original);
+        for (const auto& [key, value] : original->values) {
+            if (key != "level" && key != "UserConsent") {
+                EXPECT_EQ(stored->at(key), value) << "unknown keys are kept";
+            }
+        }
+    }
+}
+
+TEST(Settings, TheLastFewBadFilesAreKept) {
+    TempDir dir;
+    const std::string path = dir / "settings";
+    LogCapture log;
+    const int runs = Settings::kKeptBadFiles + 2;
+    for (int run = 0; run < runs; ++run) {
+        writeBytes(path, "scribble " + std::to_string(run));
+        Settings s;
+        s.open(path);
+        s.setInt("level", run);
+        ASSERT_TRUE(s.flush());
+    }
+    // Newest first: ".corrupt" is the last bad file, ".corrupt.1" the one before, and so on.
+    for (int n = 0; n < Settings::kKeptBadFiles; ++n) {
+        const std::string name = path + ".corrupt" + (n ? "." + std::to_string(n) : "");
+        EXPECT_EQ(readBytes(name), "scribble " + std::to_string(runs - 1 - n)) << name;
+    }
+    EXPECT_FALSE(Files::exists(path + ".corrupt." + std::to_string(Settings::kKeptBadFiles)));
+    EXPECT_EQ(dir.names().size(), std::size_t(Settings::kKeptBadFiles + 1));
+}
+
+// Whatever the values, flush never leaves a file that open() would refuse.
+TEST(Settings, WriterNeverWritesWhatItsReaderRefuses) {
+    TempDir dir;
+    const std::string path = dir / "settings";
+    // A file just under the limit, nearly all of it keys of a later version.
+    std::map<std::string, std::string> values{{"level", "4"}, {"UserConsent", "true"}};
+    for (int i = 0; Settings::serialize(values).size() < Settings::kMaxFileSize - 200; ++i)
+        values["later" + std::to_string(i)] = std::string(40, 'x');
+    writeBytes(path, Settings::serialize(values));
+    LogCapture log;
+    Settings s;
+    s.open(path);
+    s.markUsed("UserConsent");  // used by the program, though not in this run
+    ASSERT_EQ(s.getInt("level"), 4);
+    ASSERT_TRUE(log.lines.empty());
+    for (int i = 0; i < 20; ++i) s.setInt("grown" + std::to_string(i), 1000000 + i);  // now past the limit
+    ASSERT_TRUE(s.flush());
+    EXPECT_TRUE(log.any("dropped"));
+    const auto stored = Settings::parse(readBytes(path));
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->at("level"), "4");
+    EXPECT_EQ(stored->at("UserConsent"), "true");
+    EXPECT_EQ(stored->at("grown19"), "1000019");
+    EXPECT_EQ(stored->count("later0"), 0u) << "keys this game does not use go first";
+
+    // Keys the game itself uses that cannot fit: nothing is written, the last good file stays.
+    const std::string before = readBytes(path);
+    for (int i = 0; i < 2000; ++i) s.setInt("own" + std::string(50, 'k') + std::to_string(i), i);
+    EXPECT_FALSE(s.flush());
+    EXPECT_TRUE(log.any("not writing"));
+    EXPECT_EQ(readBytes(path), before);
+    EXPECT_EQ(s.getInt("own" + std::string(50, 'k') + "1999"), 1999) << "kept in memory";
+}
+
+// A second game on the same data directory sees the first one's lock: it reads the progress, never
+// writes it and never removes the first one's temporary files.
+TEST(Settings, SecondGameOnADataDirKeepsItsSettingsInMemory) {
+    TempDir dir;
+    const std::string data = dir / "data";
+    auto first = std::make_unique<Files>();
+    first->setWritableDir(data);
+    ASSERT_FALSE(first->usedByAnotherGame());
+    Settings firstSettings;
+    firstSettings.open(first->writablePath() + "settings.txt");
+    firstSettings.setInt("level", 2);
+    ASSERT_TRUE(firstSettings.flush());
+    const std::string stored = readBytes(first->writablePath() + "settings.txt");
+    const std::string photoInProgress = first->writablePath() + "level2.png.tmpAbc123";
+    writeBytes(photoInProgress, "half a photo");
+
+    LogCapture log;
+    Files second;
+    second.setWritableDir(data);
+    EXPECT_TRUE(second.usedByAnotherGame());
+    EXPECT_TRUE(log.any("another game"));
+    EXPECT_TRUE(Files::exists(photoInProgress));
+    Settings secondSettings;
+    secondSettings.open(second.writablePath() + "settings.txt", Settings::Access::ReadOnly);
+    EXPECT_EQ(secondSettings.getInt("level"), 2);
+    secondSettings.setInt("level", 1);
+    EXPECT_FALSE(secondSettings.flush()) << "the values could not be written";
+    EXPECT_EQ(secondSettings.getInt("level"), 1);
+    EXPECT_EQ(readBytes(first->writablePath() + "settings.txt"), stored);
+
+    // A bad file is not moved aside by the game that does not own it either.
+    writeBytes(first->writablePath() + "settings.txt", "scribble");
+    Settings third;
+    third.open(second.writablePath() + "settings.txt", Settings::Access::ReadOnly);
+    EXPECT_EQ(readBytes(first->writablePath() + "settings.txt"), "scribble");
+
+    // Once the first game is gone the next one owns the directory and tidies it.
+    first.reset();
+    Files next;
+    next.setWritableDir(data);
+    EXPECT_FALSE(next.usedByAnotherGame());
+    EXPECT_FALSE(Files::exists(photoInProgress));
 }

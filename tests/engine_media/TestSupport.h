@@ -98,3 +98,58 @@ private:
 };
 
 }  // namespace media_test
+
+#include <sys/time.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <functional>
+
+namespace media_test {
+
+// How a piece of work went in a child process of its own: whether it finished within the time given
+// and returned true, how long it took and the child's peak resident memory. The child also runs under
+// an address-space limit (not under AddressSanitizer, whose shadow memory needs far more), so a flood
+// cannot take the machine down before the parent sees it.
+struct ChildRun {
+    bool finished = false;  // returned true before the alarm
+    double seconds = 0;
+    long peakKiB = 0;
+};
+
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr bool kUnderAddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+inline constexpr bool kUnderAddressSanitizer = true;
+#else
+inline constexpr bool kUnderAddressSanitizer = false;
+#endif
+#else
+inline constexpr bool kUnderAddressSanitizer = false;
+#endif
+
+inline ChildRun runInChild(const std::function<bool()>& work, unsigned timeoutSeconds, rlim_t addressBytes) {
+    const auto start = std::chrono::steady_clock::now();
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        if (!kUnderAddressSanitizer) {
+            rlimit lim{addressBytes, addressBytes};
+            ::setrlimit(RLIMIT_AS, &lim);
+        }
+        ::alarm(timeoutSeconds);
+        ::_exit(work() ? 0 : 1);
+    }
+    ChildRun out;
+    int status = 0;
+    rusage usage{};
+    if (pid > 0 && ::wait4(pid, &status, 0, &usage) == pid) {
+        out.finished = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        out.peakKiB = usage.ru_maxrss;
+    }
+    out.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return out;
+}
+
+}  // namespace media_test

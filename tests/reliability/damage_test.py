@@ -16,11 +16,13 @@ path never loads only has to leave the game playable.
 """
 
 import argparse
+import fcntl
 import json
 import os
 import plistlib
 import random
 import shutil
+import stat
 import struct
 import sys
 import tempfile
@@ -91,30 +93,40 @@ def check_run(what, status, events, stderr, failures):
 # --- settings files ------------------------------------------------------------------------------
 
 def settings_cases():
-    """(name, file bytes or None for a directory, whether the file is bad)."""
+    """(name, file bytes, a function making the file, or None for a directory, outcome). Outcomes:
+    "good" (read as it is, no log line), "hand-edited" (its values used, a warning names the file),
+    "bad level" (the level reads as the default, the consent stays, the file is kept aside when it is
+    replaced), "bad" (defaults, a log line, the file kept aside unchanged)."""
     good = pc.settings_text({"UserConsent": "true", "level": "7"}).encode()
     end = good.rindex(b"end ")
     more = {"UserConsent": "true", "level": "7"}
     more.update(("futureKey%05d" % i, str(i)) for i in range(4000))  # > 64 KiB
     rng = random.Random(7)
     return [
-        ("empty file", b"", True),
-        ("random bytes", bytes(rng.randrange(256) for _ in range(700)), True),
-        ("NUL bytes", b"\0" * 4096, True),
-        ("plain text", b"level=7\nUserConsent=true\n", True),
-        ("cut in the header", good[:9], True),
-        ("cut after the last key line", good[:end], True),
-        ("cut in the end line", good[:-4], True),
-        ("wrong checksum", good[:-3] + (b"000\n" if not good.endswith(b"000\n") else b"111\n"), True),
-        ("value changed after writing", good.replace(b"level=7", b"level=9"), True),
-        ("value out of range", pc.settings_text({"UserConsent": "true", "level": "99999999999"}).encode(), True),
-        ("newer format", good.replace(b"pebbletown-settings 1", b"pebbletown-settings 2"), True),
-        ("text after the end line", good + b"level=8\n", True),
-        ("oversized well-formed file", pc.settings_text(more).encode(), True),
-        ("oversized garbage", bytes(rng.randrange(256) for _ in range(1 << 16)) * 40, True),
-        ("a directory in its place", None, True),
+        ("empty file", b"", "bad"),
+        ("random bytes", bytes(rng.randrange(256) for _ in range(700)), "bad"),
+        ("NUL bytes", b"\0" * 4096, "bad"),
+        ("plain text", b"level=7\nUserConsent=true\n", "bad"),
+        ("cut in the header", good[:9], "bad"),
+        ("cut after the last key line", good[:end], "bad"),
+        ("cut in the end line", good[:-4], "bad"),
+        ("wrong checksum", good[:-3] + (b"000\n" if not good.endswith(b"000\n") else b"111\n"), "hand-edited"),
+        ("value changed after writing", good.replace(b"level=7", b"level=9"), "hand-edited"),
+        ("value out of range", pc.settings_text({"UserConsent": "true", "level": "99999999999"}).encode(),
+         "bad level"),
+        ("level that is not a number", pc.settings_text({"UserConsent": "true", "level": "seven"}).encode(),
+         "bad level"),
+        ("newer format", good.replace(b"pebbletown-settings 1", b"pebbletown-settings 2"), "bad"),
+        ("text after the end line", good + b"level=8\n", "bad"),
+        ("oversized well-formed file", pc.settings_text(more).encode(), "bad"),
+        ("oversized garbage", bytes(rng.randrange(256) for _ in range(1 << 16)) * 40, "bad"),
+        ("a directory in its place", None, "bad"),
+        ("a FIFO in its place", os.mkfifo, "bad"),
+        ("a link to /dev/zero in its place", lambda path: os.symlink("/dev/zero", path), "bad"),
         ("keys the game does not know", pc.settings_text({"UserConsent": "true", "level": "7",
-                                                           "zzFuture": "5"}).encode(), False),
+                                                           "zzFuture": "5"}).encode(), "good"),
+        ("unknown key with a text value", pc.settings_text({"UserConsent": "true", "level": "7",
+                                                             "zzFuture": "a later game's note"}).encode(), "good"),
     ]
 
 
@@ -133,49 +145,82 @@ expect-scene BabySpaScene
 GOOD_SETTINGS_SCRIPT = TO_SELECTION + """tap "selection/7.png"
 expect-scene RoomCleaningScene
 """ + BACK_HOME
+# The consent kept, the level lost: the first level is the open one.
+BAD_LEVEL_SCRIPT = TO_SELECTION + """tap "selection/1.png"
+expect-scene BabySpaScene
+""" + BACK_HOME
+OUTCOMES = {  # outcome: (script, the values stored afterwards)
+    "good": (GOOD_SETTINGS_SCRIPT, {"level": "7", "UserConsent": "true"}),
+    "hand-edited": (GOOD_SETTINGS_SCRIPT, None),  # what the file said
+    "bad level": (BAD_LEVEL_SCRIPT, {"level": "1", "UserConsent": "true"}),
+    "bad": (BAD_SETTINGS_SCRIPT, {"level": "1", "UserConsent": "true"}),
+}
 
 
-def settings_case(args, work, name, content, bad, failures):
+def same_file(path, content):
+    """Whether path still is what the case put there."""
+    if content is None:
+        return os.path.isdir(os.path.join(path, "inside"))
+    if content is os.mkfifo:
+        return stat.S_ISFIFO(os.lstat(path).st_mode) if os.path.lexists(path) else False
+    if callable(content):
+        return os.path.islink(path) and os.readlink(path) == "/dev/zero"
+    return os.path.isfile(path) and read_bytes(path) == content
+
+
+def settings_case(args, work, name, content, outcome, failures):
     what = "settings file: %s" % name
-    data = fresh_data(work, "settings-%s" % name.replace(" ", "-"))
+    data = fresh_data(work, "settings-%s" % name.replace(" ", "-").replace("/", ""))
     path = os.path.join(data, pc.SETTINGS_FILE)
     if content is None:
         os.makedirs(os.path.join(path, "inside"))
+    elif callable(content):
+        content(path)
     else:
         with open(path, "wb") as f:
             f.write(content)
-    script = BAD_SETTINGS_SCRIPT if bad else GOOD_SETTINGS_SCRIPT
-    status, events, stderr = pc.run_game(args.runner, args.assets, data, script)
+    script, want = OUTCOMES[outcome]
+    if want is None:
+        want = settings_values(content)
+    # A special file must not hold the start up: the run is timed out well before the driver's limit.
+    status, events, stderr = pc.run_game(args.runner, args.assets, data, script, timeout=120)
     if not check_run(what, status, events, stderr, failures):
         return
     named = [t for t in pc.logs(events) + stderr.splitlines() if pc.SETTINGS_FILE in t]
     try:
-        after = pc.stored_settings(data)
+        # A hand-edited file nothing changed stays as it was; anything written is complete.
+        unchanged = outcome == "hand-edited" and same_file(path, content)
+        after = settings_values(content) if unchanged else pc.stored_settings(data)
     except pc.CheckError as e:
         failures.append("%s: the file written after it is bad: %s" % (what, e))
         return
-    if bad:
-        if not named:
-            failures.append("%s: no log line names the settings file" % what)
-        aside = path + ".corrupt"
-        if content is None:
-            kept = os.path.isdir(os.path.join(aside, "inside"))
-        else:
-            kept = os.path.isfile(aside) and read_bytes(aside) == content
-        if not kept:
-            failures.append("%s: the bad file was not kept unchanged as %s" % (what, os.path.basename(aside)))
-        want = {"level": "1", "UserConsent": "true"}
-    else:
+    aside = path + ".corrupt"
+    if outcome == "good":
         if named:
             failures.append("%s: a good file was reported: %s" % (what, named[0]))
-        want = {"level": "7", "UserConsent": "true", "zzFuture": "5"}
+        want = settings_values(content)  # unknown keys kept as they were
+    elif not named:
+        failures.append("%s: no log line names the settings file" % what)
+    if outcome in ("bad", "bad level") and not same_file(aside, content):
+        failures.append("%s: the bad file was not kept unchanged as %s" % (what, os.path.basename(aside)))
+    if outcome in ("good", "hand-edited") and os.path.lexists(aside):
+        failures.append("%s: a file that parses was set aside" % what)
     if {k: after.get(k) for k in want} != want:
         failures.append("%s: stored %s afterwards, expected %s" % (what, after, want))
 
 
+def settings_values(content):
+    """The values of a file that parses, its end line not checked."""
+    values = {}
+    for line in content.decode("ascii").splitlines()[1:-1]:
+        key, value = line.split("=", 1)
+        values[key] = value
+    return values
+
+
 def unwritable_case(args, work, failures):
     """A data dir that cannot be made (a plain file stands in its path): the game plays on with its
-    values in memory and says it cannot write them."""
+    values in memory, says it cannot write them, and its exit status says the progress was lost."""
     what = "settings file in a data dir that cannot be made"
     blocker = os.path.join(work, "unwritable", "plainfile")
     os.makedirs(os.path.dirname(blocker))
@@ -184,20 +229,51 @@ def unwritable_case(args, work, failures):
     data = os.path.join(blocker, "data")
     status, events, stderr = pc.run_game(args.runner, args.assets, data, BAD_SETTINGS_SCRIPT,
                                          work=os.path.dirname(blocker))
-    if check_run(what, status, events, stderr, failures):
-        if not any(pc.SETTINGS_FILE in t and "cannot write" in t for t in pc.logs(events) + stderr.splitlines()):
-            failures.append("%s: no log line says the settings file cannot be written" % what)
+    if status != 1 or "progress could not be written" not in stderr:
+        failures.append("%s: exit %d, expected 1 with a message; stderr:\n%s" % (what, status, stderr[-2000:]))
+    elif not any(pc.SETTINGS_FILE in t and "cannot write" in t for t in pc.logs(events) + stderr.splitlines()):
+        failures.append("%s: no log line says the settings file cannot be written" % what)
+
+
+def second_game_case(args, work, failures):
+    """Another game holds the data dir's lock: this one says so, plays, never writes the settings,
+    leaves that game's temporary files alone, and its exit status says its progress was not stored.
+    Once the lock is free the next run owns the dir again."""
+    what = "settings file of a data dir another game is using"
+    data = fresh_data(work, "second-game")
+    temporary = os.path.join(data, "level3.png.tmpAb12Cd")
+    with open(temporary, "wb") as f:
+        f.write(b"half a photo")
+    lock = open(os.path.join(data, pc.LOCK_FILE), "a")
+    try:
+        fcntl.flock(lock, fcntl.LOCK_EX | fcntl.LOCK_NB)
+        status, events, stderr = pc.run_game(args.runner, args.assets, data, BAD_SETTINGS_SCRIPT)
+    finally:
+        lock.close()
+    if status != 1 or "progress could not be written" not in stderr:
+        failures.append("%s: exit %d, expected 1 with a message; stderr:\n%s" % (what, status, stderr[-2000:]))
+    if not any("another game" in t for t in pc.logs(events)):
+        failures.append("%s: no log line says another game uses the dir" % what)
+    if os.path.exists(os.path.join(data, pc.SETTINGS_FILE)):
+        failures.append("%s: the settings file was written" % what)
+    if not os.path.exists(temporary):
+        failures.append("%s: the other game's temporary file was removed" % what)
+    status, events, stderr = pc.run_game(args.runner, args.assets, data, BAD_SETTINGS_SCRIPT)
+    if check_run(what + " (once free)", status, events, stderr, failures):
+        if os.path.exists(temporary) or pc.stored_settings(data).get("level") != "1":
+            failures.append("%s: once free, the next run did not own the dir" % what)
 
 
 def test_settings(args, work):
     failures = []
-    for name, content, bad in settings_cases():
+    for name, content, outcome in settings_cases():
         before = len(failures)
-        settings_case(args, work, name, content, bad, failures)
+        settings_case(args, work, name, content, outcome, failures)
         print("%s settings file: %s" % ("ok " if len(failures) == before else "BAD", name), flush=True)
-    before = len(failures)
-    unwritable_case(args, work, failures)
-    print("%s settings file in a data dir that cannot be made" % ("ok " if len(failures) == before else "BAD"))
+    for case in (unwritable_case, second_game_case):
+        before = len(failures)
+        case(args, work, failures)
+        print("%s %s" % ("ok " if len(failures) == before else "BAD", case.__doc__.split(":")[0].strip()))
     return failures
 
 
