@@ -27,6 +27,8 @@ bool LastScene::init() {
     starBurst = showParticle12345(2.5f, 0.5f, 100, false);
     playSound("sounds/camera_click.wav");
 
+    // Under the photos: what an empty place of the wall shows.
+    addSprite("others/bg.png", at(0.5f, 0.5f), -1);
     for (int n = kLevelCount; n >= 1; --n) {
         if (!*photoFlag(n)) continue;
         Sprite* photo = addPhoto(n);

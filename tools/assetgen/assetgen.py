@@ -285,13 +285,27 @@ class Entry:
         return json.dumps([self.kind, self.path, self.params], sort_keys=True)
 
 
+def parse_box(opts, key, default):
+    """A box X0,Y0,X1,Y1 in fractions of the picture (y down)."""
+    if key not in opts:
+        return default
+    parts = opts[key].split(",")
+    if len(parts) != 4:
+        raise ManifestError("%s '%s' is not X0,Y0,X1,Y1" % (key, opts[key]))
+    box = [parse_float(v, key, 0.0, 1.0) for v in parts]
+    if box[2] <= box[0] or box[3] <= box[1]:
+        raise ManifestError("%s '%s' is empty" % (key, opts[key]))
+    return box
+
+
 def parse_image(pos, opts):
     usage = ('image "PATH.png" W H [shape=...] [color=RRGGBB] '
              '[alpha=0-255] [label=no] [art=CODE] [card=yes] [fit=stretch] '
-             '[draw=NAME] [text="WORDS"] [ink=RRGGBB]')
+             '[draw=NAME] [text="WORDS"] [ink=RRGGBB] [textbox=X0,Y0,X1,Y1] '
+             '[artbox=X0,Y0,X1,Y1]')
     need_fields(pos, 3, usage)
     check_options(opts, {"shape", "color", "alpha", "label", "art", "card",
-                         "fit", "draw", "text", "ink"})
+                         "fit", "draw", "text", "ink", "textbox", "artbox"})
     path = check_path(pos[0], (".png",))
     w = parse_int(pos[1], "width", 1, 8192)
     h = parse_int(pos[2], "height", 1, 8192)
@@ -313,6 +327,8 @@ def parse_image(pos, opts):
                             % (draw, ", ".join(sorted(drawings.DRAWINGS))))
     return Entry("image", path, {
         "w": w, "h": h, "shape": shape,
+        "textbox": parse_box(opts, "textbox", [0.08, 0.15, 0.92, 0.85]),
+        "artbox": parse_box(opts, "artbox", [0.0, 0.0, 1.0, 1.0]),
         "color": parse_color(opts["color"]) if "color" in opts else None,
         "alpha": parse_int(opts.get("alpha", "255"), "alpha", 0, 255),
         "label": parse_bool(opts.get("label", "yes"), "label"),
@@ -909,7 +925,8 @@ def art_picture(art, p, base):
         box = (m, m, w - m, h - m - round(min(w, h) * 0.03))
     else:
         img = Image.new("RGBA", (w, h), (0, 0, 0, 0))
-        box = (0, 0, w, h)
+        x0, y0, x1, y1 = p["artbox"]
+        box = (round(x0 * w), round(y0 * h), round(x1 * w), round(y1 * h))
     bw, bh = box[2] - box[0], box[3] - box[1]
     if p["fit"] == "contain":
         side = min(bw, bh)
@@ -941,7 +958,7 @@ def make_image(e, out_dir, ctx):
             lambda v: v * p["alpha"] // 255))
     if p["text"]:
         ink = hex_rgb(p["ink"]) if p["ink"] else mix(base, (0, 0, 0), 0.6)
-        draw_words(img, p["text"], (0.08, 0.15, 0.92, 0.85), ink)
+        draw_words(img, p["text"], p["textbox"], ink)
     if ctx.labels and p["label"] and p["shape"] != "none":
         add_label(img, e.path, base)
     save_png(img, os.path.join(out_dir, e.path))

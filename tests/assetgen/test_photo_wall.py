@@ -1,0 +1,66 @@
+#!/usr/bin/python3
+"""The photo wall's overlay ("others/lastbg.png", drawn above the photos) is
+open at each of the ten photo places of the level table: its centre and
+a point just inside each corner of the photo are fully transparent.
+
+Usage: test_photo_wall.py PACK_DIR [SOURCE_DIR]
+"""
+
+import math
+import os
+import re
+import sys
+import unittest
+
+from PIL import Image
+
+PACK = sys.argv[1] if len(sys.argv) > 1 else "build/assets"
+SOURCE = sys.argv[2] if len(sys.argv) > 2 else os.path.join(
+    os.path.dirname(os.path.abspath(__file__)), "..", "..")
+NUM = r"(-?[0-9.]+)f?"
+PLACE = re.compile(r"\{\{%s, %s\}, -?\d+, %s, %s, %s\}" % ((NUM,) * 5))
+
+
+def photo_places():
+    """(centre x, y as window fractions from the bottom left, x scale,
+    y scale, clockwise degrees) of each place in the level table."""
+    with open(os.path.join(SOURCE, "app", "Levels.h"),
+              encoding="utf-8") as f:
+        text = f.read()
+    table = text[text.index("kLevelRows[] = {"):]
+    table = table[:table.index("};")]
+    return [tuple(float(v) for v in m.groups())
+            for m in PLACE.finditer(table)]
+
+
+class PhotoWall(unittest.TestCase):
+    def test_every_photo_place_is_open(self):
+        places = photo_places()
+        self.assertEqual(len(places), 10, "the level table changed")
+        wall = Image.open(os.path.join(PACK, "others", "lastbg.png"))
+        wall.load()
+        alpha = wall.convert("RGBA").getchannel("A")
+        w, h = wall.size
+        # The photo is a whole window picture shrunk by the place's scale.
+        for n, (fx, fy, sx, sy, degrees) in enumerate(places, 1):
+            cx, cy = fx * w, (1 - fy) * h
+            a = math.radians(degrees)
+            points = {"centre": (cx, cy)}
+            for name, (ux, uy) in {"top left": (-1, -1), "top right": (1, -1),
+                                   "bottom right": (1, 1),
+                                   "bottom left": (-1, 1)}.items():
+                dx, dy = ux * (sx * w / 2 - 1), uy * (sy * h / 2 - 1)
+                points[name] = (cx + dx * math.cos(a) - dy * math.sin(a),
+                                cy + dx * math.sin(a) + dy * math.cos(a))
+            for name, (x, y) in points.items():
+                with self.subTest(level=n, point=name):
+                    px = (min(w - 1, max(0, round(x))),
+                          min(h - 1, max(0, round(y))))
+                    self.assertEqual(alpha.getpixel(px), 0,
+                                     "covered at %s" % (px,))
+        # Between the places the wall is drawn: not an empty picture.
+        self.assertEqual(alpha.getpixel((w // 2, h - 8)), 255)
+
+
+if __name__ == "__main__":
+    unittest.main(argv=sys.argv[:1])
