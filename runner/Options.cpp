@@ -63,8 +63,18 @@ const char* usageText() {
            "                        temporary data dir unless --data-dir names one; takes the place of --script\n"
            "  --demo-script FILE    the replay script --demo plays (implies --demo); the part before its\n"
            "                        first '# --- restart ---' line, without screenshots\n"
+           "  --fullscreen          window: start fullscreen (F11 or Alt+Enter switches)\n"
+           "  --stretch             window: stretch the picture over the whole window (default: the whole\n"
+           "                        picture at 3:4 with bars around it)\n"
+           "  --log-level LEVEL     error, warn, info or debug: what the console shows (default info; the\n"
+           "                        trace always has every line)\n"
+           "  --check-assets DIR    compare the pack in DIR with every path the game asks for, report\n"
+           "                        missing, unreadable, wrongly sized and extra files, and exit (1 when a\n"
+           "                        needed file is missing or unreadable)\n"
+           "  --allow-missing-assets  play even when the pack lacks many of the game's files\n"
            "  --help, --version\n"
-           "Window: the mouse is a finger; Esc or Backspace is the back key.\n"
+           "Window: the mouse is a finger; Esc or Backspace is the back key; F11 or Alt+Enter toggles\n"
+           "fullscreen; M mutes and unmutes the sound.\n"
            "Exit status: 0 script ended or game quit, 2 bad command line or script error, 1 anything else.\n";
 }
 
@@ -88,18 +98,22 @@ OptionsResult parseOptions(const std::vector<std::string>& args) {
         };
         // Flags take no value.
         if (name == "--headless" || name == "--draw-every-frame" || name == "--help" || name == "-h" ||
-            name == "--version" || name == "--demo") {
+            name == "--version" || name == "--demo" || name == "--stretch" || name == "--fullscreen" || name == "--allow-missing-assets") {
             if (inlineValue) return fail("takes no value");
             if (name == "--headless") o.headless = true;
             else if (name == "--demo") o.demo = true;
             else if (name == "--draw-every-frame") o.drawEveryFrame = true;
+            else if (name == "--stretch") o.stretch = true;
+            else if (name == "--fullscreen") o.fullscreen = true;
+            else if (name == "--allow-missing-assets") o.allowMissingAssets = true;
             else if (name == "--version") o.version = true;
             else o.help = true;
             continue;
         }
         static const char* const kWithValue[] = {"--assets", "--data-dir", "--script", "--trace", "--frame-size",
                                                  "--seed", "--set-setting", "--start-scene", "--monkey",
-                                                 "--monkey-seed", "--demo-script"};
+                                                 "--monkey-seed", "--demo-script", "--check-assets",
+                                                 "--log-level"};
         bool known = false;
         for (const char* k : kWithValue) known = known || name == k;
         if (!known) {
@@ -115,6 +129,12 @@ OptionsResult parseOptions(const std::vector<std::string>& args) {
         else if (name == "--script") o.scriptPath = value;
         else if (name == "--trace") o.tracePath = value;
         else if (name == "--start-scene") o.startScene = value;
+        else if (name == "--check-assets") o.checkAssets = value;
+        else if (name == "--log-level") {
+            if (value != "error" && value != "warn" && value != "info" && value != "debug")
+                return fail("expected error, warn, info or debug, got '" + value + "'");
+            o.logLevel = value;
+        }
         else if (name == "--demo-script") {
             o.demoScript = value;
             o.demo = true;
@@ -136,7 +156,7 @@ OptionsResult parseOptions(const std::vector<std::string>& args) {
             o.settings.push_back(std::move(kv));
         }
         if ((name == "--assets" || name == "--data-dir" || name == "--script" || name == "--trace" ||
-             name == "--start-scene" || name == "--demo-script") && value.empty())
+             name == "--start-scene" || name == "--demo-script" || name == "--check-assets") && value.empty())
             return fail("needs a non-empty value");
     }
     // The demo plays a script of its own: a second one would silently lose.

@@ -23,11 +23,16 @@ struct Options {
     bool drawEveryFrame = false;
     bool demo = false;             // --demo, or implied by --demo-script
     std::string demoScript;        // empty: the shipped whole-game script
+    bool fullscreen = false;       // window: start fullscreen
+    bool stretch = false;          // window: stretch the picture over the window instead of bars
+    std::string checkAssets;       // --check-assets DIR: report on that pack and exit
+    bool allowMissingAssets = false;
+    std::string logLevel;          // error, warn, info or debug; empty: info
     bool help = false, version = false;
 
-    // Surface size handed to the start entry.
+    // Surface size handed to the start entry; a window of 0 x 0 is sized to fit the display.
     std::pair<int, int> surfaceSize() const {
-        return frameSize ? *frameSize : (headless ? std::pair{960, 1280} : std::pair{480, 640});
+        return frameSize ? *frameSize : (headless ? std::pair{960, 1280} : std::pair{0, 0});
     }
 };
 

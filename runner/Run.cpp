@@ -8,20 +8,15 @@
 #include "shell/SceneTable.h"
 #include "engine/core/Log.h"
 #include "engine/jni/JavaBridge.h"
+#include "engine/render/Texture.h"
 #include "engine/storage/Files.h"
 #include "runner/DemoScene.h"
 #include "runner/Monkey.h"
+#include "runner/Paths.h"
 #include "runner/Session.h"
 
 namespace runner {
 namespace {
-
-std::string defaultAssets() {
-    const std::string built = PEBBLE_DEFAULT_ASSETS;
-    std::error_code ec;
-    if (!built.empty() && std::filesystem::is_directory(built, ec)) return built;
-    return "assets";
-}
 
 // Stores the --set-setting values as an earlier run would have left them.
 bool presetSettings(engine::Engine& eng, const runner::Options& o) {
@@ -90,16 +85,24 @@ int Run::go(const Script& script) {
     const auto [w, h] = o_.surfaceSize();
     eng_.random.reseed(o_.seed);
     TraceSinks sinks(eng_, trace_);
-    eng_.openStorage(o_.assets.empty() ? defaultAssets() : o_.assets,
-                     o_.dataDir.empty() ? engine::Files::defaultWritableDir() : o_.dataDir);
+    const std::string assets = o_.assets.empty() ? runner::defaultAssets() : o_.assets;
+    eng_.openStorage(assets, o_.dataDir.empty() ? engine::Files::defaultWritableDir() : o_.dataDir);
     if (!presetSettings(eng_, o_))
         return finish(sinks, kExitFailure, "cannot store the settings given on the command line");
     sinks.attachEngineEvents();
     std::string error;
     const auto mode = o_.headless ? engine::Host::Mode::Headless : engine::Host::Mode::Window;
+    host_.setStretch(o_.stretch);
     if (!host_.open(mode, w, h, "Pebble Town", error)) return finish(sinks, kExitFailure, error);
+    if (mode == engine::Host::Mode::Window) {
+        if (const std::string icon = runner::iconPath(); !icon.empty())
+            if (auto img = engine::loadImageFile(icon)) host_.setIcon(*img);
+        if (o_.fullscreen) host_.toggleFullscreen();
+    }
     eng_.renderer = host_.renderer();
     eng_.audio.open();
+    // The player's mute from an earlier run (older settings files have none: sound on).
+    eng_.audio.setMuted(eng_.settings.getBool(runner::Session::kMutedKey));
     // A start scene replaces the launch's first scene before it shows: the trace reports only the
     // start scene.
     if (o_.startScene.empty()) sinks.watchScenes(trace_);

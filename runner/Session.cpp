@@ -5,6 +5,7 @@
 
 #include "shell/Entry.h"
 #include "engine/core/Log.h"
+#include "engine/particles/Emitter.h"
 #include "engine/platform/Application.h"
 #include "engine/render/Png.h"
 
@@ -35,26 +36,65 @@ TouchPhase phaseOf(Op op) {
 }  // namespace
 
 Session::Session(engine::Engine& eng, engine::Host& host, Trace& trace, bool drawEveryFrame)
-    : eng_(eng), host_(host), trace_(trace), drawEveryFrame_(drawEveryFrame) {}
+    : eng_(eng), host_(host), trace_(trace), drawEveryFrame_(drawEveryFrame) {
+    events_ = {.touch = [this](TouchPhase p, engine::Vec2 v) {
+                   eng_.stage.dispatchTouches(p, {{0, v}});
+                   redraw_ = true;
+               },
+               .back = [this] { back(); },
+               .close = [this] { markEnded(); },
+               .background = [this] { pause(); },
+               .foreground = [this] { resume(); },
+               .resized = [this](int w, int h) { eng_.stage.setFrameSize({float(w), float(h)}); },
+               .mute = [this] { toggleMute(); },
+               .exposed = [this] { redraw_ = true; }};
+}
+
+void Session::toggleMute() {
+    const bool muted = !eng_.audio.isMuted();
+    eng_.audio.setMuted(muted);
+    eng_.settings.setBool(kMutedKey, muted);
+    if (!eng_.settings.flush()) engine::log("runner: the sound setting could not be stored");
+    engine::log("runner: sound %s", muted ? "muted (M turns it on again)" : "on");
+}
+
+bool Session::sceneIsStill() const {
+    if (eng_.actions.size() != 0) return false;
+    engine::Scene* scene = eng_.stage.runningScene();
+    if (!scene) return true;
+    bool still = true;
+    inDrawOrder(scene, [&still](Node* n) {
+        if (auto* e = dynamic_cast<engine::Emitter*>(n); e && (e->isActive() || e->particleCount() > 0)) still = false;
+    });
+    return still;
+}
 
 void Session::oneFrame() {
     const bool window = host_.mode() == engine::Host::Mode::Window;
-    if (window) {
-        host_.pollEvents({.touch = [this](TouchPhase p, engine::Vec2 v) { eng_.stage.dispatchTouches(p, {{0, v}}); },
-                          .back = [this] { back(); },
-                          .close = [this] { markEnded(); },
-                          .background = [this] { pause(); },
-                          .foreground = [this] { resume(); },
-                          .resized = [this](int w, int h) { eng_.stage.setFrameSize({float(w), float(h)}); }});
-    }
+    if (window) host_.pollEvents(events_);
     if (paused_) {
         // In the background the clock moves on but nothing runs.
         eng_.time += kFrame;
     } else {
+        engine::Scene* before = eng_.stage.runningScene();
+        const std::size_t timers = eng_.clock.size();
         eng_.frame(kFrame);
-        if (window || drawEveryFrame_) host_.draw(eng_.stage);
+        if (window) {
+            // A still scene is drawn a few times a second only; anything that moves, a touch, a timer
+            // that fired, a new scene or an uncovered window draws the next frame.
+            redraw_ = redraw_ || !sceneIsStill() || eng_.stage.runningScene() != before || eng_.clock.size() != timers;
+            ++framesSinceDraw_;
+            if ((redraw_ && !behind_) || framesSinceDraw_ >= kStillFrames) {
+                host_.draw(eng_.stage);
+                redraw_ = false;
+                framesSinceDraw_ = 0;
+            }
+        } else if (drawEveryFrame_) {
+            host_.draw(eng_.stage);
+        }
     }
-    if (window) host_.paceFrame(kFrame);  // real time, one frame per 1/60 s at most
+    // Real time: n frames take n / 60 s; a frame that falls behind skips its drawing to catch up.
+    if (window) behind_ = !host_.paceFrame(kFrame);
 }
 
 Session::Result Session::frames(int n) {
@@ -66,7 +106,11 @@ Session::Result Session::frames(int n) {
 }
 
 void Session::touch(TouchPhase phase, engine::Vec2 world, int id) {
-    eng_.stage.dispatchTouches(phase, {{id, eng_.stage.worldToView(world)}});
+    const engine::Vec2 view = eng_.stage.worldToView(world);
+    // In a window the first finger is the mouse: it goes through the window's own mapping (bars
+    // included), as a pointer at that place would.
+    if (host_.mode() == engine::Host::Mode::Window && id == 0) host_.windowTouch(phase, host_.viewToWindow(view), events_);
+    else eng_.stage.dispatchTouches(phase, {{id, view}});
 }
 
 void Session::touches(TouchPhase phase, const std::vector<std::pair<int, engine::Vec2>>& world) {

@@ -17,6 +17,8 @@ namespace runner {
 class Session {
 public:
     static constexpr double kFrame = 1.0 / 60.0;
+    // The settings key of the player's mute (M in the window).
+    static constexpr const char* kMutedKey = "muted";
 
     Session(engine::Engine& eng, engine::Host& host, Trace& trace, bool drawEveryFrame);
 
@@ -45,6 +47,8 @@ public:
     bool gameEnded() const { return ended_ || eng_.stage.endRequested(); }
     // Closing the window ends the run like the game's own end.
     void markEnded() { ended_ = true; }
+    // M in the window: sound off or on again, kept in the settings.
+    void toggleMute();
 
     // The centre of the world box of the nth visible node showing `picture`, counted from the topmost.
     std::optional<engine::Vec2> findPicture(const std::string& picture, int nth = 1) const;
@@ -61,12 +65,19 @@ private:
     Result touchSet(const Command& cmd);
     Result drag(const Command& cmd);
     void oneFrame();
+    // Nothing moves by itself: no action runs and no particle is alive.
+    bool sceneIsStill() const;
+    // A still scene is drawn again after this many frames (a quarter of a second).
+    static constexpr int kStillFrames = 15;
 
     engine::Engine& eng_;
     engine::Host& host_;
     Trace& trace_;
     bool drawEveryFrame_;
     bool paused_ = false, ended_ = false;
+    engine::Host::Events events_;
+    bool redraw_ = true, behind_ = false;
+    int framesSinceDraw_ = 0;
 };
 
 }  // namespace runner

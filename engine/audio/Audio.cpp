@@ -44,9 +44,20 @@ bool Audio::open() {
         return false;
     }
     Mix_AllocateChannels(kChannels);
-    Mix_VolumeMusic(mixVolume(musicVolume_));
     open_ = true;
+    applyVolumes();
     return true;
+}
+
+void Audio::applyVolumes() {
+    if (!open_) return;
+    Mix_Volume(-1, muted_ ? 0 : MIX_MAX_VOLUME);
+    Mix_VolumeMusic(muted_ ? 0 : mixVolume(musicVolume_));
+}
+
+void Audio::setMuted(bool on) {
+    muted_ = on;
+    applyVolumes();
 }
 
 void Audio::close() {
@@ -83,7 +94,7 @@ void Audio::playMusic(const std::string& path, bool loop) {
         log("cannot load music '%s'", path.c_str());
         return;
     }
-    Mix_VolumeMusic(mixVolume(musicVolume_));
+    applyVolumes();
     if (Mix_PlayMusic(asMusic(music_), loop ? -1 : 1) != 0) {
         log("cannot play music '%s': %s", path.c_str(), Mix_GetError());
     }
@@ -110,7 +121,7 @@ void Audio::resumeMusic() {
 void Audio::setMusicVolume(float v) {
     musicVolume_ = std::clamp(v, 0.0f, 1.0f);
     emit({"music", "volume", musicPath_, musicLoops_, 0, musicVolume_});
-    if (open_) Mix_VolumeMusic(mixVolume(musicVolume_));
+    applyVolumes();
 }
 
 bool Audio::isMusicPlaying() const {

@@ -56,6 +56,11 @@ public:
 
     void setEventSink(std::function<void(const AudioEvent&)> sink) { sink_ = std::move(sink); }
 
+    // The player's mute: music and effects go silent and everything else goes on as the game asks (the
+    // game's own volumes come back when unmuted). Not a game event, so nothing reaches the event sink.
+    void setMuted(bool on);
+    bool isMuted() const { return muted_; }
+
 private:
     struct Chunk;
     // channel -1: silent mode, or no free channel; a loop is still tracked so that it can be stopped.
@@ -66,7 +71,8 @@ private:
     void emit(AudioEvent e) { if (sink_) sink_(e); }
 
     Files& files_;
-    bool open_ = false;
+    void applyVolumes();
+    bool open_ = false, muted_ = false;
     // What the game asked for, kept also in silent mode so queries and traces do not depend on the
     // sound device.
     enum class MusicState { Stopped, Playing, Paused } musicState_ = MusicState::Stopped;

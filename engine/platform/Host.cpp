@@ -2,11 +2,50 @@
 
 #include <SDL.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <thread>
 
 #include "engine/render/Renderer.h"
 #include "engine/scene/Stage.h"
 
 namespace engine {
+namespace {
+
+// The game's picture: 960 x 1280 points.
+constexpr Size kPicture{960, 1280};
+
+// SDL's stand-in video drivers open "windows" nobody can see: with one of these there is no display.
+bool isDisplayless(const char* driver) {
+    if (!driver) return true;
+    const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+    // Someone who named the driver on purpose gets it.
+    if (asked && SDL_strcasecmp(asked, driver) == 0) return false;
+    return SDL_strcasecmp(driver, "offscreen") == 0 || SDL_strcasecmp(driver, "dummy") == 0 ||
+           SDL_strcasecmp(driver, "evdev") == 0;
+}
+
+// About 80 % of the display's height, at the picture's 3:4, inside the usable part of the screen.
+std::pair<int, int> fittingWindowSize() {
+    SDL_DisplayMode mode;
+    SDL_Rect usable;
+    int h = 640;
+    if (SDL_GetDesktopDisplayMode(0, &mode) == 0 && mode.h > 0) h = int(mode.h * 0.8);
+    if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.h > 0) h = std::min(h, usable.h);
+    h = std::max(h, Host::kMinWindowHeight);
+    return {int(std::lround(h * kPicture.w / kPicture.h)), h};
+}
+
+}  // namespace
+
+PictureArea PictureArea::fit(int tw, int th, Size picture, bool stretch) {
+    if (stretch || tw <= 0 || th <= 0) return {0, 0, std::max(tw, 0), std::max(th, 0)};
+    const double scale = std::min(double(tw) / picture.w, double(th) / picture.h);
+    const int w = std::clamp(int(std::lround(picture.w * scale)), 1, tw);
+    const int h = std::clamp(int(std::lround(picture.h * scale)), 1, th);
+    return {(tw - w) / 2, (th - h) / 2, w, h};
+}
 
 Host::~Host() {
     destroyRenderer();
@@ -25,19 +64,28 @@ bool Host::open(Mode mode, int width, int height, const std::string& title, std:
         SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     }
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-        error = std::string("cannot start SDL video: ") + SDL_GetError();
+        error = mode == Mode::Window ? std::string("no display to open a window on (") + SDL_GetError() +
+                                           "); use --headless to run without one"
+                                     : std::string("cannot start SDL video: ") + SDL_GetError();
         return false;
     }
     sdlStarted_ = true;
+    if (mode == Mode::Window && isDisplayless(SDL_GetCurrentVideoDriver())) {
+        error = "no display to open a window on (DISPLAY and WAYLAND_DISPLAY are not set); use --headless to "
+                "run without one";
+        return false;
+    }
     // Sound is optional: without an audio device the game plays silently.
     SDL_InitSubSystem(SDL_INIT_AUDIO);
     if (mode == Mode::Window) {
+        if (width <= 0 || height <= 0) std::tie(width, height) = fittingWindowSize();
         window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
                                    SDL_WINDOW_RESIZABLE);
         if (!window_) {
             error = std::string("cannot open a window: ") + SDL_GetError();
             return false;
         }
+        SDL_SetWindowMinimumSize(window_, kMinWindowWidth, kMinWindowHeight);
     } else {
         surface_ = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_RGBA32);
         if (!surface_) {
@@ -45,13 +93,15 @@ bool Host::open(Mode mode, int width, int height, const std::string& title, std:
             return false;
         }
     }
-    lastTicks_ = SDL_GetPerformanceCounter();
+    nextFrame_ = std::chrono::steady_clock::now();
     return makeRenderer(error);
 }
 
 bool Host::makeRenderer(std::string& error) {
     if (window_) {
-        sdl_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
+        // The display's refresh paces presenting where the driver can; paceFrame keeps game time.
+        sdl_ = SDL_CreateRenderer(window_, -1,
+                                  SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC | SDL_RENDERER_TARGETTEXTURE);
         if (!sdl_) sdl_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE | SDL_RENDERER_TARGETTEXTURE);
     } else {
         sdl_ = SDL_CreateSoftwareRenderer(surface_);
@@ -62,7 +112,7 @@ bool Host::makeRenderer(std::string& error) {
     }
     SDL_SetRenderDrawBlendMode(sdl_, SDL_BLENDMODE_BLEND);
     renderer_ = std::make_unique<Renderer>(sdl_);
-    renderer_->setViewport({960, 1280}, pixelWidth(), pixelHeight());
+    renderer_->setViewport(kPicture, pixelWidth(), pixelHeight());
     return true;
 }
 
@@ -77,38 +127,96 @@ bool Host::remakeRenderer(std::string& error) {
     return makeRenderer(error);
 }
 
-int Host::pixelWidth() const {
+PictureArea Host::pictureArea() const {
     int w = 0, h = 0;
     if (sdl_) SDL_GetRendererOutputSize(sdl_, &w, &h);
-    else if (surface_) w = surface_->w;
-    return w;
+    else if (surface_) w = surface_->w, h = surface_->h;
+    // Headless the surface is the game's screen, whatever its shape.
+    return PictureArea::fit(w, h, kPicture, stretch_ || !window_);
 }
 
-int Host::pixelHeight() const {
-    int w = 0, h = 0;
-    if (sdl_) SDL_GetRendererOutputSize(sdl_, &w, &h);
-    else if (surface_) h = surface_->h;
-    return h;
+int Host::pixelWidth() const { return pictureArea().w; }
+
+int Host::pixelHeight() const { return pictureArea().h; }
+
+void Host::setIcon(const Image& icon) {
+    if (!window_ || icon.width <= 0 || icon.height <= 0) return;
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint8_t*>(icon.rgba.data()), icon.width,
+                                                        icon.height, 32, icon.width * 4, SDL_PIXELFORMAT_RGBA32);
+    if (!s) return;
+    SDL_SetWindowIcon(window_, s);
+    SDL_FreeSurface(s);
+}
+
+bool Host::isFullscreen() const {
+    return window_ && (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0;
+}
+
+void Host::toggleFullscreen() {
+    if (window_) SDL_SetWindowFullscreen(window_, isFullscreen() ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+}
+
+void Host::drawScene(Stage& stage) {
+    SDL_SetRenderTarget(sdl_, nullptr);
+    SDL_RenderSetViewport(sdl_, nullptr);
+    renderer_->clear();  // the whole target: the bars stay black
+    const PictureArea a = pictureArea();
+    renderer_->setViewportRect(stage.winSize(), a.x, a.y, a.w, a.h);
+    stage.draw(*renderer_);
 }
 
 void Host::draw(Stage& stage) {
     if (!renderer_) return;
-    SDL_SetRenderTarget(sdl_, nullptr);
-    renderer_->setViewport(stage.winSize(), pixelWidth(), pixelHeight());
-    renderer_->clear();
-    stage.draw(*renderer_);
+    drawScene(stage);
     if (window_) SDL_RenderPresent(sdl_);
 }
 
 Image Host::capture(Stage& stage) {
     if (!renderer_) return {};
-    SDL_SetRenderTarget(sdl_, nullptr);
-    renderer_->setViewport(stage.winSize(), pixelWidth(), pixelHeight());
-    renderer_->clear();
-    stage.draw(*renderer_);
+    drawScene(stage);
     Image img = renderer_->readPixels();
     if (window_) SDL_RenderPresent(sdl_);
     return img;
+}
+
+Vec2 Host::windowScale() const {
+    if (!window_ || !sdl_) return {1, 1};
+    int ww = 0, wh = 0, pw = 0, ph = 0;
+    SDL_GetWindowSize(window_, &ww, &wh);
+    SDL_GetRendererOutputSize(sdl_, &pw, &ph);
+    if (ww <= 0 || wh <= 0 || pw <= 0 || ph <= 0) return {1, 1};
+    return {float(pw) / float(ww), float(ph) / float(wh)};
+}
+
+std::optional<Vec2> Host::windowToView(Vec2 p) const {
+    const Vec2 s = windowScale();
+    const Vec2 px{p.x * s.x, p.y * s.y};
+    const PictureArea a = pictureArea();
+    if (!a.contains(px)) return std::nullopt;
+    return Vec2{px.x - float(a.x), px.y - float(a.y)};
+}
+
+Vec2 Host::viewToWindow(Vec2 v) const {
+    const Vec2 s = windowScale();
+    const PictureArea a = pictureArea();
+    return {(v.x + float(a.x)) / s.x, (v.y + float(a.y)) / s.y};
+}
+
+void Host::windowTouch(TouchPhase phase, Vec2 p, const Events& events) {
+    if (phase == TouchPhase::Began) {
+        const auto view = windowToView(p);
+        pressOnPicture_ = view.has_value();
+        if (view && events.touch) events.touch(TouchPhase::Began, *view);
+        return;
+    }
+    if (!pressOnPicture_) return;  // the press began on a bar
+    if (phase == TouchPhase::Ended || phase == TouchPhase::Cancelled) pressOnPicture_ = false;
+    // A drag that leaves the picture goes on along its edge.
+    const Vec2 s = windowScale();
+    const PictureArea a = pictureArea();
+    const Vec2 view{std::clamp(p.x * s.x - float(a.x), 0.0f, float(std::max(a.w - 1, 0))),
+                    std::clamp(p.y * s.y - float(a.y), 0.0f, float(std::max(a.h - 1, 0)))};
+    if (events.touch) events.touch(phase, view);
 }
 
 void Host::pollEvents(const Events& events) {
@@ -125,27 +233,36 @@ void Host::pollEvents(const Events& events) {
         case SDL_MOUSEBUTTONDOWN:
             if (e.button.button == SDL_BUTTON_LEFT && !mouseDown_) {
                 mouseDown_ = true;
-                call(events.touch, TouchPhase::Began, Vec2{float(e.button.x), float(e.button.y)});
+                windowTouch(TouchPhase::Began, Vec2{float(e.button.x), float(e.button.y)}, events);
             }
             break;
         case SDL_MOUSEMOTION:
-            if (mouseDown_) call(events.touch, TouchPhase::Moved, Vec2{float(e.motion.x), float(e.motion.y)});
+            if (mouseDown_) windowTouch(TouchPhase::Moved, Vec2{float(e.motion.x), float(e.motion.y)}, events);
             break;
         case SDL_MOUSEBUTTONUP:
             if (e.button.button == SDL_BUTTON_LEFT && mouseDown_) {
                 mouseDown_ = false;
-                call(events.touch, TouchPhase::Ended, Vec2{float(e.button.x), float(e.button.y)});
+                windowTouch(TouchPhase::Ended, Vec2{float(e.button.x), float(e.button.y)}, events);
             }
             break;
-        case SDL_KEYDOWN:
-            if (!e.key.repeat && (e.key.keysym.sym == SDLK_ESCAPE || e.key.keysym.sym == SDLK_BACKSPACE ||
-                                  e.key.keysym.sym == SDLK_AC_BACK))
-                call(events.back);
+        case SDL_KEYDOWN: {
+            if (e.key.repeat) break;
+            const SDL_Keycode key = e.key.keysym.sym;
+            const Uint16 mods = e.key.keysym.mod;
+            if (key == SDLK_ESCAPE || key == SDLK_BACKSPACE || key == SDLK_AC_BACK) call(events.back);
+            else if (key == SDLK_F11 || ((key == SDLK_RETURN || key == SDLK_KP_ENTER) && (mods & KMOD_ALT)))
+                toggleFullscreen();
+            else if (key == SDLK_m && !(mods & (KMOD_CTRL | KMOD_ALT | KMOD_GUI))) call(events.mute);
             break;
+        }
         case SDL_WINDOWEVENT:
             switch (e.window.event) {
             case SDL_WINDOWEVENT_SIZE_CHANGED:
                 call(events.resized, pixelWidth(), pixelHeight());
+                call(events.exposed);
+                break;
+            case SDL_WINDOWEVENT_EXPOSED:
+                call(events.exposed);
                 break;
             case SDL_WINDOWEVENT_MINIMIZED:
                 call(events.background);
@@ -159,7 +276,7 @@ void Host::pollEvents(const Events& events) {
                     mouseDown_ = false;
                     int x = 0, y = 0;
                     SDL_GetMouseState(&x, &y);
-                    call(events.touch, TouchPhase::Cancelled, Vec2{float(x), float(y)});
+                    windowTouch(TouchPhase::Cancelled, Vec2{float(x), float(y)}, events);
                 }
                 break;
             default:
@@ -172,11 +289,22 @@ void Host::pollEvents(const Events& events) {
     }
 }
 
-void Host::paceFrame(double frameSeconds) {
-    const double frequency = double(SDL_GetPerformanceFrequency());
-    const double spent = double(SDL_GetPerformanceCounter() - lastTicks_) / frequency;
-    if (spent < frameSeconds) SDL_Delay(Uint32((frameSeconds - spent) * 1000.0));
-    lastTicks_ = SDL_GetPerformanceCounter();
+bool Host::paceFrame(double frameSeconds) {
+    using Clock = std::chrono::steady_clock;
+    const auto step = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(frameSeconds));
+    const auto now = Clock::now();
+    nextFrame_ += step;
+    if (now < nextFrame_) {
+        // The deadlines are absolute, so a sleep that overshoots is made up by the next one.
+        std::this_thread::sleep_until(nextFrame_);
+        return true;
+    }
+    if (now - nextFrame_ > step * 8) {
+        // A long stall (a dragged window, a slow machine): do not race to catch up; start again.
+        nextFrame_ = now;
+        return true;
+    }
+    return now - nextFrame_ < step;
 }
 
 }  // namespace engine

@@ -1,8 +1,14 @@
 #pragma once
 // The desktop back end: SDL video and audio with either a resizable window or, headless, SDL's dummy
 // drivers and a software surface. It owns the SDL renderer the engine's Renderer draws through.
+//
+// In a window the game's 3:4 picture is shown whole in the largest 3:4 area that fits (the picture
+// area), with black bars around it; the game sees a surface of exactly that area. With stretch on, the
+// picture area is the whole window and the picture is stretched to it.
+#include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "engine/core/Geometry.h"
@@ -18,60 +24,96 @@ namespace engine {
 
 class Stage;
 
+// Where the picture goes inside a target of tw x th pixels: the largest area of the picture's aspect
+// ratio, centred (or all of it when stretched).
+struct PictureArea {
+    int x = 0, y = 0, w = 0, h = 0;
+    static PictureArea fit(int tw, int th, Size picture, bool stretch);
+    bool contains(Vec2 p) const { return p.x >= x && p.y >= y && p.x < x + w && p.y < y + h; }
+};
+
 class Host {
 public:
     enum class Mode { Headless, Window };
+    // The smallest window, in window points: the picture stays large enough to touch.
+    static constexpr int kMinWindowWidth = 240, kMinWindowHeight = 320;
 
     Host() = default;
     ~Host();
     Host(const Host&) = delete;
     Host& operator=(const Host&) = delete;
 
-    // Starts SDL and makes the drawing target of w x h pixels. False with a message on failure.
+    // Starts SDL and makes the drawing target of w x h pixels. A window of 0 x 0 is sized to about 80 %
+    // of the display's height at 3:4. Without a display a window cannot open: false with a message, as
+    // for any other failure.
     bool open(Mode mode, int width, int height, const std::string& title, std::string& error);
     bool isOpen() const { return sdl_ != nullptr; }
     Mode mode() const { return mode_; }
     Renderer* renderer() const { return renderer_.get(); }
-    // Size of the drawing target in pixels (the window's drawable area).
+    // Size of the surface the game sees, in pixels: the picture area of a window, the headless surface.
     int pixelWidth() const;
     int pixelHeight() const;
+    // The picture area inside the window's drawable pixels (the whole surface headless).
+    PictureArea pictureArea() const;
+
+    // Bars around the picture (the default) or the picture stretched over the whole window.
+    void setStretch(bool on) { stretch_ = on; }
+    // The window's icon (RGBA); ignored headless.
+    void setIcon(const Image& icon);
+    void toggleFullscreen();
+    bool isFullscreen() const;
 
     // The graphics context is lost and made again: the SDL renderer and every texture made on it go,
     // a new one takes its place. Drop the textures' GPU copies before calling this.
     bool remakeRenderer(std::string& error);
 
-    // Draws the stage's running scene over the whole target (exact-fit stretch); a window shows it.
+    // Draws the stage's running scene into the picture area; a window shows it.
     void draw(Stage& stage);
-    // Draws the running scene and reads the frame back.
+    // Draws the running scene and reads the picture area back.
     Image capture(Stage& stage);
 
-    // What the window reports. Touch points are in view pixels (origin top-left).
+    // What the window reports. Touch points are in the game's view pixels (origin top-left of the
+    // picture area).
     struct Events {
         std::function<void(TouchPhase, Vec2)> touch;
         std::function<void()> back;
         std::function<void()> close;
         std::function<void()> background;
         std::function<void()> foreground;
-        std::function<void(int, int)> resized;
+        std::function<void(int, int)> resized;  // the new size of the picture area
+        std::function<void()> mute;             // the player toggled the sound
+        std::function<void()> exposed;          // the window must be drawn again
     };
     // Handles every pending window event (a headless host has none).
     void pollEvents(const Events& events);
 
-    // Window loop pacing: sleeps away what is left of `frameSeconds` since the previous call, so frames
-    // never run faster than real time.
-    void paceFrame(double frameSeconds);
+    // The mouse in window points (what SDL reports) to view pixels of the picture area; nothing on a bar.
+    std::optional<Vec2> windowToView(Vec2 windowPoint) const;
+    Vec2 viewToWindow(Vec2 view) const;
+    // One mouse phase at a window point, as a pressed mouse gives it: a press on a bar goes nowhere, and
+    // so does the rest of that press; a press on the picture keeps its phases, clamped to the picture.
+    void windowTouch(TouchPhase phase, Vec2 windowPoint, const Events& events);
+
+    // Window loop pacing against a steady clock: waits until the next frame of `frameSeconds` is due,
+    // so that n frames take n * frameSeconds of real time. Returns false when the loop is behind by a
+    // frame or more (the caller may skip drawing to catch up); after a long stall the clock restarts.
+    bool paceFrame(double frameSeconds);
 
 private:
     bool makeRenderer(std::string& error);
     void destroyRenderer();
+    void drawScene(Stage& stage);
+    // Window points to drawable pixels (they differ on high-density displays).
+    Vec2 windowScale() const;
 
     Mode mode_ = Mode::Headless;
     SDL_Window* window_ = nullptr;
     SDL_Surface* surface_ = nullptr;  // headless target
     SDL_Renderer* sdl_ = nullptr;
     std::unique_ptr<Renderer> renderer_;
-    bool sdlStarted_ = false, mouseDown_ = false;
-    unsigned long long lastTicks_ = 0;
+    bool sdlStarted_ = false, stretch_ = false;
+    bool mouseDown_ = false, pressOnPicture_ = false;
+    std::chrono::steady_clock::time_point nextFrame_{};
 };
 
 }  // namespace engine

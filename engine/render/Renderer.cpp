@@ -32,6 +32,15 @@ void Renderer::setViewport(Size design, int pw, int ph) {
     applyClip();
 }
 
+void Renderer::setViewportRect(Size design, int x, int y, int pw, int ph) {
+    design_ = design;
+    pw_ = std::max(pw, 1);
+    ph_ = std::max(ph, 1);
+    const SDL_Rect r{x, y, pw_, ph_};
+    SDL_RenderSetViewport(sdl_, &r);
+    applyClip();
+}
+
 Vec2 Renderer::toPixels(Vec2 w) const {
     return {w.x * float(pw_) / design_.w, (design_.h - w.y) * float(ph_) / design_.h};
 }

@@ -27,6 +27,8 @@ public:
 
     // Maps design points (w x h) onto a target of pw x ph pixels.
     void setViewport(Size design, int pw, int ph);
+    // The same onto the pw x ph pixels at (x, y) of the target (a picture with bars around it).
+    void setViewportRect(Size design, int x, int y, int pw, int ph);
     Size design() const { return design_; }
     int pixelWidth() const { return pw_; }
     int pixelHeight() const { return ph_; }

@@ -9,7 +9,10 @@ TEST(Options, Defaults) {
     ASSERT_TRUE(r.options);
     EXPECT_FALSE(r.options->headless);
     EXPECT_EQ(r.options->seed, 1u);
-    EXPECT_EQ(r.options->surfaceSize(), (std::pair{480, 640}));
+    // The window is sized to the display when it opens.
+    EXPECT_EQ(r.options->surfaceSize(), (std::pair{0, 0}));
+    EXPECT_FALSE(r.options->stretch);
+    EXPECT_TRUE(r.options->logLevel.empty());
     auto h = parseOptions({"--headless"});
     EXPECT_EQ(h.options->surfaceSize(), (std::pair{960, 1280}));
 }
@@ -18,7 +21,8 @@ TEST(Options, ReadsEveryOption) {
     auto r = parseOptions({"--headless", "--assets", "pack", "--data-dir=data", "--script", "-", "--trace", "t.jsonl",
                            "--frame-size", "480x640", "--seed", "42", "--set-setting", "level=4", "--set-setting",
                            "UserConsent=true", "--start-scene", "PopUp", "--monkey", "3000", "--monkey-seed=9",
-                           "--draw-every-frame"});
+                           "--draw-every-frame", "--stretch", "--fullscreen", "--log-level", "debug", "--check-assets=pack2",
+                           "--allow-missing-assets"});
     ASSERT_TRUE(r.options) << r.error;
     const auto& o = *r.options;
     EXPECT_TRUE(o.headless);
@@ -35,6 +39,11 @@ TEST(Options, ReadsEveryOption) {
     EXPECT_EQ(o.monkeyEvents, 3000);
     EXPECT_EQ(o.monkeySeed, 9u);
     EXPECT_TRUE(o.drawEveryFrame);
+    EXPECT_TRUE(o.stretch);
+    EXPECT_TRUE(o.fullscreen);
+    EXPECT_EQ(o.logLevel, "debug");
+    EXPECT_EQ(o.checkAssets, "pack2");
+    EXPECT_TRUE(o.allowMissingAssets);
 }
 
 TEST(Options, RejectsBadCommandLines) {
@@ -56,6 +65,10 @@ TEST(Options, RejectsBadCommandLines) {
         {"--data-dir="},
         {"--demo", "--script", "s.txt"},
         {"--script", "s.txt", "--demo-script", "d.txt"},
+        {"--log-level", "loud"},
+        {"--log-level"},
+        {"--stretch=1"},
+        {"--check-assets="},
     };
     for (const auto& args : cases) {
         auto r = parseOptions(args);

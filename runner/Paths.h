@@ -1,0 +1,20 @@
+#pragma once
+// Where the program finds what it ships with: the picture pack and the window's icon. An installed
+// program keeps them under <prefix>/share beside its <prefix>/bin; a build tree keeps them beside the
+// program. Looking next to the program first means a copied or installed program keeps its pictures.
+#include <string>
+#include <vector>
+
+namespace runner {
+
+// The folder the running program is in (empty when it cannot be told).
+std::string programDir();
+// Asset folders to try, best first, for a program in `programDir`: the installed pack, the pack beside
+// the program, the pack this build generated, ./assets.
+std::vector<std::string> assetCandidates(const std::string& programDir);
+// The first candidate that is a folder (the last one when none is).
+std::string defaultAssets();
+// The window's icon, or empty when none is found.
+std::string iconPath();
+
+}  // namespace runner
