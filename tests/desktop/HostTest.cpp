@@ -1,0 +1,117 @@
+// The window host's picture area and its mapping of the mouse, on SDL's stand-in video driver (a
+// window nobody sees, but with a real size and the real event path of the host).
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <vector>
+
+#include "engine/platform/Host.h"
+
+namespace {
+
+using engine::Host;
+using engine::PictureArea;
+using engine::TouchPhase;
+using engine::Vec2;
+
+TEST(PictureArea, LargestThreeByFourAreaCentred) {
+    struct Case {
+        int tw, th;
+        bool stretch;
+        PictureArea want;
+    };
+    const Case cases[] = {
+        {480, 640, false, {0, 0, 480, 640}},        // exactly 3:4
+        {960, 540, false, {277, 0, 405, 540}},      // 16:9: bars left and right
+        {600, 1200, false, {0, 200, 600, 800}},     // tall: bars above and below
+        {1920, 1080, false, {555, 0, 810, 1080}},   // a fullscreen 1080p display
+        {961, 1280, false, {0, 0, 960, 1280}},      // one spare column stays on the right
+        {960, 540, true, {0, 0, 960, 540}},         // stretched: the whole window
+        {1, 1, false, {0, 0, 1, 1}},                // never empty
+    };
+    for (const auto& c : cases) {
+        const PictureArea a = PictureArea::fit(c.tw, c.th, {960, 1280}, c.stretch);
+        EXPECT_EQ((std::vector{a.x, a.y, a.w, a.h}), (std::vector{c.want.x, c.want.y, c.want.w, c.want.h}))
+            << c.tw << "x" << c.th << (c.stretch ? " stretched" : "");
+    }
+}
+
+class WindowHost : public ::testing::Test {
+protected:
+    struct Seen {
+        TouchPhase phase;
+        Vec2 view;
+    };
+    void open(int w, int h, bool stretch = false) {
+        host.setStretch(stretch);
+        std::string error;
+        ASSERT_TRUE(host.open(Host::Mode::Window, w, h, "host test", error)) << error;
+        events.touch = [this](TouchPhase p, Vec2 v) { seen.push_back({p, v}); };
+    }
+    Host host;
+    Host::Events events;
+    std::vector<Seen> seen;
+};
+
+TEST_F(WindowHost, SixteenByNineWindowShowsTheGameAThreeByFourSurface) {
+    open(960, 540);
+    EXPECT_EQ(host.pixelWidth(), 405);
+    EXPECT_EQ(host.pixelHeight(), 540);
+    // The centre of the window is the centre of the picture; its left edge is the bar's end.
+    EXPECT_EQ(host.windowToView({480, 270}).value().x, 480.0f - 277.0f);
+    EXPECT_EQ(host.windowToView({277, 0}).value().x, 0.0f);
+    EXPECT_FALSE(host.windowToView({276, 270}));  // last column of the left bar
+    EXPECT_FALSE(host.windowToView({682, 270}));  // first column of the right bar
+    for (Vec2 v : {Vec2{0, 0}, Vec2{404, 539}, Vec2{200.5f, 100.25f}}) {
+        const auto back = host.windowToView(host.viewToWindow(v));
+        ASSERT_TRUE(back);
+        EXPECT_FLOAT_EQ(back->x, v.x);
+        EXPECT_FLOAT_EQ(back->y, v.y);
+    }
+}
+
+TEST_F(WindowHost, APressOnABarReachesNothingWhereverItGoes) {
+    open(960, 540);
+    host.windowTouch(TouchPhase::Began, {100, 270}, events);
+    host.windowTouch(TouchPhase::Moved, {480, 270}, events);  // dragged onto the picture
+    host.windowTouch(TouchPhase::Ended, {480, 270}, events);
+    EXPECT_TRUE(seen.empty());
+    // The next press, on the picture, is a touch with all its phases.
+    host.windowTouch(TouchPhase::Began, {480, 270}, events);
+    host.windowTouch(TouchPhase::Ended, {480, 300}, events);
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0].phase, TouchPhase::Began);
+    EXPECT_FLOAT_EQ(seen[0].view.x, 203);
+    EXPECT_EQ(seen[1].phase, TouchPhase::Ended);
+    EXPECT_FLOAT_EQ(seen[1].view.y, 300);
+}
+
+TEST_F(WindowHost, ADragOffThePictureEndsOnItsEdge) {
+    open(960, 540);
+    host.windowTouch(TouchPhase::Began, {480, 270}, events);
+    host.windowTouch(TouchPhase::Moved, {900, 600}, events);   // over the right bar and below the window
+    host.windowTouch(TouchPhase::Ended, {-20, -5}, events);    // past the left edge
+    ASSERT_EQ(seen.size(), 3u);
+    EXPECT_FLOAT_EQ(seen[1].view.x, 404);
+    EXPECT_FLOAT_EQ(seen[1].view.y, 539);
+    EXPECT_FLOAT_EQ(seen[2].view.x, 0);
+    EXPECT_FLOAT_EQ(seen[2].view.y, 0);
+}
+
+TEST_F(WindowHost, StretchedTheWholeWindowIsThePicture) {
+    open(960, 540, true);
+    EXPECT_EQ(host.pixelWidth(), 960);
+    EXPECT_EQ(host.pixelHeight(), 540);
+    host.windowTouch(TouchPhase::Began, {10, 270}, events);
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_FLOAT_EQ(seen[0].view.x, 10);
+}
+
+TEST_F(WindowHost, AWindowSizedToTheDisplayIsThreeByFour) {
+    open(0, 0);
+    const int w = host.pixelWidth(), h = host.pixelHeight();
+    EXPECT_GE(h, Host::kMinWindowHeight);
+    EXPECT_NEAR(double(w) / h, 0.75, 0.01);
+}
+
+}  // namespace

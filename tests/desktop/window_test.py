@@ -1,0 +1,99 @@
+#!/usr/bin/python3
+"""pebbletown's window: the same touches land on the same nodes whatever the window's shape, and without
+a display the program says so and stops at once.
+
+Usage: window_test.py PEBBLETOWN ASSET_DIR [unittest args]
+"""
+
+import json
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+RUNNER = ASSETS = None
+
+# Picture targets and bare points near the picture's corners, through a level and back.
+SCRIPT = """\
+wait 0.3
+tap "selection/3.png"
+expect-scene BabyBirthdayScene
+wait 1.2
+tap "4 baby birthday scene/tools/1.png"
+wait 0.3
+tap "4 baby birthday scene/tools/2.png"
+wait 0.3
+drag 30 30 930 1250 6 0.2
+tap 8 1272
+dump
+tap "others/home.png"
+wait 0.3
+expect-scene SelectionScene
+"""
+
+
+class Run(unittest.TestCase):
+    def setUp(self):
+        self.dir = tempfile.mkdtemp(prefix="pebble-window-")
+
+    def tearDown(self):
+        shutil.rmtree(self.dir, ignore_errors=True)
+
+    def run_runner(self, args, env=None, wrapper=(), timeout=120):
+        full_env = dict(os.environ)
+        full_env.update(env or {})
+        return subprocess.run(list(wrapper) + [RUNNER, "--assets", ASSETS] + args, capture_output=True,
+                              text=True, env=full_env, timeout=timeout, stdin=subprocess.DEVNULL)
+
+    def trace_of(self, name, *window_args):
+        script = os.path.join(self.dir, "s.txt")
+        with open(script, "w") as f:
+            f.write(SCRIPT)
+        trace = os.path.join(self.dir, name + ".jsonl")
+        data = os.path.join(self.dir, name + "-data")
+        r = self.run_runner(
+            ["--data-dir", data, "--start-scene", "SelectionScene", "--set-setting", "level=10",
+             "--set-setting", "UserConsent=true", "--script", script, "--trace", trace] + list(window_args),
+            env={"SDL_AUDIODRIVER": "dummy", "ASAN_OPTIONS": "detect_leaks=0"},
+            wrapper=["xvfb-run", "-a", "-s", "-screen 0 1280x1024x24"])
+        self.assertEqual(r.returncode, 0, r.stderr)
+        with open(trace) as f:
+            return [json.loads(line) for line in f]
+
+
+@unittest.skipUnless(shutil.which("xvfb-run"), "xvfb-run is not installed")
+class Window(Run):
+    def test_same_script_same_nodes_in_any_window_shape(self):
+        upright = self.trace_of("upright", "--frame-size", "480x640")
+        wide = self.trace_of("wide", "--frame-size", "960x540")
+        stretched = self.trace_of("stretched", "--frame-size", "960x540", "--stretch")
+        scenes = [e["class"] for e in upright if e["ev"] == "scene"]
+        self.assertEqual(scenes, ["SelectionScene", "BabyBirthdayScene", "SelectionScene"])
+        self.assertTrue(any(e["ev"] == "node" for e in upright))
+        # Every event, the dump's node boxes included, is the same.
+        self.assertEqual(wide, upright)
+        self.assertEqual(stretched, upright)
+
+
+class NoDisplay(Run):
+    def test_window_without_display_exits_1_at_once(self):
+        env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER")}
+        start = time.monotonic()
+        r = subprocess.run([RUNNER, "--assets", ASSETS, "--data-dir", os.path.join(self.dir, "d")],
+                           capture_output=True, text=True, env=env, timeout=30, stdin=subprocess.DEVNULL)
+        elapsed = time.monotonic() - start
+        self.assertEqual(r.returncode, 1, r.stderr)
+        lines = [l for l in r.stderr.splitlines() if l.startswith("pebbletown:")]
+        self.assertEqual(len(lines), 1, r.stderr)
+        self.assertIn("no display", lines[0])
+        self.assertIn("--headless", lines[0])
+        # Generous for a loaded machine; a program that plays invisibly runs until the 30 s timeout.
+        self.assertLess(elapsed, 5.0)
+
+
+if __name__ == "__main__":
+    RUNNER, ASSETS = sys.argv[1], sys.argv[2]
+    unittest.main(argv=[sys.argv[0]] + sys.argv[3:], verbosity=2)
