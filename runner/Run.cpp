@@ -1,8 +1,6 @@
 #include "runner/Run.h"
 
-#include <filesystem>
 #include <string>
-#include <system_error>
 
 #include "shell/Entry.h"
 #include "shell/SceneTable.h"
