@@ -125,13 +125,14 @@ void Session::back() { eng_.stage.dispatchBackKey(); }
 void Session::pause() {
     if (paused_) return;
     paused_ = true;
-    if (auto* app = engine::Application::instance()) app->applicationDidEnterBackground();
+    if (auto* app = engine::Application::instance()) app->enterBackground();
+    else eng_.stage.cancelAllTouches();
 }
 
 void Session::resume() {
     if (!paused_) return;
     paused_ = false;
-    if (auto* app = engine::Application::instance()) app->applicationWillEnterForeground();
+    if (auto* app = engine::Application::instance()) app->enterForeground();
 }
 
 Session::Result Session::loseContext() {

@@ -18,6 +18,11 @@ Application::~Application() {
 }
 Application* Application::instance() { return g_app; }
 
+void Application::enterBackground() {
+    if (hasCurrent()) current().stage.cancelAllTouches();
+    applicationDidEnterBackground();
+}
+
 // Our renderer draws through SDL's, which keeps its own shaders and vertex buffers, so the steps that
 // would rebuild those have nothing to do; the ones that matter reset SDL state and the GPU copies.
 namespace graphics {

@@ -12,6 +12,10 @@ public:
     static Application* instance();
     // Runs the launch hook; returns its result.
     bool run() { return applicationDidFinishLaunching(); }
+    // What a platform calls when the app goes to the background and comes back. Going away cancels
+    // every live touch first: their ends will not reach the game.
+    void enterBackground();
+    void enterForeground() { applicationWillEnterForeground(); }
 
     virtual bool applicationDidFinishLaunching() = 0;
     virtual void applicationDidEnterBackground() = 0;

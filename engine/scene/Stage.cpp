@@ -138,8 +138,25 @@ void Stage::dispatchTouches(TouchPhase phase, const std::vector<std::pair<int, V
         t.previousWorld = owner ? owner->lastWorld : t.world;
         touches.push_back(t);
     }
-    if (phase == TouchPhase::Began) dispatchBegan(*scene, touches);
-    else dispatchLater(phase, touches);
+    if (phase == TouchPhase::Began) {
+        // A down for an id that is still live means its end was lost: whoever holds the old touch
+        // hears it cancelled first, or it would wait for that end for good.
+        std::vector<Touch> stale;
+        for (const Touch& t : touches)
+            if (const TouchOwner* owner = ownerOf(t.id)) stale.push_back(lastTouchOf(*owner));
+        if (!stale.empty()) dispatchLater(TouchPhase::Cancelled, stale);
+        dispatchBegan(*scene, touches);
+    } else {
+        dispatchLater(phase, touches);
+    }
+}
+
+Touch Stage::lastTouchOf(const TouchOwner& owner) const {
+    Touch t;
+    t.id = owner.id;
+    t.world = t.previousWorld = owner.lastWorld;
+    t.view = worldToView(owner.lastWorld);
+    return t;
 }
 
 Stage::TouchOwner* Stage::ownerOf(int touchId) {
@@ -154,7 +171,7 @@ void Stage::dispatchBegan(Scene& scene, const std::vector<Touch>& touches) {
     std::vector<Touch> forLayers;
     const auto menus = topmostFirst<Menu>(&scene);
     for (const Touch& t : touches) {
-        std::erase_if(owners_, [&](const TouchOwner& o) { return o.id == t.id; });
+        std::erase_if(owners_, [&](const TouchOwner& o) { return o.id == t.id; });  // one id twice in a set
         bool claimed = false;
         for (const auto& m : menus) {
             if (m->isRunning() && m->touchBegan(t)) {
@@ -209,6 +226,13 @@ void Stage::dispatchLater(TouchPhase phase, const std::vector<Touch>& touches) {
         else if (phase == TouchPhase::Ended) layer->onTouchesEnded(set);
         else layer->onTouchesCancelled(set);
     }
+}
+
+void Stage::cancelAllTouches() {
+    if (owners_.empty()) return;
+    std::vector<Touch> live;
+    for (const TouchOwner& o : owners_) live.push_back(lastTouchOf(o));
+    dispatchLater(TouchPhase::Cancelled, live);
 }
 
 void Stage::dispatchBackKey() {

@@ -72,6 +72,9 @@ public:
     // topmost first. A layer gets moved/ended for the touches it got a began for.
     void dispatchTouches(TouchPhase phase, const std::vector<std::pair<int, Vec2>>& viewTouches);
     void dispatchBackKey();
+    // Cancels every live touch at its last point (the app went to the background: their ends will
+    // not come).
+    void cancelAllTouches();
     // Nodes that take touches (menus' items, touch layers), for the monkey's aim.
     std::vector<Node*> touchableNodes() const;
 
@@ -80,6 +83,7 @@ private:
     struct TouchOwner { int id; std::vector<Ref<Node>> receivers; Vec2 lastWorld; };
     void switchScene();
     TouchOwner* ownerOf(int touchId);
+    Touch lastTouchOf(const TouchOwner& owner) const;
     void dispatchBegan(Scene& scene, const std::vector<Touch>& touches);
     void dispatchLater(TouchPhase phase, const std::vector<Touch>& touches);
     Size frame_{960, 1280}, design_{960, 1280};

@@ -1,5 +1,6 @@
 #include "CoreFixture.h"
 #include "engine/input/Menu.h"
+#include "engine/platform/Application.h"
 
 namespace coretest {
 namespace {
@@ -13,8 +14,12 @@ public:
     void onTouchesBegan(const TouchSet& t) override { note("began", t); }
     void onTouchesMoved(const TouchSet& t) override { note("moved", t); }
     void onTouchesEnded(const TouchSet& t) override { note("ended", t); }
+    void onTouchesCancelled(const TouchSet& t) override {
+        note("cancelled", t);
+        if (const Touch* any = t.any()) lastCancelled = any->world;
+    }
     void onBackKey() override { journal_->push_back(name_ + " back"); }
-    Vec2 lastPrevious{};
+    Vec2 lastPrevious{}, lastCancelled{};
     std::function<void()> onBegan;
 
 private:
@@ -171,6 +176,78 @@ TEST_F(MenuTest, TouchesTheMenuDoesNotClaimGoToTheLayer) {
         menu->setEnabled(true);
         menu->setVisible(true);
     }
+}
+
+// The release of a touch can be lost (the app was in the background when the finger lifted). A new
+// down with the same id cancels the old touch first, wherever it went, so nothing waits for it for good.
+TEST_F(MenuTest, ADownForALiveIdCancelsTheOldTouchFirst) {
+    touch(TouchPhase::Began, inside);             // the menu holds id 1...
+    touch(TouchPhase::Began, inside);             // ...whose release never came
+    EXPECT_TRUE(item->isSelected());
+    touch(TouchPhase::Ended, inside);
+    EXPECT_EQ(fired, 1) << "the menu took the new touch";
+    EXPECT_TRUE(journal.empty());
+
+    touch(TouchPhase::Began, outside, 2);         // the layer holds id 2...
+    touch(TouchPhase::Moved, {650, 950}, 2);
+    touch(TouchPhase::Began, inside, 2);          // ...and the menu takes its next down
+    EXPECT_EQ(journal, (std::vector<std::string>{"layer began", "layer moved", "layer cancelled"}));
+    EXPECT_EQ(layer->lastCancelled, (Vec2{650, 950})) << "cancelled where the old touch was last";
+    touch(TouchPhase::Ended, inside, 2);
+    EXPECT_EQ(fired, 2);
+
+    journal.clear();
+    touch(TouchPhase::Began, inside, 3);          // the menu holds id 3...
+    touch(TouchPhase::Began, outside, 3);         // ...the next down of id 3 goes to the layer
+    EXPECT_FALSE(item->isSelected());
+    EXPECT_EQ(journal, (std::vector<std::string>{"layer began"}));
+    touch(TouchPhase::Ended, outside, 3);
+    touch(TouchPhase::Began, inside, 4);          // and the menu is free for the next finger
+    touch(TouchPhase::Ended, inside, 4);
+    EXPECT_EQ(fired, 3);
+}
+
+TEST_F(MenuTest, CancellingEveryTouchFreesMenusAndLayers) {
+    touch(TouchPhase::Began, inside, 1);
+    touch(TouchPhase::Began, outside, 2);
+    eng.stage.cancelAllTouches();
+    EXPECT_FALSE(item->isSelected());
+    EXPECT_EQ(journal, (std::vector<std::string>{"layer began", "layer cancelled"}));
+    // Their ends arrive later (or never): nobody hears them.
+    touch(TouchPhase::Ended, inside, 1);
+    touch(TouchPhase::Ended, outside, 2);
+    EXPECT_EQ(fired, 0);
+    EXPECT_EQ(journal.size(), 2u);
+    eng.stage.cancelAllTouches();                 // nothing live: nothing happens
+    EXPECT_EQ(journal.size(), 2u);
+    touch(TouchPhase::Began, inside, 1);
+    touch(TouchPhase::Ended, inside, 1);
+    EXPECT_EQ(fired, 1);
+}
+
+// Writes its hooks into the journal.
+class JournalApp : public Application {
+public:
+    explicit JournalApp(std::vector<std::string>* journal) : journal_(journal) {}
+    bool applicationDidFinishLaunching() override { return true; }
+    void applicationDidEnterBackground() override { journal_->push_back("app background"); }
+    void applicationWillEnterForeground() override { journal_->push_back("app foreground"); }
+
+private:
+    std::vector<std::string>* journal_;
+};
+
+TEST_F(MenuTest, GoingToTheBackgroundCancelsLiveTouchesBeforeTheHook) {
+    JournalApp app(&journal);
+    touch(TouchPhase::Began, inside, 1);
+    touch(TouchPhase::Began, outside, 2);
+    app.enterBackground();
+    app.enterForeground();
+    EXPECT_EQ(journal, (std::vector<std::string>{"layer began", "layer cancelled", "app background", "app foreground"}));
+    EXPECT_FALSE(item->isSelected());
+    touch(TouchPhase::Began, inside, 5);
+    touch(TouchPhase::Ended, inside, 5);
+    EXPECT_EQ(fired, 1);
 }
 
 TEST_F(MenuTest, ItemIsAsBigAsItsPictureAndNamesIt) {
