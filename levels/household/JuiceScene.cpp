@@ -21,6 +21,8 @@ constexpr Frac kPressUp{0.242742f, 0.543281f};
 // How far the fruit sinks into the juicer while it is pressed.
 constexpr float kFruitSink = 150.0f;
 constexpr double kJuiceStart = 1.5;
+// A fruit or the pusher let go under another picture glides back in this time.
+constexpr double kBackSeconds = 0.5;
 
 constexpr const char* kDropAtlas = "8 kitchen scene/juice/drop.plist";
 constexpr const char* kGlassAtlas = "8 kitchen scene/juice/glass.plist";
@@ -44,6 +46,7 @@ bool JuiceScene::init() {
     if (!GameLayer::init()) return false;
     setKeypadEnabled(true);
     buildLayout();
+    addTools();
     eyesClosed->runAction(blinkLoop());
     apple->runAction(pulseLoop(1, 0.8f, 1));
     hand->runAction(guideLoop(at(kHandFrom), at(kHandTo)));
@@ -98,66 +101,69 @@ ActionPtr JuiceScene::Animation(const char* format, int count, double delay) con
     return animateFrames(frameNames(format, stage + 1, count), delay, false);
 }
 
+// Each fruit in its turn, then the pusher, go onto the drop marker over the juicer.
+void JuiceScene::addTools() {
+    const auto back = [this](const DragTools::Row& row) { backIfCovered(row); };
+    // A fruit taken on its way back to the plate stops there.
+    const auto take = [](Sprite* fruit) {
+        playSound(kClick);
+        fruit->stopAllActions();
+    };
+    tools.add({.picture = apple, .home = apple->position(), .target = dropMarker,
+               .ready = [this] { return appleReady; },
+               .onTake = [this] {
+                   playSound(kClick);
+                   hand->setVisible(false);
+                   apple->stopAllActions();
+               },
+               .onArrival = [this] {
+                   appleReady = false;
+                   dropFruit(apple, at(kFruitRest));
+               },
+               .onRelease = back});
+    tools.add({.picture = strawberry, .home = strawberry->position(), .target = dropMarker,
+               .ready = [this] { return strawberryReady; },
+               .onTake = [this, take] { take(strawberry); },
+               .onArrival = [this] {
+                   strawberryReady = false;
+                   dropFruit(strawberry, at(kFruitRest));
+               },
+               .onRelease = back});
+    tools.add({.picture = banana, .home = banana->position(), .target = dropMarker,
+               .ready = [this] { return bananaReady; },
+               .onTake = [this, take] { take(banana); },
+               .onArrival = [this] {
+                   bananaReady = false;
+                   dropFruit(banana, at(kBananaRest));
+                   banana->setScaleX(0.95f);
+               },
+               .onRelease = back});
+    tools.add({.picture = pusher, .home = at(kPusherHome), .target = dropMarker,
+               .ready = [this] { return pusherReady; },
+               .onTake = [this] {
+                   playSound(kClick);
+                   pusher->stopAllActions();
+               },
+               .onArrival = [this] { press(); },
+               .onRelease = back});
+}
+
+void JuiceScene::backIfCovered(const DragTools::Row& row) {
+    if (DragTools::covered(row.picture)) DragTools::sendHome(row, kBackSeconds);
+}
+
 void JuiceScene::onTouchesBegan(const TouchSet& touches) {
     Vec2 p;
     if (!touchPoint(touches, p)) return;
     if (hit(homeButton, p)) changeSceneTo("SelectionScene");
-    if (appleReady && hit(apple, p)) {
-        playSound(kClick);
-        hand->setVisible(false);
-        apple->stopAllActions();
-        draggingApple = true;
-    }
-    if (strawberryReady && hit(strawberry, p)) {
-        playSound(kClick);
-        draggingStrawberry = true;
-    }
-    if (bananaReady && hit(banana, p)) {
-        playSound(kClick);
-        draggingBanana = true;
-    }
-    if (pusherReady && hit(pusher, p)) {
-        playSound(kClick);
-        pusher->stopAllActions();
-        draggingPusher = true;
-    }
+    tools.take(p);
 }
 
 void JuiceScene::onTouchesMoved(const TouchSet& touches) {
     engine::log("TouchesMoved.....");
     Vec2 p;
     if (!touchPoint(touches, p)) return;
-    p = household::insideWindow(p, winSize);
-    const Rect drop = dropMarker->boundingBox();
-    if (draggingPusher) {
-        pusher->setPosition(p);
-        if (pusher->boundingBox().intersects(drop)) press();
-    }
-    if (draggingApple) {
-        apple->setPosition(p);
-        if (apple->boundingBox().intersects(drop)) {
-            draggingApple = false;
-            appleReady = false;
-            dropFruit(apple, at(kFruitRest));
-        }
-    }
-    if (draggingBanana) {
-        banana->setPosition(p);
-        if (banana->boundingBox().intersects(drop)) {
-            draggingBanana = false;
-            bananaReady = false;
-            dropFruit(banana, at(kBananaRest));
-            banana->setScaleX(0.95f);
-        }
-    }
-    if (draggingStrawberry) {
-        strawberry->setPosition(p);
-        if (strawberry->boundingBox().intersects(drop)) {
-            draggingStrawberry = false;
-            strawberryReady = false;
-            dropFruit(strawberry, at(kFruitRest));
-        }
-    }
+    tools.move(household::insideWindow(p, winSize));
 }
 
 // The fruit glides onto the juicer and the pusher starts to pulse: it may be taken now.
@@ -168,7 +174,6 @@ void JuiceScene::dropFruit(Sprite* fruit, Vec2 rest) {
 }
 
 void JuiceScene::press() {
-    draggingPusher = false;
     pusherReady = false;
     pusher->runAction(sequence(moveTo(1, at(kPressOver)), delay(0.5),
                                moveTo(1, at(kPressDown)), moveTo(1, at(kPressUp)),
@@ -226,6 +231,6 @@ void JuiceScene::takeScreenShot() { takeLevelPhoto({}); }
 
 void JuiceScene::onTouchesEnded(const TouchSet&) {
     engine::log("TouchesEnded.....");
-    draggingStrawberry = draggingApple = draggingBanana = draggingPusher = false;
+    tools.release();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // Level 6, second scene: three juices. Each fruit in turn (apple, strawberry, banana) goes onto the
 // juicer, the pusher presses it, juice runs into the glass. The third juice ends the level.
+#include "app/DragTools.h"
 #include "app/GameLayer.h"
 
 class JuiceScene : public GameLayer {
@@ -23,13 +24,14 @@ public:
     // The same from k = stage + 1: the glass shows only the levels it has not shown yet.
     engine::ActionPtr Animation(const char* format, int count, double delay) const;
     void takeScreenShot();
-    void showParticle() {}
-    void openURL() {}
 
 private:
     void buildLayout();
+    void addTools();
     void dropFruit(engine::Sprite* fruit, engine::Vec2 rest);
     void press();
+    // A fruit or the pusher let go where it cannot be seen or touched goes back to its place.
+    void backIfCovered(const DragTools::Row& row);
 
     engine::Sprite* background = nullptr;
     engine::Sprite* girl = nullptr;
@@ -52,13 +54,10 @@ private:
     engine::Sprite* hand = nullptr;
     engine::Sprite* homeButton = nullptr;
 
+    DragTools tools;
     bool appleReady = true;
-    bool draggingApple = false;
     bool strawberryReady = false;
-    bool draggingStrawberry = false;
     bool bananaReady = false;
-    bool draggingBanana = false;
     bool pusherReady = false;
-    bool draggingPusher = false;
     int stage = 0;
 };

@@ -1,0 +1,56 @@
+#include "app/DragTools.h"
+
+#include "engine/actions/Action.h"
+
+const DragTools::Row* DragTools::take(engine::Vec2 p) {
+    if (holding()) return nullptr;
+    for (std::size_t i = 0; i < rows_.size(); ++i) {
+        Row& r = rows_[i];
+        if (r.ready && !r.ready()) continue;
+        const engine::Rect box = r.picture->boundingBox();
+        if (box.w <= 0 || box.h <= 0 || !box.contains(p)) continue;
+        held_ = i;
+        if (r.onTake) r.onTake();
+        return &r;
+    }
+    return nullptr;
+}
+
+bool DragTools::move(engine::Vec2 p) {
+    if (!holding()) return false;
+    Row& r = rows_[held_];
+    r.picture->setPosition(p);
+    if (r.target && r.picture->boundingBox().intersects(r.target->boundingBox())) {
+        held_ = kNone;
+        if (r.onArrival) r.onArrival();
+    }
+    return true;
+}
+
+void DragTools::release() {
+    if (!holding()) return;
+    Row& r = rows_[held_];
+    held_ = kNone;
+    if (r.onRelease) r.onRelease(r);
+}
+
+bool DragTools::covered(const engine::Node* picture) {
+    const engine::Node* parent = picture ? picture->parent() : nullptr;
+    if (!parent) return false;
+    const engine::Vec2 centre = picture->boundingBox().center();
+    bool above = false;  // siblings are kept in drawing order
+    for (const auto& sibling : parent->children()) {
+        if (sibling.get() == picture) {
+            above = true;
+            continue;
+        }
+        if (!above || !sibling->isVisible() || sibling->opacity() == 0) continue;
+        const engine::Rect box = sibling->boundingBox();
+        if (box.w > 0 && box.h > 0 && box.contains(centre)) return true;
+    }
+    return false;
+}
+
+void DragTools::sendHome(const Row& row, double seconds) {
+    row.picture->runAction(engine::moveTo(seconds, row.home));
+}

@@ -1,0 +1,44 @@
+#pragma once
+// The tools of a drag-to-target level, one row per tool: its picture, its home, the node it is dragged
+// onto, and what the level does when it is taken, when it arrives and when it is let go before that.
+// The level forwards its touches; one tool is held at a time and follows the finger.
+#include <functional>
+#include <vector>
+
+#include "engine/core/Geometry.h"
+#include "engine/scene/Sprite.h"
+
+class DragTools {
+public:
+    struct Row {
+        engine::Sprite* picture = nullptr;
+        engine::Vec2 home{};
+        const engine::Node* target = nullptr;  // the tool arrives when its box meets the target's box
+        std::function<bool()> ready;           // whether it may be taken now (empty: always)
+        std::function<void()> onTake;
+        std::function<void()> onArrival;       // the hold has ended already
+        std::function<void(const Row&)> onRelease;  // let go before arriving (empty: stays where it is)
+    };
+
+    void add(Row row) { rows_.push_back(std::move(row)); }
+
+    // Takes the first ready tool whose picture is under p (in the pictures' parent space); null when none.
+    const Row* take(engine::Vec2 p);
+    // The held tool follows p and arrives when it meets its target. False when nothing is held.
+    bool move(engine::Vec2 p);
+    // The finger lets go: the held tool's onRelease.
+    void release();
+    const Row* held() const { return held_ < rows_.size() ? &rows_[held_] : nullptr; }
+    bool holding() const { return held() != nullptr; }
+
+    // A picture whose centre lies under a visible picture drawn above it (a button, a machine, another
+    // thing) cannot be seen, and a touch there reaches the one on top.
+    static bool covered(const engine::Node* picture);
+    // The picture glides back to its home in `seconds`.
+    static void sendHome(const Row& row, double seconds);
+
+private:
+    static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+    std::vector<Row> rows_;
+    std::size_t held_ = kNone;
+};
