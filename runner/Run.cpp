@@ -98,6 +98,7 @@ int Run::go(const Script& script) {
         if (o_.fullscreen) host_.toggleFullscreen();
     }
     eng_.renderer = host_.renderer();
+    eng_.waitForWritesEachFrame = mode == engine::Host::Mode::Headless;
     eng_.audio.open();
     // The player's mute from an earlier run (older settings files have none: sound on).
     eng_.audio.setMuted(eng_.settings.getBool(runner::Session::kMutedKey));
@@ -140,8 +141,9 @@ int Run::fail(int status, const std::string& message) {
 }
 
 int Run::finish(TraceSinks& sinks, int status, std::string message, Session* session) {
-    // Ending, like the platform's exit, writes what was set but not yet flushed. Progress that could
-    // not be written is a failed run, whatever else happened.
+    // Ending, like the platform's exit, writes what was set but not yet flushed, and the pictures
+    // still being written. Progress that could not be written is a failed run, whatever else happened.
+    eng_.reportFinishedWrites(true);
     if (session && !session->flushStorage() && status == kExitOk) {
         status = kExitFailure;
         message = "the progress could not be written at exit";

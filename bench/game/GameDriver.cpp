@@ -116,6 +116,7 @@ GameRun::GameRun(const runner::Options& o, const std::string& dataDir) {
     std::string error;
     if (!host_.open(engine::Host::Mode::Headless, w, h, "Pebble Town", error)) fatal(error);
     eng_.renderer = host_.renderer();
+    eng_.waitForWritesEachFrame = true;  // as the headless runner: the photo is on disk at the frame's end
     eng_.audio.open();
     pebbleNativeInit(host_.pixelWidth(), host_.pixelHeight());
     if (!o.startScene.empty()) {

@@ -1,5 +1,6 @@
 #include "engine/platform/Engine.h"
 
+#include "engine/core/Log.h"
 #include "engine/core/Ref.h"
 
 namespace engine {
@@ -30,6 +31,13 @@ void Engine::openStorage(const std::string& assetRoot, const std::string& writab
 void Engine::frame(double dt) {
     time += dt;
     stage.tick(dt);
+}
+
+void Engine::reportFinishedWrites(bool wait) {
+    for (const PictureWriter::Finished& f : pictureWriter.takeFinished(wait)) {
+        if (f.ok) Files::reportChange("write", f.path);
+        else log("cannot write '%s': %s", f.path.c_str(), f.error.c_str());
+    }
 }
 
 void Engine::releaseUnusedPictures() {

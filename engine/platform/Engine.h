@@ -8,6 +8,7 @@
 #include "engine/audio/Audio.h"
 #include "engine/core/Random.h"
 #include "engine/render/Atlas.h"
+#include "engine/render/PictureWriter.h"
 #include "engine/render/TextureStore.h"
 #include "engine/scene/Clock.h"
 #include "engine/scene/Stage.h"
@@ -26,7 +27,9 @@ struct Engine {
 
     Files files;
     Settings settings;
-    TextureStore textures{files};
+    // Canvases save through it; the store waits for a picture being written before reading it.
+    PictureWriter pictureWriter;
+    TextureStore textures{files, &pictureWriter};
     AtlasCache atlases{files, textures};
     Audio audio{files};
     Random random;
@@ -37,6 +40,9 @@ struct Engine {
     // through it into their own targets.
     Renderer* renderer = nullptr;
     double time = 0;  // simulated seconds since start (the trace's t)
+    // When set, each frame's end waits for the pictures being written, so their `file` events come at
+    // the same point of every run (headless replays). Otherwise a frame reports the writes done by then.
+    bool waitForWritesEachFrame = false;
 
     // The settings file inside the writable directory.
     static constexpr const char* kSettingsFile = "settings.txt";
@@ -45,6 +51,9 @@ struct Engine {
     // One frame of dt seconds: simulated time moves on, then the stage ticks (actions, timers, the
     // deferred scene switch, the pool drain). While the loop is stopped only the switch and drain run.
     void frame(double dt);
+    // Reports the picture writes finished so far (a `file` change, or a log line when one failed); with
+    // wait, after all of them have finished. Called at each frame's end and before the game stops.
+    void reportFinishedWrites(bool wait);
     // Lets go of the atlases and pictures nothing on the stage holds any more (after a scene switch).
     void releaseUnusedPictures();
 };

@@ -72,7 +72,9 @@ bool Canvas::savePNG(const std::string& absolutePath) const {
         log("Canvas: nothing drawn, not saving '%s'", absolutePath.c_str());
         return false;
     }
-    return writePNG(absolutePath, pixels_);
+    if (!hasCurrent()) return writePNG(absolutePath, pixels_);
+    current().pictureWriter.write(absolutePath, pixels_);
+    return true;
 }
 
 }  // namespace engine

@@ -25,7 +25,9 @@ public:
     const Image& pixels() const { return pixels_; }
 
     // Writes the pixels as PNG: into a temporary file beside the target, then renamed over it, so a
-    // failed write leaves an existing file untouched. Returns false (and logs) on failure.
+    // failed write leaves an existing file untouched. With a running engine the encoding and the write
+    // happen on its picture writer's thread; the engine reports the file (or logs the failure) at the
+    // end of a frame. Without one the write happens at once and false means it failed (logged).
     bool savePNG(const std::string& absolutePath) const;
 
 private:

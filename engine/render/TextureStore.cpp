@@ -1,6 +1,7 @@
 #include "engine/render/TextureStore.h"
 
 #include "engine/core/Log.h"
+#include "engine/render/PictureWriter.h"
 #include "engine/scene/Sprite.h"
 #include "engine/storage/Files.h"
 
@@ -31,6 +32,8 @@ Image placeholderImage() {
 std::shared_ptr<Texture> TextureStore::get(const std::string& path) {
     if (auto it = cache_.find(path); it != cache_.end()) return it->second;
     std::shared_ptr<Texture> tex;
+    // A picture still being written is read when it is whole (the new one, not the old).
+    if (writer_) writer_->waitFor(!path.empty() && path.front() == '/' ? path : files_.writablePath() + path);
     if (auto abs = files_.resolve(path)) {
         if (auto img = loadImageFile(*abs)) {
             // Read again from the same file when the renderer's copy is lost.

@@ -10,10 +10,12 @@
 namespace engine {
 
 class Files;
+class PictureWriter;
 
 class TextureStore {
 public:
-    explicit TextureStore(Files& files) : files_(files) {}
+    // With a writer, a picture it is still writing is read once the write has finished.
+    explicit TextureStore(Files& files, PictureWriter* writer = nullptr) : files_(files), writer_(writer) {}
     // The texture of a picture path (asset-relative, or inside the writable directory). A missing or
     // unreadable file logs one line naming the path and yields the shared placeholder.
     std::shared_ptr<Texture> get(const std::string& path);
@@ -37,6 +39,7 @@ public:
 
 private:
     Files& files_;
+    PictureWriter* writer_;
     std::unordered_map<std::string, std::shared_ptr<Texture>> cache_;
     std::shared_ptr<Texture> placeholder_;
 };

@@ -98,6 +98,8 @@ void Stage::tick(double dt) {
 }
 
 void Stage::endFrame() {
+    // Before the switch: a picture saved on the way out of a scene is reported before the next scene.
+    if (hasCurrent()) current().reportFinishedWrites(current().waitForWritesEachFrame);
     const bool switching = static_cast<bool>(pending_);
     if (switching) switchScene();
     AutoreleasePool::instance().drain();

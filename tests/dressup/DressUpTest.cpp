@@ -502,6 +502,7 @@ TEST_F(DressUpTest, OfficePhotoShowsTheWomanLowerAndNoNext) {
     for (auto* n : moved) before.push_back(n->position().y);
 
     office->onTouchesBegan(touchAt(centre(office->nextButton)));
+    eng.reportFinishedWrites(true);  // the photo is written on the engine's writer thread
     for (std::size_t i = 0; i < moved.size(); ++i) EXPECT_FLOAT_EQ(moved[i]->position().y, before[i] - 200);
     EXPECT_FALSE(office->nextButton->isVisible());
     EXPECT_TRUE(fs::exists(dir / "level8.png"));
@@ -515,6 +516,7 @@ TEST_F(DressUpTest, SchoolNextSavesBothPicturesAndSetsTheFlag) {
     LevelOf<SchoolProbe> level(school);
     for (std::size_t t : {4, 0, 1, 2, 3}) tapTool(level, t);
     school->onTouchesBegan(touchAt(centre(school->nextButton)));
+    eng.reportFinishedWrites(true);
     EXPECT_TRUE(fs::exists(dir / "level5.png"));
     EXPECT_TRUE(fs::exists(dir / "divaDoll.png"));
     EXPECT_TRUE(SelectionScene::flaglevel5);

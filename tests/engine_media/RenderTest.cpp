@@ -198,6 +198,7 @@ TEST(Canvas, DrawsATreeOffScreenAndSavesIt) {
         EXPECT_EQ(at(screen.r().readPixels(), 0.25f, 0.5f), kBlack) << "nothing drawn on the screen";
 
         ASSERT_TRUE(canvas.savePNG(dir / "level1.png"));
+        eng.reportFinishedWrites(true);
         const auto back = engine::loadImageFile(dir / "level1.png");
         ASSERT_TRUE(back);
         EXPECT_TRUE(back->rgba == img.rgba);

@@ -282,6 +282,7 @@ TEST_F(ShellTest, CaptureSavesThePhotoSetsTheFlagAndReplacesAnOldPhoto) {
     EXPECT_EQ(path, (dir / "level3.png").string());
 
     layer->capture(3);
+    eng.reportFinishedWrites(true);  // the photo is written on the engine's writer thread
     EXPECT_TRUE(SelectionScene::flaglevel3);
     EXPECT_FALSE(SelectionScene::flaglevel2 || SelectionScene::flaglevel4);
     EXPECT_FALSE(layer->next->isVisible());
@@ -302,6 +303,7 @@ TEST_F(ShellTest, CaptureSavesThePhotoSetsTheFlagAndReplacesAnOldPhoto) {
     logs.clear();
     layer->background->setColor({40, 200, 40});
     layer->capture(3);
+    eng.reportFinishedWrites(true);  // the photo is written on the engine's writer thread
     EXPECT_TRUE(logged("File alreay exist deleting previous first"));
     EXPECT_EQ(fileEvents, std::vector<std::string>{"write level3.png"});
     auto second = engine::loadImageFile(path);
