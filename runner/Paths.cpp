@@ -31,6 +31,16 @@ std::string defaultAssets() {
     return candidates.back();
 }
 
+std::string packIndexPath() {
+    const std::string dir = programDir();
+    if (dir.empty()) return {};
+    std::error_code ec;
+    for (const fs::path& p : {fs::path(dir) / ".." / "share" / "pebbletown" / "pack-index.txt",
+                              fs::path(dir) / "pack-index.txt"})
+        if (fs::is_regular_file(p, ec)) return p.lexically_normal().string();
+    return {};
+}
+
 std::string iconPath() {
     const std::string dir = programDir();
     if (dir.empty()) return {};

@@ -14,6 +14,8 @@ std::string programDir();
 std::vector<std::string> assetCandidates(const std::string& programDir);
 // The first candidate that is a folder (the last one when none is).
 std::string defaultAssets();
+// The game's pack index (every path it asks for, with the pictures' sizes), or empty when none is found.
+std::string packIndexPath();
 // The window's icon, or empty when none is found.
 std::string iconPath();
 

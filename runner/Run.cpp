@@ -10,6 +10,7 @@
 #include "engine/storage/Files.h"
 #include "runner/DemoScene.h"
 #include "runner/Monkey.h"
+#include "runner/PackCheck.h"
 #include "runner/Paths.h"
 #include "runner/Session.h"
 
@@ -24,6 +25,27 @@ bool presetSettings(engine::Engine& eng, const runner::Options& o) {
         else eng.settings.setInt(key, std::stoi(value));
     }
     return eng.settings.flush();
+}
+
+// A pack that lacks more than a handful of the game's files is most likely the wrong folder: say so
+// with the report instead of playing on placeholders. Empty when the pack will do (or there is no index
+// to check it against: a build without one plays as before).
+std::string packLacksTooMuch(const std::string& assets) {
+    constexpr std::size_t kHandful = 5;
+    const std::string indexFile = packIndexPath();
+    if (indexFile.empty()) return {};
+    std::string error;
+    const auto index = readPackIndex(indexFile, error);
+    if (!index) {
+        engine::log("%s; the pack is not checked", error.c_str());
+        return {};
+    }
+    const PackReport report = checkPack(assets, *index, false);
+    if (report.missing.size() <= kHandful) return {};
+    std::fputs(report.text().c_str(), stderr);
+    return "the pack in " + assets + " lacks " + std::to_string(report.missing.size()) + " of the game's " +
+           std::to_string(report.expected) + " files (listed above); --assets DIR names another pack, " +
+           "--allow-missing-assets plays with placeholders";
 }
 
 }  // namespace
@@ -85,6 +107,9 @@ int Run::go(const Script& script) {
     TraceSinks sinks(eng_, trace_);
     const std::string assets = o_.assets.empty() ? runner::defaultAssets() : o_.assets;
     eng_.openStorage(assets, o_.dataDir.empty() ? engine::Files::defaultWritableDir() : o_.dataDir);
+    if (!o_.allowMissingAssets) {
+        if (const std::string why = packLacksTooMuch(assets); !why.empty()) return finish(sinks, kExitFailure, why);
+    }
     if (!presetSettings(eng_, o_))
         return finish(sinks, kExitFailure, "cannot store the settings given on the command line");
     sinks.attachEngineEvents();

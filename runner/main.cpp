@@ -1,5 +1,6 @@
 // pebbletown: plays the game in a window, or headless replays a script and writes a trace.
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <optional>
@@ -9,6 +10,8 @@
 
 #include "runner/Demo.h"
 #include "runner/Options.h"
+#include "runner/PackCheck.h"
+#include "runner/Paths.h"
 #include "runner/Run.h"
 #include "runner/Script.h"
 #include "runner/Trace.h"
@@ -32,6 +35,27 @@ bool readScript(const std::string& path, std::string& text) {
     return true;
 }
 
+// --check-assets DIR: the pack report on stdout; 1 when a file the game needs is missing or unreadable.
+int checkAssets(const std::string& dir) {
+    const std::string indexFile = runner::packIndexPath();
+    if (indexFile.empty()) {
+        std::fprintf(stderr, "pebbletown: cannot find the game's pack index (pack-index.txt beside the program, "
+                             "or in <prefix>/share/pebbletown)\n");
+        return kExitFailure;
+    }
+    std::string error;
+    const auto index = runner::readPackIndex(indexFile, error);
+    if (!index) {
+        std::fprintf(stderr, "pebbletown: %s\n", error.c_str());
+        return kExitFailure;
+    }
+    std::error_code ec;
+    if (!std::filesystem::is_directory(dir, ec)) std::printf("%s is not a folder\n", dir.c_str());
+    const runner::PackReport report = runner::checkPack(dir, *index, true);
+    std::fputs(report.text().c_str(), stdout);
+    return report.ok() ? kExitOk : kExitFailure;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -49,6 +73,7 @@ int main(int argc, char** argv) {
         std::puts("pebbletown 1.0");
         return kExitOk;
     }
+    if (!o.checkAssets.empty()) return checkAssets(o.checkAssets);
     // The demo picks its script and data dir; its temporary dir goes when main returns.
     std::optional<runner::Demo> demo;
     if (o.demo && !demo.emplace(o).error().empty()) {
