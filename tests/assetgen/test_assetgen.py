@@ -100,6 +100,15 @@ class ManifestErrors(OutDirTest):
             ('sound "a.wav" hum', "neither speech nor effect"),
             ('music "a.ogg"', "must end with .mp3"),
             ('particle "p.plist" particleLifespanVariance=0', "must be > 0"),
+            ('image "a.png" 10 10 art=apple', "not a code point name"),
+            ('image "a.png" 10 10 fit=cover', "neither contain nor stretch"),
+            ('image "a.png" 10 10 draw=robot', "unknown drawing 'robot'"),
+            ('image "a.png" 10 10 textbox=0,0,1', "is not X0,Y0,X1,Y1"),
+            ('image "a.png" 10 10 artbox=0.5,0,0.5,1', "is empty"),
+            ('image "a.png" 10 10 shift=3', "is not DX,DY"),
+            ('image "a.png" 10 10 args=hx', "is not key=value"),
+            ('atlas "a.plist" 10 10 "f.png" look=wobble',
+             "unknown look 'wobble'"),
         ]
         # One file with a good line between every bad one, so each line
         # number is distinct and a good line never hides an error.
@@ -169,6 +178,47 @@ class Pictures(OutDirTest):
         hidden = load_image(self.path("p/hidden.png"))
         self.assertEqual(hidden.size, (120, 80))
         self.assertEqual(hidden.getchannel("A").getextrema(), (0, 0))
+
+    def test_every_drawing_and_atlas_look_fills_its_size(self):
+        names = sorted(assetgen.drawings.DRAWINGS)
+        lines = "".join('image "d/%s.png" 90 130 draw=%s color=CC8866\n'
+                        % (n, n) for n in names)
+        lines += "".join('atlas "a/%s.plist" 40 50 "f1.png" "f2.png" look=%s\n'
+                         % (look, look) for look in assetgen.ATLAS_LOOKS)
+        self.generate({"a.txt": lines})
+        for n in names:
+            with self.subTest(drawing=n):
+                img = load_image(self.path("d/%s.png" % n))
+                self.assertEqual(img.size, (90, 130))
+                self.assertGreater(img.getchannel("A").getextrema()[1], 0)
+        for look in assetgen.ATLAS_LOOKS:
+            with self.subTest(look=look):
+                sheet = load_image(self.path("a/%s.png" % look))
+                self.assertGreater(sheet.getchannel("A").getextrema()[1], 0)
+                # The frames differ from each other.
+                d = plist_dict(self.path("a/%s.plist" % look))
+                frames = list(d["frames"])
+                boxes = []
+                for rect in d["frames"].iter("string"):
+                    nums = [int(v) for v in
+                            rect.text.replace("{", "").replace("}", "")
+                            .split(",")]
+                    boxes.append(sheet.crop((nums[0], nums[1],
+                                             nums[0] + nums[2],
+                                             nums[1] + nums[3])).tobytes())
+                self.assertEqual(len(boxes), 2, frames)
+                self.assertNotEqual(boxes[0], boxes[1])
+
+    def test_words_shift_and_boxes_change_the_picture(self):
+        base = 'image "%s.png" 120 60 shape=roundrect color=88CCEE'
+        self.generate({"a.txt": "\n".join([
+            base % "plain", base % "words" + ' text="Hi|there"',
+            base % "moved" + " shift=30,0"]) + "\n"})
+        plain, words, moved = (load_image(self.path(n + ".png"))
+                               for n in ("plain", "words", "moved"))
+        self.assertNotEqual(plain.tobytes(), words.tobytes())
+        self.assertEqual(moved.getpixel((10, 30))[3], 0)
+        self.assertEqual(plain.getpixel((10, 30))[3], 255)
 
     def test_same_size_pictures_of_different_paths_differ(self):
         self.generate({"a.txt": 'image "a/one.png" 64 64\n'

@@ -302,10 +302,11 @@ def parse_image(pos, opts):
     usage = ('image "PATH.png" W H [shape=...] [color=RRGGBB] '
              '[alpha=0-255] [label=no] [art=CODE] [card=yes] [fit=stretch] '
              '[draw=NAME] [text="WORDS"] [ink=RRGGBB] [textbox=X0,Y0,X1,Y1] '
-             '[artbox=X0,Y0,X1,Y1]')
+             '[artbox=X0,Y0,X1,Y1] [args="K=V ..."] [shift=DX,DY] [pair=yes]')
     need_fields(pos, 3, usage)
     check_options(opts, {"shape", "color", "alpha", "label", "art", "card",
-                         "fit", "draw", "text", "ink", "textbox", "artbox"})
+                         "fit", "draw", "text", "ink", "textbox", "artbox",
+                         "args", "shift", "pair"})
     path = check_path(pos[0], (".png",))
     w = parse_int(pos[1], "width", 1, 8192)
     h = parse_int(pos[2], "height", 1, 8192)
@@ -325,8 +326,20 @@ def parse_image(pos, opts):
     if draw is not None and draw not in drawings.DRAWINGS:
         raise ManifestError("unknown drawing '%s' (one of %s)"
                             % (draw, ", ".join(sorted(drawings.DRAWINGS))))
+    args = {}
+    for item in opts.get("args", "").split():
+        key, eq, value = item.partition("=")
+        if not eq or not key:
+            raise ManifestError("args item '%s' is not key=value" % item)
+        args[key] = value
+    shift = [0, 0]
+    if "shift" in opts:
+        parts = opts["shift"].split(",")
+        if len(parts) != 2:
+            raise ManifestError("shift '%s' is not DX,DY" % opts["shift"])
+        shift = [parse_int(v, "shift", -8192, 8192) for v in parts]
     return Entry("image", path, {
-        "w": w, "h": h, "shape": shape,
+        "w": w, "h": h, "shape": shape, "args": args, "shift": shift,
         "textbox": parse_box(opts, "textbox", [0.08, 0.15, 0.92, 0.85]),
         "artbox": parse_box(opts, "artbox", [0.0, 0.0, 1.0, 1.0]),
         "color": parse_color(opts["color"]) if "color" in opts else None,
@@ -334,16 +347,22 @@ def parse_image(pos, opts):
         "label": parse_bool(opts.get("label", "yes"), "label"),
         "art": art, "fit": fit, "draw": draw,
         "card": parse_bool(opts.get("card", "no"), "card"),
+        "pair": parse_bool(opts.get("pair", "no"), "pair"),
         "text": opts.get("text"),
         "ink": parse_color(opts["ink"]) if "ink" in opts else None,
     }, "")
+
+
+# How an atlas's frames differ: a number and a growing bar, bites taken
+# out of a food, juice running down, or a glass filling up.
+ATLAS_LOOKS = ("numbers", "bites", "stream", "glass")
 
 
 def parse_atlas(pos, opts):
     usage = 'atlas "PATH.plist" FW FH FRAME1 [FRAME2 ...] [color=RRGGBB] [shape=...]'
     if len(pos) < 4:
         raise ManifestError("expected: %s" % usage)
-    check_options(opts, {"color", "shape"})
+    check_options(opts, {"color", "shape", "art", "look"})
     path = check_path(pos[0], (".plist",))
     fw = parse_int(pos[1], "frame width", 1, 4096)
     fh = parse_int(pos[2], "frame height", 1, 4096)
@@ -358,8 +377,13 @@ def parse_atlas(pos, opts):
     shape = opts.get("shape", "roundrect")
     if shape not in SHAPES:
         raise ManifestError("unknown shape '%s'" % shape)
+    look = opts.get("look", "numbers")
+    if look not in ATLAS_LOOKS:
+        raise ManifestError("unknown look '%s' (one of %s)"
+                            % (look, ", ".join(ATLAS_LOOKS)))
     return Entry("atlas", path, {
         "fw": fw, "fh": fh, "frames": frames, "shape": shape,
+        "art": opts.get("art"), "look": look,
         "color": parse_color(opts["color"]) if "color" in opts else None,
     }, "")
 
@@ -928,6 +952,16 @@ def art_picture(art, p, base):
         x0, y0, x1, y1 = p["artbox"]
         box = (round(x0 * w), round(y0 * h), round(x1 * w), round(y1 * h))
     bw, bh = box[2] - box[0], box[3] - box[1]
+    if p["pair"]:
+        # Two of the picture side by side, the left one mirrored (shoes).
+        side = min(bw // 2, bh)
+        one = artset.render_svg(art.svg_path(p["art"]), max(1, side),
+                                max(1, side))
+        y = box[1] + (bh - side) // 2
+        img.alpha_composite(one.transpose(Image.FLIP_LEFT_RIGHT),
+                            (box[0] + bw // 2 - side, y))
+        img.alpha_composite(one, (box[0] + bw // 2, y))
+        return img
     if p["fit"] == "contain":
         side = min(bw, bh)
         box = (box[0] + (bw - side) // 2, box[1] + (bh - side) // 2,
@@ -944,7 +978,7 @@ def make_image(e, out_dir, ctx):
     warnings = []
     img = None
     if p["draw"]:
-        img = drawings.DRAWINGS[p["draw"]](p["w"], p["h"], base)
+        img = drawings.DRAWINGS[p["draw"]](p["w"], p["h"], base, p["args"])
     elif p["art"] and ctx.art is not None:
         if ctx.art.has(p["art"]):
             img = art_picture(ctx.art, p, base)
@@ -953,6 +987,13 @@ def make_image(e, out_dir, ctx):
                             "the shape" % (e.where, e.path, p["art"]))
     if img is None:
         img = render_shape(p["w"], p["h"], p["shape"], base)
+    if p["shift"] != [0, 0]:
+        # The content moved inside its picture: where the game places the
+        # picture is not where its content belongs.
+        from PIL import Image
+        moved = Image.new("RGBA", img.size, (0, 0, 0, 0))
+        moved.paste(img, tuple(p["shift"]))
+        img = moved
     if p["alpha"] < 255:
         img.putalpha(img.getchannel("A").point(
             lambda v: v * p["alpha"] // 255))
@@ -1001,32 +1042,92 @@ def atlas_plist(frames, rects, texture_name, tw, th):
     return ("\n".join(out) + "\n").encode("utf-8")
 
 
+def numbered_frame(w, h, shape, base, i, n):
+    """A frame told apart by a big number and a bar that grows frame by
+    frame."""
+    from PIL import ImageDraw
+    img = render_shape(w, h, shape, base)
+    text_rgb, rim_rgb = label_colors(base)
+    outline_rgb = mix(base, (0, 0, 0), 0.35)
+    num = str(i + 1)
+    nf = fit_font(num, max(8, min(120, round(h * 0.34))), w * 0.8, bold=True)
+    if nf is not None and nf.size * 1.2 < h * 0.6:
+        draw_text_block(img, [(num, nf)], (w / 2, h * 0.36), text_rgb,
+                        rim_rgb)
+    bar_w = (w * 0.6) * (i + 1) / n
+    bar_h = max(2, round(h * 0.07))
+    by = round(h * 0.75)
+    ImageDraw.Draw(img).rounded_rectangle(
+        [w * 0.2, by, w * 0.2 + bar_w, by + bar_h],
+        radius=bar_h / 2, fill=outline_rgb + (255,))
+    return img
+
+
+def atlas_frame(p, ctx, w, h, shape, base, i, n):
+    """Frame i of n of an animated thing: a food with i bites out of it,
+    juice running i + 1 n-ths of the way down, or a glass filled so far."""
+    from PIL import Image, ImageChops, ImageDraw
+    t = (i + 1) / n
+    if p["look"] == "bites":
+        if p["art"] and ctx.art is not None and ctx.art.has(p["art"]):
+            img = Image.new("RGBA", (w, h), (0, 0, 0, 0))
+            side = min(w, h)
+            pic = artset.render_svg(ctx.art.svg_path(p["art"]), side, side)
+            img.alpha_composite(pic, ((w - side) // 2, (h - side) // 2))
+        else:
+            img = render_shape(w, h, shape, base)
+        # Bites round the edge, one more each frame; the last frame keeps
+        # a small core.
+        bites = Image.new("L", (w, h), 0)
+        bd = ImageDraw.Draw(bites)
+        r = min(w, h) * 0.28
+        for k in range(i):
+            a = math.radians(-60 + k * 137)
+            cx = w / 2 + math.cos(a) * min(w, h) * 0.45
+            cy = h / 2 + math.sin(a) * min(w, h) * 0.45
+            bd.ellipse([cx - r, cy - r, cx + r, cy + r], fill=255)
+        img.putalpha(ImageChops.subtract(img.getchannel("A"), bites))
+        return img
+    img = Image.new("RGBA", (w, h), (0, 0, 0, 0))
+    dr = ImageDraw.Draw(img)
+    juice = base + (235,)
+    if p["look"] == "stream":
+        width = w * 0.5
+        dr.rounded_rectangle([(w - width) / 2, 0, (w + width) / 2,
+                              max(width, h * t)], radius=width / 2,
+                             fill=juice)
+        return img
+    # A glass: clear sides, the juice level rising.
+    rim = (150, 190, 210, 255)
+    top = h * 0.04
+    level = h * 0.94 - (h * 0.86) * t
+    dr.polygon([(w * 0.12, top), (w * 0.88, top), (w * 0.8, h * 0.96),
+                (w * 0.2, h * 0.96)], fill=(225, 245, 255, 110),
+               outline=rim, width=max(1, round(w * 0.03)))
+    def x_at(y, left):
+        f = (y - top) / (h * 0.96 - top)
+        return w * (0.12 + 0.08 * f) if left else w * (0.88 - 0.08 * f)
+    dr.polygon([(x_at(level, True) + 3, level), (x_at(level, False) - 3, level),
+                (w * 0.8 - 3, h * 0.96 - 3), (w * 0.2 + 3, h * 0.96 - 3)],
+               fill=juice)
+    dr.line([(w * 0.25, top + h * 0.08), (w * 0.28, h * 0.8)],
+            fill=(255, 255, 255, 160), width=max(1, round(w * 0.04)))
+    return img
+
+
 def make_atlas(e, out_dir, ctx):
-    from PIL import Image, ImageDraw
+    from PIL import Image
     p = e.params
     fw, fh, frames = p["fw"], p["fh"], p["frames"]
     base = hex_rgb(p["color"]) if p["color"] else default_color(e.path)
     rects, tw, th = atlas_layout(len(frames), fw, fh)
     sheet = Image.new("RGBA", (tw, th), (0, 0, 0, 0))
-    text_rgb, rim_rgb = label_colors(base)
-    outline_rgb = mix(base, (0, 0, 0), 0.35)
     shape = p["shape"] if p["shape"] != "none" else "roundrect"
     for i, (name, (x, y, w, h)) in enumerate(zip(frames, rects)):
-        img = render_shape(w, h, shape, base)
-        # What tells the frames apart: a big frame number and a bar that
-        # grows from frame to frame.
-        num = str(i + 1)
-        nf = fit_font(num, max(8, min(120, round(h * 0.34))), w * 0.8,
-                      bold=True)
-        if nf is not None and nf.size * 1.2 < h * 0.6:
-            draw_text_block(img, [(num, nf)], (w / 2, h * 0.36), text_rgb,
-                            rim_rgb)
-        bar_w = (w * 0.6) * (i + 1) / len(frames)
-        bar_h = max(2, round(h * 0.07))
-        by = round(h * 0.75)
-        ImageDraw.Draw(img).rounded_rectangle(
-            [w * 0.2, by, w * 0.2 + bar_w, by + bar_h],
-            radius=bar_h / 2, fill=outline_rgb + (255,))
+        if p["look"] == "numbers":
+            img = numbered_frame(w, h, shape, base, i, len(frames))
+        else:
+            img = atlas_frame(p, ctx, w, h, shape, base, i, len(frames))
         if ctx.labels:
             add_label(img, name, base, center=(w / 2, h * 0.60), max_frac=0.8)
         sheet.paste(img, (x, y))

@@ -1,8 +1,8 @@
 """Pictures the generator draws itself: the characters in layered parts, their
 faces, hair and clothes, and the furniture of the screens.
 
-Each drawing is a function (w, h, base colour) -> RGBA PIL image of exactly
-w x h.  Coordinates below are fractions of the picture (0, 0 top left), so a
+Each drawing is a function (w, h, base colour, args) -> RGBA PIL image of
+exactly w x h; args are the manifest's args="key=value ..." as strings.  Coordinates below are fractions of the picture (0, 0 top left), so a
 drawing keeps its look at whatever size the manifest asks for.
 """
 
@@ -23,7 +23,7 @@ def _mix(c, other, t):
 
 
 def _rgba(c, a=255):
-    return tuple(c) + (a,)
+    return tuple(c) if len(c) == 4 else tuple(c) + (a,)
 
 
 # The photo wall's ten places, as the level table (app/Levels.h) lays out the
@@ -58,7 +58,7 @@ def photo_corners(w, h, place, grow=0.0):
 
 
 @drawing("photo-wall")
-def photo_wall(w, h, base):
+def photo_wall(w, h, base, args):
     """A papered wall drawn above the photos: each place has a white mount,
     a soft shadow and a strip of tape, and is open where the photo lies."""
     from PIL import Image, ImageDraw, ImageFilter
@@ -102,3 +102,554 @@ def photo_wall(w, h, base):
         dr.polygon(photo_corners(W, H, place, grow=2 * s), fill=(0, 0, 0, 0))
     # A box filter keeps the openings exactly clear (no ringing into them).
     return img.reduce(s)
+
+
+# ---------------------------------------------------------------------------
+# Characters
+# ---------------------------------------------------------------------------
+# A drawing's arguments come from the manifest's args="key=value ..." option
+# as strings; numbers are fractions of the picture unless said otherwise.
+
+class Canvas:
+    """A supersampled RGBA canvas with helpers in picture fractions."""
+
+    def __init__(self, w, h, ss=3):
+        from PIL import Image, ImageDraw
+        self.w, self.h, self.s = w, h, ss
+        self.img = Image.new("RGBA", (w * ss, h * ss), (0, 0, 0, 0))
+        self.dr = ImageDraw.Draw(self.img)
+
+    def px(self, x, y):
+        return (x * self.w * self.s, y * self.h * self.s)
+
+    def box(self, cx, cy, rx, ry):
+        """Box around (cx, cy) with half sizes rx (of the width) and ry (of
+        the height)."""
+        x0, y0 = self.px(cx - rx, cy - ry)
+        x1, y1 = self.px(cx + rx, cy + ry)
+        return [x0, y0, x1, y1]
+
+    def width(self, frac_of_w):
+        return max(1, round(frac_of_w * self.w * self.s))
+
+    def ellipse(self, cx, cy, rx, ry, fill, outline=None, line=0.0):
+        self.dr.ellipse(self.box(cx, cy, rx, ry), fill=_rgba(fill),
+                        outline=_rgba(outline) if outline else None,
+                        width=self.width(line) if outline else 0)
+
+    def rrect(self, x0, y0, x1, y1, r, fill, outline=None, line=0.0):
+        a, b = self.px(x0, y0)
+        c, d = self.px(x1, y1)
+        self.dr.rounded_rectangle([a, b, c, d], radius=r * self.w * self.s,
+                                  fill=_rgba(fill),
+                                  outline=_rgba(outline) if outline else None,
+                                  width=self.width(line) if outline else 0)
+
+    def poly(self, pts, fill, outline=None, line=0.0):
+        self.dr.polygon([self.px(x, y) for x, y in pts], fill=_rgba(fill),
+                        outline=_rgba(outline) if outline else None,
+                        width=self.width(line) if outline else 0)
+
+    def line(self, pts, color, width):
+        self.dr.line([self.px(x, y) for x, y in pts], fill=_rgba(color),
+                     width=self.width(width), joint="curve")
+
+    def arc(self, cx, cy, rx, ry, start, end, color, width):
+        self.dr.arc(self.box(cx, cy, rx, ry), start, end, fill=_rgba(color),
+                    width=self.width(width))
+
+    def done(self):
+        return self.img.reduce(self.s)
+
+
+def _num(args, key, default):
+    return float(args.get(key, default))
+
+
+def _hex(args, key, default):
+    v = int(args.get(key, default), 16)
+    return ((v >> 16) & 255, (v >> 8) & 255, v & 255)
+
+
+def _pairs(args, key, default):
+    return [float(v) for v in args.get(key, default).split(",")]
+
+
+SKIN = "FFD9BD"
+OUTLINE = (120, 72, 56)
+
+
+def _darker(c, t=0.35):
+    return _mix(c, (60, 30, 20), t)
+
+
+@drawing("person")
+def person(w, h, base, args):
+    """A standing or sitting child or woman: head at (hx, hy) with radius hr
+    (of the width), a neck, a body in `base` colour down to the picture's
+    bottom (legs and shoes for standing kinds), arms at the sides."""
+    c = Canvas(w, h)
+    skin = _hex(args, "skin", SKIN)
+    hx, hy, hr = _num(args, "hx", 0.5), _num(args, "hy", 0.2), \
+        _num(args, "hr", 0.25)
+    kind = args.get("kind", "girl")
+    ry = hr * w / h            # the head's radius as a fraction of height
+    top = hy + ry * 0.95       # chin
+    line = 0.012
+    cloth = base
+    legs_from = _num(args, "legs", 0.62)
+    if kind != "baby":
+        # Legs and shoes.
+        for side in (-1, 1):
+            lx = hx + side * hr * 0.32
+            c.rrect(lx - hr * 0.16, legs_from, lx + hr * 0.16, 0.97,
+                    hr * 0.1, skin, _darker(skin), line)
+            c.ellipse(lx + side * hr * 0.05, 0.97, hr * 0.26, 0.025,
+                      _darker(cloth, 0.5))
+    # Arms behind the body.
+    shoulder = top + ry * 0.45
+    arm_len = _num(args, "arm", 0.3)
+    for side in (-1, 1):
+        sx = hx + side * hr * 0.85
+        ex = hx + side * hr * (1.25 if kind == "baby" else 1.05)
+        c.line([(sx, shoulder), (ex, shoulder + arm_len)], _darker(skin),
+               hr * 0.42)
+        c.line([(sx, shoulder), (ex, shoulder + arm_len)], skin, hr * 0.32)
+        c.ellipse(ex, shoulder + arm_len, hr * 0.2, hr * 0.2 * w / h, skin,
+                  _darker(skin), line)
+    # Neck and body.
+    c.rrect(hx - hr * 0.25, hy, hx + hr * 0.25, top + ry * 0.4, hr * 0.1,
+            skin, _darker(skin), line)
+    body_bottom = 1.0 if kind == "baby" else legs_from + 0.02
+    if kind == "baby":
+        c.ellipse(hx, (top + 1.0) / 2 + 0.03, hr * 1.05, (1.0 - top) / 2,
+                  cloth, _darker(cloth), line)
+    else:
+        waist = hr * 0.6
+        hem = hr * (1.05 if kind in ("girl", "bride") else 0.8)
+        c.poly([(hx - hr * 0.85, shoulder - ry * 0.1),
+                (hx + hr * 0.85, shoulder - ry * 0.1),
+                (hx + waist, (shoulder + body_bottom) / 2),
+                (hx + hem, body_bottom), (hx - hem, body_bottom),
+                (hx - waist, (shoulder + body_bottom) / 2)],
+               cloth, _darker(cloth), line)
+        c.ellipse(hx, shoulder - ry * 0.1, hr * 0.85, ry * 0.25, cloth)
+    if args.get("nohead"):
+        return c.done()
+    # The head, ears and a little hair of its own.
+    for side in (-1, 1):
+        c.ellipse(hx + side * hr * 0.97, hy + ry * 0.05, hr * 0.16,
+                  ry * 0.22, skin, _darker(skin), line)
+    c.ellipse(hx, hy, hr, ry, skin, _darker(skin), line)
+    hair = args.get("hair")
+    if hair:
+        hc = _hex(args, "hair", "7A4B2A")
+        c.arc(hx, hy, hr * 0.98, ry * 0.98, 200, 340, hc, hr * 0.22)
+    if kind == "baby":
+        c.arc(hx + hr * 0.05, hy - ry * 0.92, hr * 0.12, ry * 0.12, 180, 90,
+              _darker(skin, 0.5), hr * 0.05)
+    if args.get("face"):
+        _features(c, hx, hy + ry * 0.05, hr * 0.9, ry * 0.9, "normal",
+                  _num(args, "fey", -0.2))
+    return c.done()
+
+
+def _features(c, cx, cy, rx, ry, mood, eye_dy):
+    """Eyes, cheeks and a mouth inside the ellipse (cx, cy, rx, ry); the
+    eyes sit eye_dy radii from its centre (negative: above)."""
+    ink = (70, 40, 35)
+    ey = cy + eye_dy * ry
+    for side in (-1, 1):
+        ex = cx + side * rx * 0.36
+        c.ellipse(ex, ey, rx * 0.13, ry * 0.17, (255, 255, 255), ink, 0.004)
+        c.ellipse(ex, ey + ry * 0.02, rx * 0.085, ry * 0.12, ink)
+        c.ellipse(ex + rx * 0.03, ey - ry * 0.04, rx * 0.03, ry * 0.04,
+                  (255, 255, 255))
+        c.ellipse(cx + side * rx * 0.55, ey + ry * 0.42, rx * 0.14,
+                  ry * 0.09, (255, 160, 160))
+    my = ey + ry * 0.62
+    if mood == "happy":
+        c.dr.chord(c.box(cx, my - ry * 0.08, rx * 0.3, ry * 0.26), 0, 180,
+                   fill=_rgba((200, 60, 80)), outline=_rgba(ink),
+                   width=c.width(0.006))
+    elif mood == "sad":
+        c.arc(cx, my + ry * 0.16, rx * 0.22, ry * 0.16, 200, 340, ink,
+              rx * 0.035)
+        c.ellipse(cx + rx * 0.4, ey + ry * 0.28, rx * 0.05, ry * 0.09,
+                  (120, 190, 255))
+    else:
+        c.arc(cx, my - ry * 0.1, rx * 0.22, ry * 0.16, 20, 160, ink,
+              rx * 0.035)
+
+
+@drawing("face")
+def face(w, h, base, args):
+    """The features of a face on a clear picture: the eyes at (ex, ey), the
+    mouth below them; mood normal, happy or sad."""
+    c = Canvas(w, h)
+    ex, ey = _num(args, "ex", 0.5), _num(args, "ey", 0.35)
+    spread = _num(args, "spread", 0.7)      # eye distance, of the width
+    drop = _num(args, "mouth", 0.45)        # eyes to mouth, of the height
+    mood = args.get("mood", "normal")
+    ink = (70, 40, 35)
+    if "hy" in args:
+        # The whole head behind the features, for bodies whose picture
+        # stops below the eyes.
+        skin = _hex(args, "skin", SKIN)
+        hx, hy = _num(args, "hx", 0.5), _num(args, "hy", 0.35)
+        hrx, hry = _num(args, "hrx", 0.45), _num(args, "hry", 0.3)
+        for side in (-1, 1):
+            c.ellipse(hx + side * hrx * 0.97, hy + hry * 0.05, hrx * 0.16,
+                      hry * 0.2, skin, _darker(skin), 0.01)
+        c.ellipse(hx, hy, hrx, hry, skin, _darker(skin), 0.01)
+    er = spread * 0.2
+    for side in (-1, 1):
+        x = ex + side * spread / 2
+        c.ellipse(x, ey, er, er * w / h * 1.15, (255, 255, 255), ink, 0.01)
+        c.ellipse(x, ey + er * 0.1, er * 0.62, er * 0.75 * w / h, ink)
+        c.ellipse(x + er * 0.2, ey - er * 0.3 * w / h, er * 0.22,
+                  er * 0.22 * w / h, (255, 255, 255))
+        c.ellipse(x + side * er * 0.5, ey + drop * 0.55, er * 0.8,
+                  er * 0.45 * w / h, (255, 150, 160))
+    my = ey + drop
+    mw = spread * 0.3
+    mh = mw * w / h
+    if mood == "happy":
+        c.dr.chord(c.box(ex, my - mh * 0.4, mw, mh), 0, 180,
+                   fill=_rgba((210, 70, 90)), outline=_rgba(ink),
+                   width=c.width(0.012))
+    elif mood == "sad":
+        c.arc(ex, my + mh * 0.6, mw * 0.8, mh * 0.6, 200, 340, ink, 0.025)
+        c.ellipse(ex + spread / 2 + er * 0.3, ey + er * 2.2 * w / h,
+                  er * 0.35, er * 0.6 * w / h, (120, 190, 255))
+    else:
+        c.arc(ex, my - mh * 0.5, mw * 0.8, mh * 0.7, 20, 160, ink, 0.025)
+    return c.done()
+
+
+@drawing("eyelids")
+def eyelids(w, h, base, args):
+    """Closed eyes: two skin-coloured lids with a lash line, covering the
+    open eyes of the face under them."""
+    c = Canvas(w, h)
+    skin = _hex(args, "skin", SKIN)
+    spread = _num(args, "spread", 0.62)
+    ink = (70, 40, 35)
+    for side in (-1, 1):
+        x = 0.5 + side * spread / 2
+        c.ellipse(x, 0.5, 0.2, 0.46, skin)
+        c.arc(x, 0.35, 0.15, 0.3, 20, 160, ink, 0.03)
+    return c.done()
+
+
+@drawing("hair")
+def hair(w, h, base, args):
+    """Hair around a head at (hx, hy) of radius hr (of the width): a crown
+    with a fringe, and a style: bob, long, bun, pony or curls."""
+    c = Canvas(w, h)
+    hx, hy, hr = _num(args, "hx", 0.5), _num(args, "hy", 0.4), \
+        _num(args, "hr", 0.3)
+    ry = hr * w / h
+    style = args.get("style", "bob")
+    dark = _darker(base, 0.3)
+    line = 0.012
+    if style == "long":
+        c.rrect(hx - hr * 1.2, hy - ry * 0.3, hx + hr * 1.2,
+                min(0.98, hy + ry * 2.1), hr * 0.5, base, dark, line)
+    elif style == "bob":
+        c.rrect(hx - hr * 1.18, hy - ry * 0.4, hx + hr * 1.18,
+                hy + ry * 1.0, hr * 0.45, base, dark, line)
+    elif style == "pony":
+        c.ellipse(hx + hr * 1.15, hy + ry * 0.3, hr * 0.35, ry * 0.9, base,
+                  dark, line)
+    elif style == "bun":
+        c.ellipse(hx, hy - ry * 1.15, hr * 0.5, ry * 0.4, base, dark, line)
+    elif style == "curls":
+        for k in range(9):
+            a = math.radians(160 + k * 27.5)
+            c.ellipse(hx + math.cos(a) * hr * 1.05,
+                      hy - math.sin(a) * ry * 1.0 * -1,
+                      hr * 0.3, ry * 0.3, base, dark, line)
+    # The crown over the top of the head, the face left open below it.
+    c.dr.pieslice(c.box(hx, hy, hr * 1.1, ry * 1.12), 180, 360,
+                  fill=_rgba(base), outline=_rgba(dark),
+                  width=c.width(line))
+    # The face window: cleared, so the face below shows; for hair that falls
+    # to the shoulders the window reaches down to the picture's bottom.
+    from PIL import Image, ImageChops, ImageDraw
+    face_top = hy - ry * _num(args, "fringe", 0.35)
+    clear = Image.new("L", c.img.size, 0)
+    cd = ImageDraw.Draw(clear)
+    cy = hy + ry * 0.3
+    cd.ellipse(c.box(hx, cy, hr * 0.92, cy - face_top), fill=255)
+    if style in ("long", "bob"):
+        x0, y0 = c.px(hx - hr * 0.8, cy)
+        x1, _ = c.px(hx + hr * 0.8, cy)
+        cd.rectangle([x0, y0, x1, c.img.height], fill=255)
+    c.img.putalpha(ImageChops.subtract(c.img.getchannel("A"), clear))
+    # A parting line in the fringe.
+    c.arc(hx - hr * 0.2, face_top + ry * 0.05, hr * 0.5, ry * 0.35, 300, 350,
+          dark, 0.012)
+    return c.done()
+
+
+
+
+# ---------------------------------------------------------------------------
+# Clothes and things worn
+# ---------------------------------------------------------------------------
+
+def _pattern(c, args, x0, y0, x1, y1, base):
+    """Dots or stripes over a garment's box, by args["pattern"]."""
+    kind = args.get("pattern")
+    light = _mix(base, (255, 255, 255), 0.55)
+    if kind == "dots":
+        for i in range(6):
+            for j in range(8):
+                c.ellipse(x0 + (i + 0.5 + (j % 2) * 0.5) * (x1 - x0) / 6,
+                          y0 + (j + 0.5) * (y1 - y0) / 8, 0.02, 0.012,
+                          light)
+    elif kind == "stripes":
+        for j in range(1, 8, 2):
+            y = y0 + j * (y1 - y0) / 8
+            c.line([(x0, y), (x1, y)], light, 0.03)
+
+
+@drawing("garment")
+def garment(w, h, base, args):
+    """A dress, romper, shirt-and-skirt or gown filling the picture: a
+    bodice from the neck (top), sleeves, and a skirt flaring to the hem."""
+    from PIL import Image, ImageChops, ImageDraw
+    c = Canvas(w, h)
+    style = args.get("style", "dress")
+    dark = _darker(base, 0.3)
+    line = 0.012
+    waist = _num(args, "waist", 0.42)
+    sw = _num(args, "shoulders", 0.34)   # half width at the shoulders
+    hem = _num(args, "hem", 0.48)        # half width at the hem
+    top = _num(args, "top", 0.02)
+    bottom = _num(args, "bottom", 0.98)
+    # Sleeves.
+    for side in (-1, 1):
+        c.poly([(0.5 + side * sw * 0.8, top + 0.02),
+                (0.5 + side * (sw + 0.13), top + 0.14),
+                (0.5 + side * (sw + 0.05), top + 0.22),
+                (0.5 + side * sw * 0.7, top + 0.16)], base, dark, line)
+    skirt_color = _hex(args, "skirt", "%02X%02X%02X" % base)
+    c.poly([(0.5 - sw, top), (0.5 + sw, top),
+            (0.5 + sw * 0.75, waist), (0.5 - sw * 0.75, waist)],
+           base, dark, line)
+    if style == "romper":
+        for side in (-1, 1):
+            c.poly([(0.5, waist), (0.5 + side * sw * 0.75, waist),
+                    (0.5 + side * hem, bottom),
+                    (0.5 + side * 0.04, bottom)], skirt_color, dark, line)
+    else:
+        c.poly([(0.5 - sw * 0.75, waist), (0.5 + sw * 0.75, waist),
+                (0.5 + hem, bottom), (0.5 - hem, bottom)],
+               skirt_color, dark, line)
+    _pattern(c, args, 0.5 - hem * 0.8, waist + 0.03, 0.5 + hem * 0.8,
+             bottom - 0.03, skirt_color)
+    c.line([(0.5 - sw * 0.75, waist), (0.5 + sw * 0.75, waist)],
+           _darker(base, 0.45), 0.025)
+    if style == "gown":
+        for k in range(4):
+            y = waist + (bottom - waist) * (0.3 + 0.18 * k)
+            c.arc(0.5, y, hem * (0.5 + 0.12 * k), 0.04, 20, 160,
+                  _mix(skirt_color, (255, 255, 255), 0.6), 0.01)
+    # The neckline: cut out.
+    hole = Image.new("L", c.img.size, 0)
+    ImageDraw.Draw(hole).ellipse(c.box(0.5, top, sw * 0.45, 0.06), fill=255)
+    c.img.putalpha(ImageChops.subtract(c.img.getchannel("A"), hole))
+    return c.done()
+
+
+@drawing("coat")
+def coat(w, h, base, args):
+    """An open jacket: two front panels with lapels and buttons, open down
+    the middle so the clothes under it show."""
+    c = Canvas(w, h)
+    dark = _darker(base, 0.3)
+    line = 0.01
+    for side in (-1, 1):
+        c.poly([(0.5 + side * 0.12, 0.02), (0.5 + side * 0.36, 0.03),
+                (0.5 + side * 0.49, 0.2), (0.5 + side * 0.47, 0.98),
+                (0.5 + side * 0.14, 0.98), (0.5 + side * 0.14, 0.4)],
+               base, dark, line)
+        c.poly([(0.5 + side * 0.12, 0.02), (0.5 + side * 0.24, 0.03),
+                (0.5 + side * 0.22, 0.28), (0.5 + side * 0.14, 0.4)],
+               _darker(base, 0.15), dark, line)
+        c.rrect(0.5 + side * 0.28 - 0.08, 0.7, 0.5 + side * 0.28 + 0.08,
+                0.78, 0.02, _darker(base, 0.12), dark, line)
+    for k in range(3):
+        c.ellipse(0.5 + 0.17, 0.48 + k * 0.12, 0.02, 0.016, _darker(base, 0.5))
+    return c.done()
+
+
+@drawing("beads")
+def beads(w, h, base, args):
+    """A necklace: a string of beads hanging in an arc, with a pendant;
+    its lowest point at y (a fraction of the picture)."""
+    c = Canvas(w, h)
+    y = _num(args, "y", 0.8)
+    span = _num(args, "span", 0.8)
+    sag = _num(args, "sag", 0.1)
+    n = 13
+    shine = _mix(base, (255, 255, 255), 0.6)
+    for k in range(n):
+        t = k / (n - 1)
+        x = 0.5 + (t - 0.5) * span
+        yy = y - sag * (1 - (2 * t - 1) ** 2) * -1 - sag
+        c.ellipse(x, yy + sag, 0.035, 0.035 * w / h, base,
+                  _darker(base, 0.35), 0.006)
+        c.ellipse(x - 0.01, yy + sag - 0.01 * w / h, 0.01, 0.01 * w / h,
+                  shine)
+    c.ellipse(0.5, y + sag + 0.06 * w / h, 0.06, 0.07 * w / h,
+              _darker(base, 0.1), _darker(base, 0.4), 0.008)
+    return c.done()
+
+
+@drawing("bib")
+def bib(w, h, base, args):
+    """A baby's bib: a rounded apron with a neck cut and a trim."""
+    from PIL import Image, ImageChops, ImageDraw
+    c = Canvas(w, h)
+    dark = _darker(base, 0.3)
+    c.ellipse(0.5, 0.55, 0.4, 0.43, base, dark, 0.012)
+    c.arc(0.5, 0.55, 0.34, 0.36, 20, 160, _mix(base, (255, 255, 255), 0.6),
+          0.025)
+    c.ellipse(0.5, 0.6, 0.09, 0.1, (255, 255, 255), dark, 0.006)
+    hole = Image.new("L", c.img.size, 0)
+    ImageDraw.Draw(hole).ellipse(c.box(0.5, 0.08, 0.2, 0.16), fill=255)
+    c.img.putalpha(ImageChops.subtract(c.img.getchannel("A"), hole))
+    return c.done()
+
+
+@drawing("party-hat")
+def party_hat(w, h, base, args):
+    """A striped party cone with a pompom, its brim at the bottom."""
+    c = Canvas(w, h)
+    dark = _darker(base, 0.3)
+    top = _num(args, "top", 0.12)
+    c.poly([(0.5, top), (0.82, 0.95), (0.18, 0.95)], base, dark, 0.012)
+    light = _mix(base, (255, 255, 255), 0.6)
+    for k in range(1, 4):
+        t = k / 4
+        y = top + (0.95 - top) * t
+        half = 0.32 * t
+        c.line([(0.5 - half, y), (0.5 + half, y - 0.05)], light, 0.04)
+    c.ellipse(0.5, 0.95, 0.34, 0.04, _darker(base, 0.15), dark, 0.008)
+    c.ellipse(0.5, top, 0.09, 0.09 * w / h, (255, 255, 255), dark, 0.008)
+    return c.done()
+
+
+@drawing("scarf")
+def scarf(w, h, base, args):
+    """A striped muffler: a band round the neck and one hanging end."""
+    c = Canvas(w, h)
+    dark = _darker(base, 0.3)
+    y = _num(args, "y", 0.4)
+    light = _mix(base, (255, 255, 255), 0.6)
+    c.rrect(0.18, 0.68 * y + 0.55 * y - 0.6 * y, 0.72, y + 0.2, 0.08, base,
+            dark, 0.01)
+    c.rrect(0.5, y + 0.05, 0.66, 0.95, 0.03, base, dark, 0.01)
+    for k in range(3):
+        yy = y + 0.3 + k * 0.18
+        c.line([(0.51, yy), (0.65, yy)], light, 0.04)
+    for k in range(4):
+        x = 0.26 + k * 0.12
+        c.line([(x, y - 0.05), (x, y + 0.17)], light, 0.03)
+    return c.done()
+
+
+@drawing("twig-arms")
+def twig_arms(w, h, base, args):
+    """Two twig arms from the sides of a body, rising a little to three
+    twig fingers each; drawn at height y of the picture."""
+    c = Canvas(w, h)
+    y = _num(args, "y", 0.8)
+    rise = _num(args, "rise", 0.18)
+    inner = _num(args, "inner", 0.18)
+    width = 0.012 * 760 / w * 1.3
+    for side in (-1, 1):
+        x0 = 0.5 + side * inner
+        x1 = 0.5 + side * 0.44
+        c.line([(x0, y), (x1, y - rise)], base, width)
+        for a in (-35, 0, 35):
+            r = math.radians(a + (0 if side > 0 else 180))
+            c.line([(x1, y - rise),
+                    (x1 + 0.05 * math.cos(r),
+                     y - rise - 0.05 * w / h * math.sin(r) - 0.05)],
+                   base, width * 0.7)
+        c.line([(x0 + side * 0.12, y - rise * 0.27),
+                (x0 + side * 0.16, y - rise * 0.27 - 0.16)], base,
+               width * 0.7)
+    return c.done()
+
+
+@drawing("snowman")
+def snowman(w, h, base, args):
+    """Three snowballs and buttons; the head's centre at (hx, hy)."""
+    c = Canvas(w, h)
+    white = (250, 252, 255)
+    rim = (170, 195, 225)
+    hx, hy, hr = _num(args, "hx", 0.47), _num(args, "hy", 0.31),         _num(args, "hr", 0.26)
+    c.ellipse(0.5, 0.79, 0.46, 0.2, white, rim, 0.01)
+    c.ellipse(0.49, 0.53, 0.35, 0.165, white, rim, 0.01)
+    for k in range(3):
+        c.ellipse(0.49, 0.45 + k * 0.07, 0.03, 0.015, (60, 60, 70))
+    c.ellipse(hx, hy, hr, hr * w / h, white, rim, 0.01)
+    return c.done()
+
+
+@drawing("snow-face")
+def snow_face(w, h, base, args):
+    """Coal eyes, a carrot nose and a coal mouth, happy or sad."""
+    c = Canvas(w, h)
+    coal = (45, 45, 55)
+    for side in (-1, 1):
+        c.ellipse(0.5 + side * 0.2, 0.25, 0.06, 0.085, coal)
+        c.ellipse(0.5 + side * 0.2 + 0.02, 0.22, 0.018, 0.025,
+                  (255, 255, 255))
+    c.poly([(0.5, 0.4), (0.5, 0.54), (0.78, 0.5)], (255, 140, 40),
+           (200, 90, 20), 0.01)
+    sad = args.get("mood") == "sad"
+    for k in range(5):
+        t = (k - 2) / 2
+        y = 0.76 + (0.06 * t * t if sad else -0.09 * t * t) +             (-0.05 if sad else 0.05)
+        c.ellipse(0.5 + t * 0.2, y, 0.035, 0.05, coal)
+    return c.done()
+
+
+@drawing("veil")
+def veil(w, h, base, args):
+    """A see-through veil falling from a head at (hx, hy) behind the
+    shoulders, with a scalloped hem."""
+    c = Canvas(w, h)
+    hx, hy = _num(args, "hx", 0.5), _num(args, "hy", 0.25)
+    tint = _rgba(_mix(base, (255, 255, 255), 0.3), 170)
+    c.poly([(hx - 0.14, hy), (hx + 0.14, hy), (hx + 0.46, 0.92),
+            (hx - 0.46, 0.92)], tint)
+    c.ellipse(hx, hy, 0.16, 0.12, tint)
+    for k in range(7):
+        x = hx - 0.4 + k * 0.8 / 6
+        c.ellipse(x, 0.92, 0.07, 0.05, tint)
+    return c.done()
+
+
+@drawing("cloud")
+def cloud(w, h, base, args):
+    """A thought cloud of overlapping puffs with two small ones trailing
+    to the lower left."""
+    c = Canvas(w, h)
+    rim = _darker(base, 0.25)
+    puffs = [(0.5, 0.45, 0.36, 0.33), (0.28, 0.5, 0.2, 0.22),
+             (0.72, 0.5, 0.2, 0.22), (0.38, 0.3, 0.2, 0.2),
+             (0.62, 0.3, 0.2, 0.2), (0.5, 0.62, 0.3, 0.2)]
+    for x, y, rx, ry in puffs:
+        c.ellipse(x, y, rx + 0.012, ry + 0.015, rim)
+    for x, y, rx, ry in puffs:
+        c.ellipse(x, y, rx, ry, base)
+    c.ellipse(0.16, 0.84, 0.06, 0.07, base, rim, 0.01)
+    c.ellipse(0.07, 0.94, 0.035, 0.04, base, rim, 0.01)
+    return c.done()
