@@ -525,6 +525,7 @@ void MommyCheckupScene::DropCompleted() {
         cabinetSpoon->runAction(spoonPulse());
     }
     putBottleBack(selectedSyrup, selectedSyrupNumber);
+    selectedSyrup = nullptr;  // back in its slot: the next pour starts from a touch on a bottle
     for (Sprite* icon : prescriptionIcons)
         if (icon->tag() == selectedSyrupNumber) icon->setOpacity(kTickedOff);
 }
