@@ -319,6 +319,47 @@ class Sounds(OutDirTest):
             self.assertLess(max(abs(s) for s in part), 0.05 * 32768)
 
 
+    def test_loudest_overlap_stays_below_full_scale(self):
+        # The game plays music at 0.7 and effects at full volume; level 1
+        # plays a scrub or shower loop and the cry over the music, and a
+        # praise word can come with a sparkle.
+        manifest = {"a.txt": 'music "m.mp3"\n'
+                             'sound "scrub.wav" effect scrub\n'
+                             'sound "shower.wav" effect shower\n'
+                             'sound "cry.wav" effect cry\n'
+                             'sound "sparkle.wav" effect sparkle\n'
+                             'sound "word.wav" speech "Awesome"\n'}
+        status, text = run_generator(manifest, self.out, ["--strict"])
+        self.assertEqual(status, 0, text)
+        peak = {name: max(abs(v) for v in wav_rms(self.path(name))[1])
+                for name in ("scrub.wav", "shower.wav", "cry.wav",
+                             "sparkle.wav", "word.wav")}
+        music = max(abs(v) for v in self.decode_mp3("m.mp3")[1])
+        for name, loudest in (
+                ("level 1", 0.7 * music + max(peak["scrub.wav"],
+                                              peak["shower.wav"])
+                 + peak["cry.wav"]),
+                ("praise", 0.7 * music + peak["word.wav"]
+                 + peak["sparkle.wav"])):
+            with self.subTest(overlap=name):
+                self.assertLess(loudest, 32767, peak)
+        for name, value in peak.items():
+            self.assertGreater(value, 3000, "%s is nearly silent" % name)
+
+    def test_giggle_is_a_run_of_syllables(self):
+        status, text = run_generator(
+            {"a.txt": 'sound "g.wav" effect giggle\n'}, self.out,
+            ["--strict"])
+        self.assertEqual(status, 0, text)
+        _, samples = wav_rms(self.path("g.wav"))
+        # Loud and quiet 20 ms windows alternate: separate syllables.
+        win = assetgen.SAMPLE_RATE // 50
+        loud = [max(abs(v) for v in samples[i:i + win]) > 2000
+                for i in range(0, len(samples) - win, win)]
+        onsets = sum(1 for a, b in zip(loud, loud[1:]) if b and not a)
+        self.assertGreaterEqual(onsets + loud[0], 4, loud)
+
+
 class Incremental(OutDirTest):
     BASE = ('image "a.png" 20 20\n'
             'sound "b.wav" effect pop\n'

@@ -57,8 +57,20 @@ EFFECT_DEFAULT_DUR = {
     "drops": 1.2, "trill": 1.0, "cry": 1.4, "scrub": 1.0, "shower": 1.5,
     "heartbeat": 0.9, "beep": 1.0, "camera": 0.35, "whoosh": 0.6,
     "splash": 0.7, "slurp": 0.7, "crunch": 0.5, "ding": 1.0, "fanfare": 1.4,
-    "tick": 0.03,
+    "tick": 0.03, "giggle": 1.1,
 }
+
+# Peak levels (dBFS) the sounds are normalised to.  The game plays music at
+# 0.7 and effects at full volume, and its loudest overlap is level 1's scrub
+# or shower loop with the cry over the music (0.7 * 0.32 + 0.32 + 0.32 =
+# 0.86 of full scale); a praise word over a sparkle and the music stays
+# below full scale too (0.22 + 0.45 + 0.32 = 0.99).
+MUSIC_PEAK_DB = -10
+EFFECT_PEAK_DB = -10
+SPEECH_PEAK_DB = -7
+# The praise voice: espeak-ng's American English with a warm female variant,
+# a little higher and slower than the default so young children follow it.
+SPEECH_VOICE = ["-v", "en-us+f4", "-p", "62", "-s", "135"]
 
 SAMPLE_RATE = 22050
 
@@ -1308,6 +1320,20 @@ def effect_sound(kind, d, tmp, out):
              "delay"] + [r3(i * step) for i in range(n)]
           + ["remix", "-", "lowpass", 3000, "pad", 0, r3(d),
              "trim", 0, r3(d), "norm", -3])
+    elif kind == "giggle":
+        # A baby's giggle: quick breathy "heh" syllables, each gliding up,
+        # the run falling in pitch and slowing down, with a laughing flutter.
+        n = 7
+        starts = [d * 0.8 * (i / n) ** 0.85 for i in range(n)]
+        syl = min(0.085, d / (n + 2))
+        chans = sum((["sawtooth", "%d:%d" % (560 - 30 * i, 760 - 35 * i)]
+                     for i in range(n)), [])
+        s(out, n, ["synth", r3(syl)] + chans
+          + ["gain", -12, "fade", "q", 0.008, r3(syl), r3(syl * 0.6),
+             "delay"] + [r3(t) for t in starts]
+          + ["remix", "-", "bandpass", 1400, "1.2q", "lowpass", 3500,
+             "tremolo", 22, 35, "pad", 0, r3(d), "trim", 0, r3(d),
+             "norm", -3])
     elif kind == "cry":
         # A wavering wail that swells and fades, so its ends meet in silence.
         s(out, 1, ["synth", r3(d), "sawtooth", 480, "gain", -10,
@@ -1409,12 +1435,13 @@ def make_sound(e, out_dir, tmp_root):
         try:
             if e.kind == "speech":
                 raw = os.path.join(tmp, "speech.wav")
-                run_tool(["espeak-ng", "-v", "en+f3", "-p", "70", "-s", "150",
-                          "--stdin", "-w", raw],
+                run_tool(["espeak-ng"] + SPEECH_VOICE + ["--stdin", "-w", raw],
                          stdin=e.params["text"].encode("utf-8"))
-                sox_file(raw, out, ["pad", 0.03, 0.08, "norm", -1])
+                sox_file(raw, out, ["pad", 0.03, 0.08, "norm", SPEECH_PEAK_DB])
             else:
-                effect_sound(e.params["effect"], e.params["dur"], tmp, out)
+                raw = os.path.join(tmp, "effect.wav")
+                effect_sound(e.params["effect"], e.params["dur"], tmp, raw)
+                sox_file(raw, out, ["norm", EFFECT_PEAK_DB])
             warnings, fallback = [], False
         except ToolError as ex:
             d = 0.6 if e.kind == "speech" else e.params["dur"]
@@ -1518,7 +1545,8 @@ def make_music(e, out_dir, tmp_root):
             sox_notes(low, bass, beat, "pluck", -9)
             run_tool(["sox", "-D", "-q", "-m", "-v", "1", mel, "-v", "0.8",
                       low, "-b", "16", "-t", "wav", mixed,
-                      "fade", "q", 0.01, r3(beat * 32), 0.05, "norm", -2])
+                      "fade", "q", 0.01, r3(beat * 32), 0.05,
+                      "norm", MUSIC_PEAK_DB])
             run_tool(["lame", "--quiet", "-m", "m", "-b", "96", mixed, mp3])
             warnings, fallback = [], False
         except ToolError as ex:
