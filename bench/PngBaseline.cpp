@@ -10,9 +10,7 @@ void appendBytes(png_structp png, png_bytep data, png_size_t n) {
     out->insert(out->end(), data, data + n);
 }
 
-}  // namespace
-
-std::vector<uint8_t> libpngDefault(const engine::Image& img) {
+std::vector<uint8_t> libpngWrite(const engine::Image& img, bool tuned) {
     std::vector<uint8_t> out;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png_create_info_struct(png);
@@ -21,6 +19,10 @@ std::vector<uint8_t> libpngDefault(const engine::Image& img) {
         return {};
     }
     png_set_write_fn(png, &out, appendBytes, nullptr);
+    if (tuned) {
+        png_set_compression_level(png, 1);
+        png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_UP);
+    }
     png_set_IHDR(png, info, png_uint_32(img.width), png_uint_32(img.height), 8, PNG_COLOR_TYPE_RGBA,
                  PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
@@ -30,5 +32,10 @@ std::vector<uint8_t> libpngDefault(const engine::Image& img) {
     png_destroy_write_struct(&png, &info);
     return out;
 }
+
+}  // namespace
+
+std::vector<uint8_t> libpngDefault(const engine::Image& img) { return libpngWrite(img, false); }
+std::vector<uint8_t> libpngTuned(const engine::Image& img) { return libpngWrite(img, true); }
 
 }  // namespace bench

@@ -9,5 +9,7 @@
 namespace bench {
 
 std::vector<uint8_t> libpngDefault(const engine::Image& img);
+// libpng told to be quick: zlib level 1 and the "up" filter on every row.
+std::vector<uint8_t> libpngTuned(const engine::Image& img);
 
 }  // namespace bench

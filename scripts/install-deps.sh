@@ -8,7 +8,7 @@ set -euo pipefail
 PKGS=(
   build-essential cmake ninja-build pkg-config
   libsdl2-dev libsdl2-image-dev libsdl2-mixer-dev
-  libpugixml-dev libdeflate-dev
+  libpugixml-dev libdeflate-dev libisal-dev
   python3 python3-pil fonts-dejavu-core fonts-comfortaa librsvg2-bin
   espeak-ng sox lame
 )

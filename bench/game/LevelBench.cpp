@@ -3,6 +3,8 @@
 //                                 with our encoder and with libpng's defaults;
 //   encode/L, encode_libpng/L     the PNG encoding alone of that finished frame (png_bytes: its size);
 //   capture_runs/L, encode_runs/L the same with the candidate encoder of PngRunEncoder.cpp;
+//   encoder_<name>/L              the encoding alone with each deflater the photo could be written with
+//                                 (kEncoders), libpng tuned for speed among them;
 //   frame/L                       a second of frames (update + draw) from the level's busiest moment;
 //                                 sdl_ms: the very SDL calls each frame made, recorded and made again
 //                                 by hand right after it.
@@ -228,6 +230,26 @@ void engineFrame(benchmark::State& st, int level) {
     st.SetLabel(c.state->scene());
 }
 
+// The deflaters and levels a photo could be written with; "x4": the rows in four strips on four threads.
+struct Encoder {
+    const char* name;
+    bool libpngTuned;
+    engine::PngEncoding how;
+};
+using engine::Deflater;
+constexpr Encoder kEncoders[] = {
+    {"libpng_tuned", true, {}},
+    {"libdeflate1", false, {Deflater::Libdeflate, 1, 1}},
+    {"libdeflate6", false, {Deflater::Libdeflate, 6, 1}},
+    {"libdeflate12", false, {Deflater::Libdeflate, 12, 1}},
+    {"isal0", false, {Deflater::Isal, 0, 1}},
+    {"isal1", false, {Deflater::Isal, 1, 1}},
+    {"isal2", false, {Deflater::Isal, 2, 1}},
+    {"isal3", false, {Deflater::Isal, 3, 1}},
+    {"isal0_x4", false, {Deflater::Isal, 0, 4}},
+    {"isal1_x4", false, {Deflater::Isal, 1, 4}},
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -249,6 +271,15 @@ int main(int argc, char** argv) {
         add("capture_runs", [=](benchmark::State& st, int l) { capture(st, l, runs); });
         add("encode_runs", [=](benchmark::State& st, int l) { encodeOnly(st, l, runs); });
         add("frame", engineFrame)->Iterations(kFrames)->UseManualTime();
+        for (const Encoder& e : kEncoders) {
+            if (e.how.deflater == Deflater::Isal && !engine::hasIsal()) continue;
+            const std::string name = std::string("encoder_") + e.name;
+            add(name.c_str(), [e](benchmark::State& st, int l) {
+                encodeOnly(st, l, [e](const engine::Image& img) {
+                    return e.libpngTuned ? bench::libpngTuned(img) : engine::encodePNG(img, e.how);
+                });
+            });
+        }
     }
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

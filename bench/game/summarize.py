@@ -92,7 +92,7 @@ def photo_rows(t, entries, who, encode, capture):
         speed = {l: ms(lib[l]) / ms(enc[l]) for l in levels}
         l = min(levels, key=speed.get)
         t.add("%s: photo PNG encode vs libpng default (slowest: level %s)" % (who, l), "%.2f ms" % ms(enc[l]),
-              "%.2f ms" % ms(lib[l]), "%.1fx faster" % speed[l], ">= 8x faster", speed[l] >= 8)
+              "%.2f ms" % ms(lib[l]), "%.1fx faster" % speed[l], ">= 20x faster", speed[l] >= 20)
         size = {l: enc[l]["png_bytes"] / lib[l]["png_bytes"] for l in levels}
         l = max(levels, key=size.get)
         t.add("%s: photo PNG size vs libpng default (largest: level %s)" % (who, l),
@@ -106,8 +106,48 @@ def photo_rows(t, entries, who, encode, capture):
               ms(cap[l]) < FRAME_MS)
 
 
+def wall_ms(entry):
+    scale = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1000.0}[entry.get("time_unit", "ns")]
+    return entry["real_time"] * scale
+
+
+def encoder_rows(t, entries):
+    """Every candidate deflater on the ten level photos beside libpng default and libpng tuned (level 1,
+    "up"): wall time, since the strip encoders work on other threads too."""
+    lib, tuned = per_key(entries, "encode_libpng"), per_key(entries, "encoder_libpng_tuned")
+    names = sorted({n.split("/")[0][len("encoder_"):] for n in entries if n.startswith("encoder_")})
+    for name in names:
+        enc = per_key(entries, "encoder_" + name)
+        levels = sorted(set(enc) & set(lib) & set(tuned), key=int)
+        if not levels:
+            continue
+        speed = {l: wall_ms(lib[l]) / wall_ms(enc[l]) for l in levels}
+        l = min(levels, key=speed.get)
+        vs_tuned = wall_ms(tuned[l]) / wall_ms(enc[l])
+        size = max(enc[k]["png_bytes"] / lib[k]["png_bytes"] for k in levels)
+        t.note("encoder %s on the slowest of %d photos (level %s); its largest size ratio"
+               % (name, len(levels), l), "%.2f ms; %.2fx size" % (wall_ms(enc[l]), size),
+               "%.1f ms libpng, %.1f ms tuned" % (wall_ms(lib[l]), wall_ms(tuned[l])),
+               "%.1fx, %.1fx tuned" % (speed[l], vs_tuned))
+
+
+def photo_encoder_target(t, entries):
+    """The encoder the photos are written with ("encode"), against both libpng baselines."""
+    enc, lib, tuned = per_key(entries, "encode"), per_key(entries, "encode_libpng"), per_key(entries, "encoder_libpng_tuned")
+    levels = sorted(set(enc) & set(lib) & set(tuned), key=int)
+    if not levels:
+        t.missing("photo encoder vs libpng tuned", "not measured")
+        return
+    l = min(levels, key=lambda k: wall_ms(tuned[k]) / wall_ms(enc[k]))
+    speed = wall_ms(tuned[l]) / wall_ms(enc[l])
+    t.add("photo PNG encode vs libpng tuned (level 1, up) (slowest: level %s)" % l, "%.2f ms" % wall_ms(enc[l]),
+          "%.2f ms" % wall_ms(tuned[l]), "%.1fx faster" % speed, ">= 3x faster", speed >= 3)
+
+
 def level_rows(t, entries):
     photo_rows(t, entries, "engine encoder", "encode", "capture")
+    photo_encoder_target(t, entries)
+    encoder_rows(t, entries)
     photo_rows(t, entries, "candidate run encoder", "encode_runs", "capture_runs")
     frame = per_key(entries, "frame")
     levels = sorted(frame, key=int)

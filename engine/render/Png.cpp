@@ -1,9 +1,13 @@
 #include "engine/render/Png.h"
 
 #include <libdeflate.h>
+#if PEBBLE_HAS_ISAL
+#include <isa-l/igzip_lib.h>
+#endif
 
 #include <algorithm>
 #include <memory>
+#include <thread>
 
 #include "engine/core/Log.h"
 #include "engine/storage/AtomicFile.h"
@@ -58,24 +62,118 @@ struct CompressorDeleter {
     void operator()(libdeflate_compressor* c) const { libdeflate_free_compressor(c); }
 };
 
+// The zlib stream of the filtered rows; empty on failure.
+std::vector<uint8_t> deflateLibdeflate(const Bytes& raw, int level) {
+    std::unique_ptr<libdeflate_compressor, CompressorDeleter> comp(libdeflate_alloc_compressor(std::clamp(level, 1, 12)));
+    if (!comp) return {};
+    std::vector<uint8_t> z(libdeflate_zlib_compress_bound(comp.get(), raw.size));
+    z.resize(libdeflate_zlib_compress(comp.get(), raw.data.get(), raw.size, z.data(), z.size()));
+    return z;
+}
+
+#if PEBBLE_HAS_ISAL
+uint32_t level_buf_size(int level) {
+    switch (level) {
+    case 1: return ISAL_DEF_LVL1_DEFAULT;
+    case 2: return ISAL_DEF_LVL2_DEFAULT;
+    case 3: return ISAL_DEF_LVL3_DEFAULT;
+    default: return 0;
+    }
+}
+
+// Raw deflate of one piece. A piece that is not the last ends on a byte boundary without a final block
+// (a sync flush), so pieces laid end to end make one stream.
+bool isalPiece(const uint8_t* in, std::size_t n, int level, bool last, std::vector<uint8_t>& out) {
+    isal_zstream s;
+    isal_deflate_init(&s);
+    std::vector<uint8_t> levelBuf(level_buf_size(level));
+    s.level = uint32_t(level);
+    s.level_buf = levelBuf.empty() ? nullptr : levelBuf.data();
+    s.level_buf_size = uint32_t(levelBuf.size());
+    s.gzip_flag = IGZIP_DEFLATE;
+    s.end_of_stream = last ? 1 : 0;
+    s.flush = last ? NO_FLUSH : SYNC_FLUSH;
+    s.next_in = const_cast<uint8_t*>(in);
+    s.avail_in = uint32_t(n);
+    out.resize(n + n / 4 + 4096);  // level 0 writes fixed codes (up to 9 bits a byte) before it stores
+    s.next_out = out.data();
+    s.avail_out = uint32_t(out.size());
+    // Level 0 may hand back before all is taken in; each call makes progress while there is room.
+    for (int calls = 0;; ++calls) {
+        if (calls == 64 || isal_deflate(&s) != COMP_OK || s.avail_out == 0) return false;
+        const bool done = last ? s.internal_state.state == ZSTATE_END
+                               : s.avail_in == 0 && s.internal_state.state == ZSTATE_NEW_HDR;
+        if (done) break;
+    }
+    out.resize(out.size() - s.avail_out);
+    return true;
+}
+
+// adler32 of A followed by B from their own sums and B's length.
+uint32_t adler32Combine(uint32_t a, uint32_t b, std::size_t lenB) {
+    constexpr uint32_t kBase = 65521;
+    const uint64_t rem = lenB % kBase;
+    const uint64_t a1 = a & 0xffff, a2 = a >> 16, b1 = b & 0xffff, b2 = b >> 16;
+    const uint64_t s1 = (a1 + b1 + kBase - 1) % kBase;
+    const uint64_t s2 = (a2 + b2 + rem * a1 + kBase - rem) % kBase;
+    return uint32_t(s2 << 16 | s1);
+}
+
+std::vector<uint8_t> deflateIsal(const Bytes& raw, int level, int strips) {
+    level = std::clamp(level, 0, 3);
+    strips = std::clamp(strips, 1, 16);
+    const std::size_t step = (raw.size + std::size_t(strips) - 1) / std::size_t(strips);
+    std::vector<std::vector<uint8_t>> pieces(static_cast<std::size_t>(strips));
+    std::vector<uint32_t> sums(static_cast<std::size_t>(strips));
+    std::vector<char> ok(static_cast<std::size_t>(strips), 0);
+    auto piece = [&](std::size_t i) {
+        const std::size_t from = std::min(raw.size, i * step), n = std::min(step, raw.size - from);
+        sums[i] = isal_adler32(1, raw.data.get() + from, n);
+        ok[i] = isalPiece(raw.data.get() + from, n, level, i + 1 == pieces.size(), pieces[i]);
+    };
+    std::vector<std::thread> helpers;
+    for (std::size_t i = 1; i < pieces.size(); ++i) helpers.emplace_back(piece, i);
+    piece(0);
+    for (auto& t : helpers) t.join();
+    if (std::find(ok.begin(), ok.end(), 0) != ok.end()) return {};
+
+    std::vector<uint8_t> z{0x78, 0x01};  // deflate, 32 KiB window, fastest
+    uint32_t adler = 1;
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+        z.insert(z.end(), pieces[i].begin(), pieces[i].end());
+        const std::size_t from = std::min(raw.size, i * step);
+        adler = adler32Combine(adler, sums[i], std::min(step, raw.size - from));
+    }
+    putU32(z, adler);
+    return z;
+}
+#endif
+
 }  // namespace
 
-std::vector<uint8_t> encodePNG(const Image& img, int level) {
+bool hasIsal() { return PEBBLE_HAS_ISAL != 0; }
+
+PngEncoding defaultPngEncoding() {
+    if (hasIsal()) return {Deflater::Isal, 1, 1};
+    return {Deflater::Libdeflate, 1, 1};
+}
+
+std::vector<uint8_t> encodePNG(const Image& img, PngEncoding how) {
     if (img.width <= 0 || img.height <= 0 ||
         img.rgba.size() != std::size_t(img.width) * std::size_t(img.height) * 4) {
         return {};
     }
-    std::unique_ptr<libdeflate_compressor, CompressorDeleter> comp(
-        libdeflate_alloc_compressor(std::clamp(level, 1, 12)));
-    if (!comp) return {};
-
     const Bytes raw = filterRows(img);
-    const Bytes z = uninitialised(libdeflate_zlib_compress_bound(comp.get(), raw.size));
-    const std::size_t zn = libdeflate_zlib_compress(comp.get(), raw.data.get(), raw.size, z.data.get(), z.size);
-    if (zn == 0) return {};
+    std::vector<uint8_t> z;
+    if (how.deflater == Deflater::Libdeflate) z = deflateLibdeflate(raw, how.level);
+#if PEBBLE_HAS_ISAL
+    else z = deflateIsal(raw, how.level, how.strips);
+#endif
+    if (z.empty() && how.deflater != Deflater::Libdeflate) z = deflateLibdeflate(raw, 1);
+    if (z.empty()) return {};
 
     std::vector<uint8_t> out;
-    out.reserve(zn + 64);
+    out.reserve(z.size() + 64);
     static constexpr uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     out.insert(out.end(), kSignature, kSignature + 8);
     std::vector<uint8_t> ihdr;
@@ -83,9 +181,13 @@ std::vector<uint8_t> encodePNG(const Image& img, int level) {
     putU32(ihdr, uint32_t(img.height));
     ihdr.insert(ihdr.end(), {8, 6, 0, 0, 0});  // 8-bit RGBA, deflate, adaptive filtering, no interlace
     putChunk(out, "IHDR", ihdr.data(), ihdr.size());
-    putChunk(out, "IDAT", z.data.get(), zn);
+    putChunk(out, "IDAT", z.data(), z.size());
     putChunk(out, "IEND", nullptr, 0);
     return out;
+}
+
+std::vector<uint8_t> encodePNG(const Image& img, int level) {
+    return encodePNG(img, PngEncoding{Deflater::Libdeflate, level, 1});
 }
 
 bool writeFileAtomic(const std::string& path, const std::vector<uint8_t>& bytes) {
@@ -98,8 +200,8 @@ bool writeFileAtomic(const std::string& path, const std::vector<uint8_t>& bytes)
     return true;
 }
 
-bool writePNG(const std::string& path, const Image& img, int level) {
-    const std::vector<uint8_t> bytes = encodePNG(img, level);
+bool writePNG(const std::string& path, const Image& img) {
+    const std::vector<uint8_t> bytes = encodePNG(img);
     if (bytes.empty()) {
         log("cannot encode PNG '%s' (%dx%d)", path.c_str(), img.width, img.height);
         return false;

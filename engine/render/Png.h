@@ -1,5 +1,5 @@
 #pragma once
-// Fast PNG writing (cheap filter + libdeflate) and reading back for checks.
+// Fast PNG writing (the "up" filter on every row, then deflate) and the atomic file write.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -9,11 +9,26 @@
 
 namespace engine {
 
-// Encodes RGBA pixels as PNG bytes. level: libdeflate level (1 = fastest; on a game frame level 1 is
-// about 1.6 times faster than 2 for 1-2% more bytes, see bench/png_capture_bench).
-std::vector<uint8_t> encodePNG(const Image& img, int level = 1);
+// How the filtered rows are deflated. ISA-L's deflate is several times faster than libdeflate's on a
+// game frame, for some more bytes; builds without it (the browser's) fall back to libdeflate.
+enum class Deflater { Libdeflate, Isal };
+struct PngEncoding {
+    Deflater deflater = Deflater::Libdeflate;
+    int level = 1;   // libdeflate 1-12, ISA-L 0-3
+    int strips = 1;  // > 1: the rows split into that many strips deflated at once on their own threads
+                     // (ISA-L only: one zlib stream of byte-aligned pieces)
+};
+bool hasIsal();
+// What photos are written with: ISA-L level 1 on one thread when the build has it, libdeflate level 1
+// otherwise (bench/png_encoder_bench compares them on the level photos).
+PngEncoding defaultPngEncoding();
+
+// Encodes RGBA pixels as PNG bytes; empty on failure (and for a deflater the build lacks).
+std::vector<uint8_t> encodePNG(const Image& img, PngEncoding how = defaultPngEncoding());
+// The same with libdeflate at a level (1 = fastest).
+std::vector<uint8_t> encodePNG(const Image& img, int level);
 // Writes atomically (temporary file + fsync + rename). False on failure, the old file kept.
 bool writeFileAtomic(const std::string& path, const std::vector<uint8_t>& bytes);
-bool writePNG(const std::string& path, const Image& img, int level = 1);
+bool writePNG(const std::string& path, const Image& img);
 
 }  // namespace engine

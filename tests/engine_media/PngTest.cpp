@@ -40,28 +40,38 @@ Image frameLike(int w, int h) {
 
 }  // namespace
 
+// Every encoding gives back the very pixels, read by our own reader and by SDL_image's (zlib checks the
+// stream's adler32, which the strip encoder puts together from its pieces' sums).
 TEST(Png, EncodedPicturesDecodeToTheSamePixels) {
     TempDir dir;
-    struct Case {
-        const char* what;
-        Image img;
-        int level;
+    const std::pair<const char*, Image> pictures[] = {
+        {"one pixel", Image{1, 1, {10, 20, 30, 40}}},
+        {"random bytes, odd size", noise(97, 33, 3)},
+        {"frame-like", frameLike(240, 320)},
+        {"tall and thin", noise(1, 300, 4)},
     };
-    const Case cases[] = {
-        {"one pixel", Image{1, 1, {10, 20, 30, 40}}, 1},
-        {"random bytes, odd size", noise(97, 33, 3), 2},
-        {"frame-like", frameLike(240, 320), 3},
-        {"tall and thin", noise(1, 300, 4), 1},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        const std::string path = dir / "out.png";
-        ASSERT_TRUE(engine::writePNG(path, c.img, c.level));
-        const auto back = engine::loadImageFile(path);
-        ASSERT_TRUE(back);
-        EXPECT_EQ(back->width, c.img.width);
-        EXPECT_EQ(back->height, c.img.height);
-        EXPECT_TRUE(back->rgba == c.img.rgba);
+    using engine::Deflater;
+    std::vector<engine::PngEncoding> encodings = {{Deflater::Libdeflate, 1, 1}, {Deflater::Libdeflate, 6, 1}};
+    if (engine::hasIsal()) {
+        for (int level = 0; level <= 3; ++level) encodings.push_back({Deflater::Isal, level, 1});
+        for (int strips : {2, 3, 4, 16}) encodings.push_back({Deflater::Isal, 1, strips});
+    }
+    encodings.push_back(engine::defaultPngEncoding());
+    for (const engine::PngEncoding& how : encodings) {
+        for (const auto& [what, img] : pictures) {
+            SCOPED_TRACE(std::string(what) + (how.deflater == Deflater::Isal ? " isa-l" : " libdeflate") +
+                         " level " + std::to_string(how.level) + " strips " + std::to_string(how.strips));
+            const std::string path = dir / "out.png";
+            const std::vector<uint8_t> png = engine::encodePNG(img, how);
+            ASSERT_FALSE(png.empty());
+            ASSERT_TRUE(engine::writeFileAtomic(path, png));
+            for (const auto& back : {engine::loadImageFile(path), engine::loadImageFileWithSdlImage(path)}) {
+                ASSERT_TRUE(back);
+                EXPECT_EQ(back->width, img.width);
+                EXPECT_EQ(back->height, img.height);
+                EXPECT_TRUE(back->rgba == img.rgba);
+            }
+        }
     }
 }
 
