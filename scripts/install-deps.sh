@@ -8,13 +8,13 @@ set -euo pipefail
 PKGS=(
   build-essential cmake ninja-build pkg-config
   libsdl2-dev libsdl2-image-dev libsdl2-mixer-dev
-  libpugixml-dev libdeflate-dev libisal-dev
+  libpugixml-dev libdeflate-dev libisal-dev libpng-dev
   python3 python3-pil fonts-dejavu-core fonts-comfortaa librsvg2-bin
   espeak-ng sox lame
 )
 TEST_PKGS=(
   clang libclang-rt-14-dev
-  libpng-dev googletest libgtest-dev libgmock-dev libbenchmark-dev
+  googletest libgtest-dev libgmock-dev libbenchmark-dev
   openjdk-17-jdk-headless
   xvfb xauth
 )

@@ -50,6 +50,9 @@ std::optional<Image> decodePNG(const uint8_t* data, std::size_t size) {
     if (size < 8 || std::memcmp(data, kSignature, 8) != 0) return std::nullopt;
     uint32_t width = 0, height = 0;
     std::size_t bpp = 0;
+    // RGB pictures may name one colour as transparent (a tRNS chunk, which PNG optimisers write).
+    bool keyed = false;
+    uint8_t key[3] = {0, 0, 0};
     std::vector<uint8_t> z;
     bool ended = false;
     for (std::size_t at = 8; at + 12 <= size && !ended;) {
@@ -68,6 +71,14 @@ std::optional<Image> decodePNG(const uint8_t* data, std::size_t size) {
             bpp = colour == 6 ? 4 : 3;
         } else if (std::memcmp(type, "IDAT", 4) == 0) {
             z.insert(z.end(), body, body + len);
+        } else if (std::memcmp(type, "tRNS", 4) == 0 && bpp == 3) {
+            // Three 16-bit samples; at 8 bits a sample's high byte is 0, else no pixel can match it.
+            if (len != 6) return std::nullopt;
+            keyed = body[0] == 0 && body[2] == 0 && body[4] == 0;
+            key[0] = body[1];
+            key[1] = body[3];
+            key[2] = body[5];
+            if (!keyed) return std::nullopt;  // leave the odd file to the general reader
         } else if (std::memcmp(type, "IEND", 4) == 0) {
             ended = true;
         } else if (!(type[0] & 0x20)) {
@@ -106,8 +117,9 @@ std::optional<Image> decodePNG(const uint8_t* data, std::size_t size) {
     } else {
         img.rgba.resize(std::size_t(width) * height * 4);
         for (std::size_t i = 0, n = std::size_t(width) * height; i < n; ++i) {
-            std::memcpy(&img.rgba[i * 4], &raw[i * 3], 3);
-            img.rgba[i * 4 + 3] = 255;
+            const uint8_t* px = &raw[i * 3];
+            std::memcpy(&img.rgba[i * 4], px, 3);
+            img.rgba[i * 4 + 3] = keyed && px[0] == key[0] && px[1] == key[1] && px[2] == key[2] ? 0 : 255;
         }
     }
     return img;

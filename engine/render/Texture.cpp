@@ -77,7 +77,8 @@ std::optional<Image> imageOf(SDL_Surface* loaded, const std::string& name) {
 namespace {
 
 // Decodes a picture held in memory; name is for the log. The common 8-bit RGB(A) PNG goes through the
-// fast reader; anything else, or anything it refuses, through SDL_image.
+// fast reader, other PNGs through libpng (which reads every PNG variant as viewers show it); anything
+// else, or anything both refuse, through SDL_image.
 std::optional<Image> decode(const uint8_t* data, std::size_t size, const std::string& name) {
     SDL_RWops* rw = SDL_RWFromConstMem(data, int(size));
     if (!rw) return std::nullopt;
@@ -86,6 +87,10 @@ std::optional<Image> decode(const uint8_t* data, std::size_t size, const std::st
         return std::nullopt;
     }
     if (auto img = decodePNG(data, size)) {
+        SDL_RWclose(rw);
+        return img;
+    }
+    if (auto img = decodePNGAnyKind(data, size)) {
         SDL_RWclose(rw);
         return img;
     }
