@@ -163,6 +163,8 @@ void ReadyForSchool::closeBag() {
 }
 
 void ReadyForSchool::takePhotos() {
+    // "next" also shows while the packing panel is open; both pictures are of the girl.
+    closeBag();
     takeScreenShot();
     takeScreenShot2();
 }
@@ -172,5 +174,5 @@ void ReadyForSchool::takeScreenShot() {
 }
 
 void ReadyForSchool::takeScreenShot2() {
-    savePicture("divaDoll.png", {nextButton, toolTray, progress.bar, progress.back, background});
+    savePicture("divaDoll.png", {nextButton, toolTray, progress.bar, progress.back, background, homeButton});
 }

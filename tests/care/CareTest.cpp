@@ -5,6 +5,8 @@
 // scenes free of memory and undefined-behaviour faults.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <functional>
@@ -99,7 +101,7 @@ class CareScenes : public ::testing::Test {
 protected:
     void SetUp() override {
         dir = fs::path(::testing::TempDir()) /
-              ("care-" + std::to_string(std::hash<std::string>{}(
+              ("care-" + std::to_string(::getpid()) + "-" + std::to_string(std::hash<std::string>{}(
                              ::testing::UnitTest::GetInstance()->current_test_info()->name())));
         fs::remove_all(dir);
         fs::create_directories(dir);

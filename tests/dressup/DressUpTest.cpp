@@ -2,6 +2,8 @@
 // on the tools, and what the scene then shows, plays and stores.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
@@ -14,6 +16,7 @@
 #include "app/RunState.h"
 #include "engine/platform/Engine.h"
 #include "engine/platform/Host.h"
+#include "engine/render/Texture.h"
 #include "levels/dressup/BabyBirthdayScene.h"
 #include "levels/dressup/ReadyForOfficeScene.h"
 #include "levels/dressup/ReadyForSchool.h"
@@ -98,8 +101,10 @@ struct LevelOf : Level {
 class DressUpTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        // Unique per process: other build trees may run these tests at the same time.
         dir = fs::path(::testing::TempDir()) /
-              ("dressup-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+              ("dressup-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "-" +
+               std::to_string(::getpid()));
         fs::remove_all(dir);
         fs::create_directories(dir);
         std::string error;
@@ -520,6 +525,37 @@ TEST_F(DressUpTest, SchoolNextSavesBothPicturesAndSetsTheFlag) {
     EXPECT_TRUE(fs::exists(dir / "level5.png"));
     EXPECT_TRUE(fs::exists(dir / "divaDoll.png"));
     EXPECT_TRUE(SelectionScene::flaglevel5);
+}
+
+// The bag tool first, then the four others: the level completes with the packing panel open. Neither
+// picture shows the panel, and the doll picture (the girl alone, without the background) shows no home
+// button either.
+TEST_F(DressUpTest, SchoolPicturesShowTheGirlWithoutThePanel) {
+    auto* school = start<SchoolProbe>(5);
+    LevelOf<SchoolProbe> level(school);
+    for (std::size_t t : {4, 0, 1, 2, 3}) tapTool(level, t);
+    ASSERT_TRUE(school->bagPanel->isVisible());
+    ASSERT_TRUE(level.nextShown());
+    school->onTouchesBegan(touchAt(centre(school->nextButton)));
+    eng.reportFinishedWrites(true);
+
+    const auto photo = engine::loadImageFile((dir / "level5.png").string());
+    const auto doll = engine::loadImageFile((dir / "divaDoll.png").string());
+    const auto bg = engine::loadImageFile(std::string(PEBBLE_TEST_ASSET_DIR) + "/6 little girl ready for school/bg.png");
+    ASSERT_TRUE(photo && doll && bg);
+    ASSERT_EQ(bg->width, 960);
+    ASSERT_EQ(bg->height, 1280);
+    const auto at = [](const engine::Image& img, Vec2 world, int channel) {
+        const auto row = static_cast<std::size_t>(1280 - static_cast<int>(world.y));
+        return img.rgba[(row * 960u + static_cast<std::size_t>(world.x)) * 4u + static_cast<std::size_t>(channel)];
+    };
+    // On the panel, away from the girl and the tool tray: the level photo shows the background there,
+    // the doll picture nothing.
+    const Vec2 onPanel{250, 250};
+    ASSERT_TRUE(school->bagPanel->worldBoundingBox().contains(onPanel));
+    for (int c = 0; c < 4; ++c) EXPECT_EQ(at(*photo, onPanel, c), at(*bg, onPanel, c)) << "channel " << c;
+    EXPECT_EQ(at(*doll, onPanel, 3), 0);
+    EXPECT_EQ(at(*doll, centre(school->homeButton), 3), 0) << "the home button is not on the doll picture";
 }
 
 // A second touch in the frame in which the scene is already being replaced is not taken: home and then
