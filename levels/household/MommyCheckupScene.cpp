@@ -25,7 +25,9 @@ constexpr Frac kProbeLetGo{0.142186f, 0.370834f};
 constexpr Frac kProbeMin{0.317811f, 0.179584f}, kProbeMax{0.784686f, 0.333334f};
 
 // Stethoscope.
-constexpr Frac kStethoHome{0.12972f, 0.494295f};
+// At rest its picture (anchor 0.9, 0.2) covers the whole of its panel button, so any press on the button
+// picks it up.
+constexpr Frac kStethoHome{0.185417f, 0.46875f};
 constexpr Frac kStethoMin{0.126595f, 0.071379f}, kStethoMax{0.582845f, 0.596379f};
 constexpr Frac kStethoOnHeart{0.57347f, 0.471379f};
 constexpr Frac kHeartStart{0.839095f, 0.423461f};

@@ -955,14 +955,16 @@ def art_picture(art, p, base):
     either kept square in the middle or stretched over the box."""
     from PIL import Image
     w, h = p["w"], p["h"]
+    img = Image.new("RGBA", (w, h), (0, 0, 0, 0))
+    x0, y0, x1, y1 = p["artbox"]
+    box = (round(x0 * w), round(y0 * h), round(x1 * w), round(y1 * h))
     if p["card"]:
-        img = soft_card(w, h, base)
-        m = round(min(w, h) * 0.17)
-        box = (m, m, w - m, h - m - round(min(w, h) * 0.03))
-    else:
-        img = Image.new("RGBA", (w, h), (0, 0, 0, 0))
-        x0, y0, x1, y1 = p["artbox"]
-        box = (round(x0 * w), round(y0 * h), round(x1 * w), round(y1 * h))
+        # The card fills the art box, the picture sits inside it.
+        cw, ch = box[2] - box[0], box[3] - box[1]
+        img.alpha_composite(soft_card(cw, ch, base), (box[0], box[1]))
+        m = round(min(cw, ch) * 0.17)
+        box = (box[0] + m, box[1] + m, box[2] - m,
+               box[3] - m - round(min(cw, ch) * 0.03))
     bw, bh = box[2] - box[0], box[3] - box[1]
     if p["pair"]:
         # Two of the picture side by side, the left one mirrored (shoes).

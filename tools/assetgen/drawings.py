@@ -643,9 +643,12 @@ def cloud(w, h, base, args):
     to the lower left."""
     c = Canvas(w, h)
     rim = _darker(base, 0.25)
-    puffs = [(0.5, 0.45, 0.36, 0.33), (0.28, 0.5, 0.2, 0.22),
-             (0.72, 0.5, 0.2, 0.22), (0.38, 0.3, 0.2, 0.2),
-             (0.62, 0.3, 0.2, 0.2), (0.5, 0.62, 0.3, 0.2)]
+    k = _num(args, "scale", 1.0)     # the cloud's size in its picture
+    puffs = [(0.5 + (x - 0.5) * k, 0.45 + (y - 0.45) * k, rx * k, ry * k)
+             for x, y, rx, ry in
+             [(0.5, 0.45, 0.36, 0.33), (0.28, 0.5, 0.2, 0.22),
+              (0.72, 0.5, 0.2, 0.22), (0.38, 0.3, 0.2, 0.2),
+              (0.62, 0.3, 0.2, 0.2), (0.5, 0.62, 0.3, 0.2)]]
     for x, y, rx, ry in puffs:
         c.ellipse(x, y, rx + 0.012, ry + 0.015, rim)
     for x, y, rx, ry in puffs:
