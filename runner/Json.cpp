@@ -3,6 +3,9 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <version>
+
+#include "runner/ShortestText.h"
 
 namespace runner {
 namespace {
@@ -67,6 +70,7 @@ std::string jsonNumber(double value) {
     if (value == 0) return "0";  // also -0
     // Scene values are floats: the shortest float text keeps 470.4707 from turning into 470.470703125.
     const float f = static_cast<float>(value);
+#if defined(__cpp_lib_to_chars)
     if (std::isfinite(f) && double(f) == value) {
         char buf[32];
         auto r = std::to_chars(buf, buf + sizeof buf, f);
@@ -75,6 +79,10 @@ std::string jsonNumber(double value) {
     char buf[40];
     auto r = std::to_chars(buf, buf + sizeof buf, value);
     return std::string(buf, r.ptr);
+#else
+    if (std::isfinite(f) && double(f) == value) return shortestText(f);
+    return shortestText(value);
+#endif
 }
 
 void JsonObject::key(const char* k) {

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <memory>
 #include <thread>
+#include <version>
 
 #include "engine/core/Log.h"
 #include "engine/storage/AtomicFile.h"
@@ -38,7 +39,14 @@ struct Bytes {
     std::unique_ptr<uint8_t[]> data;
     std::size_t size = 0;
 };
-Bytes uninitialised(std::size_t n) { return {std::make_unique_for_overwrite<uint8_t[]>(n), n}; }
+Bytes uninitialised(std::size_t n) {
+#if defined(__cpp_lib_smart_ptr_for_overwrite)
+    return {std::make_unique_for_overwrite<uint8_t[]>(n), n};
+#else
+    // Standard libraries without make_unique_for_overwrite (emscripten's): the same default-initialised array.
+    return {std::unique_ptr<uint8_t[]>(new uint8_t[n]), n};
+#endif
+}
 
 Bytes filterRows(const Image& img) {
     const std::size_t stride = std::size_t(img.width) * 4;

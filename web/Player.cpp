@@ -1,0 +1,169 @@
+#include "web/Player.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "engine/core/Log.h"
+#include "shell/Entry.h"
+#include "shell/SceneTable.h"
+#include "web/Page.h"
+
+namespace web {
+namespace {
+
+constexpr double kFrameSeconds = runner::Session::kFrame;
+// After a long stall (a breakpoint, a busy machine) the game catches up at most this many frames at once.
+constexpr int kMostFramesPerTick = 4;
+
+}  // namespace
+
+Player::~Player() {
+    eng_.settings.setEventSink({});
+    engine::Files::setEventSink({});
+}
+
+bool Player::start(std::string& error) {
+    eng_.random.reseed(options_.seed);
+    eng_.openStorage(options_.assets.empty() ? "/assets" : options_.assets,
+                     options_.dataDir.empty() ? kDataDir : options_.dataDir);
+    if (const std::string refused = storageError(); !refused.empty())
+        engine::log("web: the browser keeps no storage for this page (%s); progress and photos last until it closes",
+                    refused.c_str());
+    // Each flush of the settings and each photo written or removed goes on to the browser's storage at
+    // the end of that animation frame.
+    eng_.settings.setEventSink([this](const std::string& op, const std::string&, const std::string&) {
+        if (op == "flush") save();
+    });
+    engine::Files::setEventSink([this](const std::string&, const std::string&) { save(); });
+
+    double cssW = 0, cssH = 0;
+    canvasCssSize(cssW, cssH);
+    if (!host_.open(engine::Host::Mode::Window, std::max(1, int(cssW)), std::max(1, int(cssH)), "Pebble Town", error))
+        return false;
+    eng_.renderer = host_.renderer();
+    eng_.audio.open();
+    pebbleNativeInit(host_.pixelWidth(), host_.pixelHeight());
+    if (!options_.startScene.empty()) {
+        engine::Scene* first = makeScene(options_.startScene);
+        if (!first) {
+            error = "unknown scene class '" + options_.startScene + "'";
+            return false;
+        }
+        eng_.stage.replaceScene(first);
+        eng_.stage.endFrame();
+    }
+    session_.emplace(eng_, host_, noTrace_, false);
+    return true;
+}
+
+void Player::tick(double nowMs) {
+    if (!session_) return;
+    host_.pollEvents({.touch = [this](engine::TouchPhase p, engine::Vec2 v) { eng_.stage.dispatchTouches(p, {{0, v}}); },
+                      .back = [this] { back(); },
+                      .close = {},
+                      .background = {},
+                      .foreground = {},
+                      .resized = [this](int w, int h) { eng_.stage.setFrameSize({float(w), float(h)}); }});
+    if (lastMs_ < 0) lastMs_ = nowMs;
+    owedSeconds_ += std::min(0.25, (nowMs - lastMs_) / 1000.0);
+    lastMs_ = nowMs;
+    if (hidden_ || session_->gameEnded()) {
+        owedSeconds_ = 0;
+        return;
+    }
+    // Fixed 1/60 s frames as on every other platform; half a frame of slack keeps a 60 Hz display at
+    // one frame a tick despite its jitter.
+    int due = 0;
+    const double start = pageMilliseconds();
+    while (owedSeconds_ > kFrameSeconds / 2 && due < kMostFramesPerTick) {
+        eng_.frame(kFrameSeconds);
+        owedSeconds_ -= kFrameSeconds;
+        ++due;
+    }
+    if (due == kMostFramesPerTick) owedSeconds_ = 0;
+    const double afterFrames = pageMilliseconds();
+    frames_ += due;
+    frameMs_ += afterFrames - start;
+    if ((due > 0 || !drawn_) && !contextLost_) {
+        host_.draw(eng_.stage);
+        drawMs_ += pageMilliseconds() - afterFrames;
+        ++draws_;
+        if (!drawn_) markFirstFrame();
+        drawn_ = true;
+    }
+    if (session_->gameEnded()) {
+        // A page cannot close itself: what ending writes is written, and the page offers a new start.
+        session_->flushStorage();
+        saveDue_ = true;
+        markEnded();
+    }
+    if (saveDue_) {
+        saveDue_ = false;
+        saveStorage();
+    }
+}
+
+void Player::touches(engine::TouchPhase phase, const std::vector<std::pair<int, engine::Vec2>>& css) {
+    if (!session_ || hidden_ || css.empty()) return;
+    double cssW = 0, cssH = 0;
+    canvasCssSize(cssW, cssH);
+    if (cssW <= 0 || cssH <= 0) return;
+    const float sx = float(host_.pixelWidth() / cssW), sy = float(host_.pixelHeight() / cssH);
+    std::vector<std::pair<int, engine::Vec2>> view;
+    view.reserve(css.size());
+    for (const auto& [id, p] : css) view.emplace_back(id, engine::Vec2{p.x * sx, p.y * sy});
+    eng_.stage.dispatchTouches(phase, view);
+}
+
+void Player::back() {
+    if (session_ && !hidden_) session_->back();
+}
+
+void Player::setHidden(bool hidden) {
+    if (!session_ || hidden == hidden_) return;
+    hidden_ = hidden;
+    if (hidden) {
+        session_->pause();
+    } else {
+        session_->resume();
+        lastMs_ = -1;  // the time away is not owed to the game
+    }
+    if (saveDue_) {
+        saveDue_ = false;
+        saveStorage();
+    }
+}
+
+void Player::contextLost() { contextLost_ = true; }
+
+void Player::contextRestored() {
+    if (!session_) return;
+    // Textures come back through the game's own path for a lost graphics context.
+    if (auto r = session_->loseContext(); r.outcome == runner::Session::Outcome::Failure)
+        engine::log("web: the graphics could not be made again: %s", r.message.c_str());
+    contextLost_ = false;
+    drawn_ = false;
+}
+
+void Player::leaving() {
+    if (!session_) return;
+    session_->flushStorage();
+    saveStorage();
+}
+
+std::string Player::sceneClass() const { return session_ ? session_->runningSceneClass() : std::string(); }
+
+std::optional<engine::Vec2> Player::find(const std::string& picture) const {
+    if (!session_) return std::nullopt;
+    return session_->findPicture(picture);
+}
+
+std::string Player::stats() const {
+    char text[256];
+    std::snprintf(text, sizeof text, R"({"frames":%lld,"frameMs":%.4f,"draws":%lld,"drawMs":%.4f,"width":%d,"height":%d})",
+                  frames_, frames_ ? frameMs_ / double(frames_) : 0.0, draws_, draws_ ? drawMs_ / double(draws_) : 0.0,
+                  host_.pixelWidth(), host_.pixelHeight());
+    return text;
+}
+
+}  // namespace web

@@ -1,0 +1,61 @@
+#pragma once
+// The game played on the page: the canvas as the window, the browser's touches and mouse as fingers,
+// Escape or the page's back control as the back key, a hidden tab as the app in the background, and the
+// data folder kept in the browser's storage. The browser calls tick() once per animation frame.
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/input/Touch.h"
+#include "engine/platform/Engine.h"
+#include "engine/platform/Host.h"
+#include "runner/Options.h"
+#include "runner/Session.h"
+#include "runner/Trace.h"
+
+namespace web {
+
+class Player {
+public:
+    explicit Player(const runner::Options& options) : options_(options) {}
+    ~Player();
+    Player(const Player&) = delete;
+    Player& operator=(const Player&) = delete;
+
+    // Opens the storage, the canvas and the sound, and launches the game. False with a message.
+    bool start(std::string& error);
+    // One animation frame at `nowMs`: the game's fixed 1/60 s frames that are due, then one drawing.
+    void tick(double nowMs);
+
+    // One phase of the fingers that changed, in CSS pixels relative to the canvas.
+    void touches(engine::TouchPhase phase, const std::vector<std::pair<int, engine::Vec2>>& css);
+    void back();
+    void setHidden(bool hidden);
+    void contextLost();
+    void contextRestored();
+    // The page is going away: what was set but not flushed goes to the storage.
+    void leaving();
+
+    // For tests and measurements on the page: the running scene's class, the world centre of the topmost
+    // visible node showing a picture, and frame figures as JSON.
+    std::string sceneClass() const;
+    std::optional<engine::Vec2> find(const std::string& picture) const;
+    std::string stats() const;
+
+private:
+    void save() { saveDue_ = true; }
+
+    runner::Options options_;
+    engine::Host host_;  // made before the engine and gone after it: textures free on a live renderer
+    engine::Engine eng_;
+    runner::Trace noTrace_;  // a session's dumps go nowhere while playing
+    std::optional<runner::Session> session_;
+    bool hidden_ = false, contextLost_ = false, saveDue_ = false, drawn_ = false;
+    double lastMs_ = -1, owedSeconds_ = 0;
+    // Time spent in the game's frames and drawings, for the page's figures.
+    long long frames_ = 0, draws_ = 0;
+    double frameMs_ = 0, drawMs_ = 0;
+};
+
+}  // namespace web

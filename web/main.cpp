@@ -1,0 +1,139 @@
+// The browser build's entry. The page (index.html) passes the runner's options as arguments: without a
+// script the game is played on the canvas; with one (?script=NAME) the script is replayed headless as
+// the desktop runner does, its trace going to the console one JSON line at a time.
+#include <emscripten.h>
+
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "runner/Options.h"
+#include "runner/Run.h"
+#include "runner/Script.h"
+#include "runner/Trace.h"
+#include "web/Page.h"
+#include "web/Player.h"
+
+namespace {
+
+// The one game of the page, reached by the calls the page makes into the program.
+std::unique_ptr<web::Player>& player() {
+    static std::unique_ptr<web::Player> p;
+    return p;
+}
+
+// The fingers of the touch phase the page is handing over.
+std::vector<std::pair<int, engine::Vec2>>& pendingTouches() {
+    static std::vector<std::pair<int, engine::Vec2>> touches;
+    return touches;
+}
+
+// Text handed back to the page stays valid until the next call.
+const char* answer(std::string text) {
+    static std::string last;
+    last = std::move(text);
+    return last.c_str();
+}
+
+void tick() {
+    if (player()) player()->tick(emscripten_get_now());
+}
+
+int replay(runner::Options o) {
+    o.headless = true;
+    runner::Trace trace;
+    trace.open(o.tracePath.empty() ? "-" : o.tracePath);
+    runner::Script script;
+    if (!o.scriptPath.empty()) {
+        std::ifstream in(o.scriptPath, std::ios::binary);
+        std::stringstream text;
+        text << in.rdbuf();
+        auto parsed = runner::parseScript(text.str());
+        if (!in || !parsed.script) {
+            const std::string message = in ? parsed.error : "cannot read the script";
+            std::fprintf(stderr, "pebbletown: %s: %s\n", o.scriptPath.c_str(), message.c_str());
+            trace.write(0, "error", runner::JsonObject().str("text", message));
+            trace.write(0, "end", runner::JsonObject().integer("status", runner::kExitUsage));
+            return runner::kExitUsage;
+        }
+        script = std::move(*parsed.script);
+    }
+    return runner::Run(o, trace).go(script);
+}
+
+}  // namespace
+
+extern "C" {
+
+EMSCRIPTEN_KEEPALIVE void pebble_web_touch_add(int id, double x, double y) {
+    pendingTouches().emplace_back(id, engine::Vec2{float(x), float(y)});
+}
+
+// phase: 0 began, 1 moved, 2 ended, 3 cancelled (engine::TouchPhase's order).
+EMSCRIPTEN_KEEPALIVE void pebble_web_touch_send(int phase) {
+    auto touches = std::move(pendingTouches());
+    pendingTouches().clear();
+    if (phase < 0 || phase > 3 || !player()) return;
+    player()->touches(static_cast<engine::TouchPhase>(phase), touches);
+}
+
+EMSCRIPTEN_KEEPALIVE void pebble_web_back() {
+    if (player()) player()->back();
+}
+
+EMSCRIPTEN_KEEPALIVE void pebble_web_hidden(int hidden) {
+    if (player()) player()->setHidden(hidden != 0);
+}
+
+EMSCRIPTEN_KEEPALIVE void pebble_web_context_lost() {
+    if (player()) player()->contextLost();
+}
+
+EMSCRIPTEN_KEEPALIVE void pebble_web_context_restored() {
+    if (player()) player()->contextRestored();
+}
+
+EMSCRIPTEN_KEEPALIVE void pebble_web_leaving() {
+    if (player()) player()->leaving();
+}
+
+EMSCRIPTEN_KEEPALIVE const char* pebble_web_scene() { return answer(player() ? player()->sceneClass() : ""); }
+
+// "x y" in world points, or empty when no visible node shows the picture.
+EMSCRIPTEN_KEEPALIVE const char* pebble_web_find(const char* picture) {
+    if (!player() || !picture) return answer("");
+    auto at = player()->find(picture);
+    return answer(at ? std::to_string(at->x) + " " + std::to_string(at->y) : "");
+}
+
+EMSCRIPTEN_KEEPALIVE const char* pebble_web_stats() { return answer(player() ? player()->stats() : "{}"); }
+
+}  // extern "C"
+
+int main(int argc, char** argv) {
+    auto parsed = runner::parseOptions(std::vector<std::string>(argv + 1, argv + argc));
+    if (!parsed.options) {
+        std::fprintf(stderr, "pebbletown: %s\n", parsed.error.c_str());
+        return runner::kExitUsage;
+    }
+    const runner::Options& o = *parsed.options;
+    if (!o.scriptPath.empty() || o.monkeyEvents > 0) {
+        const int status = replay(o);
+        web::markScriptEnded(status);
+        return status;
+    }
+    player() = std::make_unique<web::Player>(o);
+    std::string error;
+    if (!player()->start(error)) {
+        std::fprintf(stderr, "pebbletown: %s\n", error.c_str());
+        player().reset();
+        return runner::kExitFailure;
+    }
+    // One tick per animation frame of the browser; main() returns and the page keeps the program.
+    emscripten_set_main_loop(tick, 0, false);
+    return runner::kExitOk;
+}
