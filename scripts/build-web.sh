@@ -6,6 +6,8 @@
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 jobs="${JOBS:-$(nproc)}"
+# The asset pack is generated with the same tools as the desktop build's.
+"$root/scripts/install-deps.sh"
 "$root/scripts/web-deps.sh"
 export EMSDK_PYTHON=/usr/bin/python3 NODE_PATH=/usr/share/nodejs
 emcmake cmake -S "$root" -B "$root/build-emscripten" -G Ninja -DCMAKE_BUILD_TYPE=Release -DPEBBLE_WERROR=ON \

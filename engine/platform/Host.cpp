@@ -59,7 +59,11 @@ bool Host::open(Mode mode, int width, int height, const std::string& title, std:
     if (mode == Mode::Headless) {
         // Headless runs never touch a display or a sound card, whatever the environment says.
         SDL_setenv("SDL_VIDEODRIVER", "dummy", 1);
+        // A browser page has no threads for SDL's dummy sound driver; its own driver stays silent there
+        // until the page gets a gesture, which a replay never gives.
+#ifndef __EMSCRIPTEN__
         SDL_setenv("SDL_AUDIODRIVER", "dummy", 1);
+#endif
         // Nothing reads events headless: Ctrl-C must stop the run, not queue a quit event.
         SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     }

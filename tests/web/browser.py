@@ -1,12 +1,11 @@
 """A headless Chromium driven through its DevTools protocol, and a static server for build-web/.
 
 Only the standard library: the protocol's websocket is spoken here directly (text frames, client
-masking, ping and close). Used by web_test.py and the figures script.
+masking, ping and close). Used by web_test.py and web_figures.py; the server is scripts/serve-web.py's.
 """
 
 import base64
-import functools
-import http.server
+import sys
 import json
 import os
 import queue
@@ -20,41 +19,11 @@ import threading
 import time
 import urllib.request
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts"))
+serve_web = __import__("serve-web")
+StaticServer = serve_web.StaticServer
+
 CHROMIUM = os.environ.get("PEBBLE_CHROMIUM", "/usr/bin/chromium")
-
-
-class StaticServer:
-    """Serves a folder on 127.0.0.1 (a free port), and extra folders under their own prefixes."""
-
-    def __init__(self, root, extra=None):
-        extra = extra or {}
-
-        class Handler(http.server.SimpleHTTPRequestHandler):
-            extensions_map = {**http.server.SimpleHTTPRequestHandler.extensions_map,
-                              ".wasm": "application/wasm", ".js": "text/javascript", ".data": "application/octet-stream"}
-
-            def translate_path(self, path):
-                for prefix, folder in extra.items():
-                    if path.startswith(prefix):
-                        rest = path[len(prefix):].split("?", 1)[0]
-                        return os.path.join(folder, *[p for p in rest.split("/") if p not in ("", "..")])
-                return super().translate_path(path)
-
-            def end_headers(self):
-                self.send_header("Cache-Control", "no-store")
-                super().end_headers()
-
-            def log_message(self, *args):
-                pass
-
-        self.httpd = http.server.ThreadingHTTPServer(("127.0.0.1", 0), functools.partial(Handler, directory=root))
-        self.port = self.httpd.server_address[1]
-        self.url = "http://127.0.0.1:%d/" % self.port
-        threading.Thread(target=self.httpd.serve_forever, daemon=True).start()
-
-    def close(self):
-        self.httpd.shutdown()
-        self.httpd.server_close()
 
 
 class WebSocket:
