@@ -4,6 +4,7 @@
 #include <emscripten.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -126,6 +127,9 @@ int main(int argc, char** argv) {
         web::markScriptEnded(status);
         return status;
     }
+    // The page hands every finger over itself (with its own id and a cancelled phase); SDL must not also
+    // turn the same touches into mouse presses.
+    setenv("SDL_TOUCH_MOUSE_EVENTS", "0", 1);
     player() = std::make_unique<web::Player>(o);
     std::string error;
     if (!player()->start(error)) {

@@ -177,19 +177,30 @@ class Browser:
     def wait_for(self, expression, timeout=60, what=None):
         deadline = time.time() + timeout
         while time.time() < deadline:
-            value = self.eval(expression)
+            try:
+                value = self.eval(expression)
+            except RuntimeError:  # the page is still loading: its names are not there yet
+                value = None
             if value:
                 return value
             time.sleep(0.05)
         raise TimeoutError("waited %d s for %s; console:\n%s" % (timeout, what or expression, self.console_text()))
 
-    def open(self, url):
+    def _leave(self, go):
+        # Marks the old document, so nothing below runs against it while the new one is on its way.
+        try:
+            self.eval("window.pebbleOldPage = true")
+        except RuntimeError:
+            pass
         self.console.clear()
-        self.call("Page.navigate", url=url)
+        go()
+        self.wait_for("document.readyState !== 'loading' && !window.pebbleOldPage", 30, "the new page")
+
+    def open(self, url):
+        self._leave(lambda: self.call("Page.navigate", url=url))
 
     def reload(self):
-        self.console.clear()
-        self.call("Page.reload", ignoreCache=True)
+        self._leave(lambda: self.call("Page.reload", ignoreCache=True))
 
     def screenshot(self, path):
         data = self.call("Page.captureScreenshot", format="png")["data"]

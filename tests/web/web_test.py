@@ -1,0 +1,363 @@
+#!/usr/bin/python3
+"""Plays the browser build (build-web/) in a headless Chromium by real touch events.
+
+Usage: web_test.py --web DIR --case NAME [--runner PEBBLETOWN --assets DIR --replay-dir DIR]
+
+Cases:
+  play            a fresh browser: the consent and level 1 to its photo on the wall, by one finger; after a
+                  reload the consent and the progress 2 are still there (level 2 opens) and so is the photo
+  two-fingers     the same level with a second finger resting on the screen the whole time, and two
+                  fingers put down in one touch event
+  storage-refused a browser without IndexedDB: the page says so in its log and the game still plays
+  replay          replay scripts of the desktop tests run in the page (?script=): the trace on the console
+                  is line for line the desktop runner's trace of the same script
+
+The touch steps come from a script in the runner's own script language (tests/web/*.txt); this driver
+plays its commands in real time: `wait S`, `tap T`, `down T`, `move T`, `up T`, `drag T1 T2 [N [S]]`
+(from where the finger is when it is already down), `expect-scene CLASS`, and `finger=N` after the target.
+A target is `X Y` in world points or a quoted picture path, looked up in the running game.
+Exit status 77 (a skip) when the browser build or Chromium is missing.
+"""
+
+import argparse
+import base64
+import json
+import os
+import shlex
+import struct
+import subprocess
+import sys
+import tempfile
+import time
+import urllib.parse
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import browser  # noqa: E402
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+WORLD_W, WORLD_H = 960.0, 1280.0
+SKIP = 77
+
+
+class Failure(Exception):
+    pass
+
+
+def check(condition, message, page=None):
+    if not condition:
+        if page is not None:
+            message += "\nlast console lines:\n" + page.console_text()
+        raise Failure(message)
+
+
+class Game:
+    """The game on the page: its probes and the fingers on its canvas."""
+
+    def __init__(self, page):
+        self.page = page
+        self.fingers = {}  # finger -> (x, y) in CSS pixels of the viewport
+
+    def call(self, name, *args):
+        types = json.dumps(["string"] * len(args))
+        return self.page.eval("Module.ccall(%s, 'string', %s, %s)" % (json.dumps(name), types, json.dumps(list(args))))
+
+    def scene(self):
+        return self.call("pebble_web_scene")
+
+    def find(self, picture):
+        text = self.call("pebble_web_find", picture)
+        if not text:
+            return None
+        x, y = text.split()
+        return float(x), float(y)
+
+    def started(self, timeout=60):
+        self.page.wait_for("Module.firstFrameMs !== undefined", timeout, "the first frame")
+        self.fingers.clear()
+
+    def to_page(self, world):
+        box = self.page.eval("(() => { const r = document.getElementById('canvas').getBoundingClientRect();"
+                             " return [r.left, r.top, r.width, r.height]; })()")
+        left, top, width, height = box
+        return left + world[0] / WORLD_W * width, top + (WORLD_H - world[1]) / WORLD_H * height
+
+    def resolve(self, target):
+        if isinstance(target, str):
+            deadline = time.time() + 3  # a node may still be arriving
+            while True:
+                at = self.find(target)
+                if at or time.time() > deadline:
+                    break
+                time.sleep(0.05)
+            check(at is not None, "no visible node shows %s (scene %s)" % (target, self.scene()), self.page)
+            return self.to_page(at)
+        return self.to_page(target)
+
+    def _send(self, kind):
+        points = [{"x": x, "y": y, "id": f, "radiusX": 2, "radiusY": 2, "force": 1}
+                  for f, (x, y) in sorted(self.fingers.items())]
+        self.page.call("Input.dispatchTouchEvent", type=kind, touchPoints=points)
+
+    def down(self, at, finger=0):
+        check(finger not in self.fingers, "finger %d is already down" % finger)
+        self.fingers[finger] = at
+        self._send("touchStart")
+
+    def downs(self, points):
+        """Several fingers put down in one touch event."""
+        for finger, at in points:
+            self.fingers[finger] = at
+        self._send("touchStart")
+
+    def move(self, at, finger=0):
+        self.fingers[finger] = at
+        self._send("touchMove")
+
+    def up(self, finger=0):
+        del self.fingers[finger]
+        self._send("touchEnd")
+
+
+def parse_target(words):
+    """A quoted picture (one word after shlex) or two numbers; returns (target, rest)."""
+    try:
+        return (float(words[0]), float(words[1])), words[2:]
+    except (ValueError, IndexError):
+        return words[0], words[1:]
+
+
+def play_script(game, path, frame_slack=1.0):
+    with open(path) as f:
+        lines = f.read().splitlines()
+    for number, line in enumerate(lines, 1):
+        words = shlex.split(line, comments=True)
+        if not words:
+            continue
+        finger = 0
+        if words and words[-1].startswith("finger="):
+            finger = int(words.pop()[len("finger="):])
+        op, args = words[0], words[1:]
+        where = "%s:%d (%s)" % (os.path.basename(path), number, line.strip())
+        if op == "wait":
+            time.sleep(float(args[0]) * frame_slack)
+        elif op == "expect-scene":
+            deadline = time.time() + 2
+            while game.scene() != args[0] and time.time() < deadline:
+                time.sleep(0.05)
+            check(game.scene() == args[0], "%s: running %s" % (where, game.scene()), game.page)
+        elif op in ("tap", "down", "move", "up"):
+            target, _ = parse_target(args)
+            at = game.resolve(target)
+            if op == "tap":
+                game.down(at, finger)
+                time.sleep(1 / 30)
+                game.up(finger)
+            elif op == "down":
+                game.down(at, finger)
+            elif op == "move":
+                game.move(at, finger)
+            else:
+                game.move(at, finger)
+                game.up(finger)
+            time.sleep(1 / 30)
+        elif op == "drag":
+            start, rest = parse_target(args)
+            end, rest = parse_target(rest)
+            count = int(rest[0]) if rest else 10
+            seconds = float(rest[1]) if len(rest) > 1 else 0.5
+            a, b = game.resolve(start), game.resolve(end)
+            if finger in game.fingers:
+                game.move(a, finger)
+            else:
+                game.down(a, finger)
+            time.sleep(1 / 30)
+            began = time.time()
+            for i in range(1, count + 1):
+                f = i / count
+                game.move((a[0] + (b[0] - a[0]) * f, a[1] + (b[1] - a[1]) * f), finger)
+                # Spread the moves over the drag's time as the desktop runner does.
+                time.sleep(max(0.0, began + seconds * f - time.time()))
+            game.up(finger)
+            time.sleep(1 / 30)
+        else:
+            raise Failure("%s: %s is not a command this driver plays" % (where, op))
+
+
+def read_file(page, path):
+    """A file of the page's file system as bytes, or None."""
+    data = page.eval("(() => { let bytes; try { bytes = Module.FS.readFile(%s); } catch (e) { return null; }"
+                     " let text = ''; for (let i = 0; i < bytes.length; i += 32768)"
+                     " text += String.fromCharCode.apply(null, bytes.subarray(i, i + 32768));"
+                     " return btoa(text); })()" % json.dumps(path))
+    return None if data is None else base64.b64decode(data)
+
+
+def png_size(data):
+    if data is None:
+        return None
+    check(data[:8] == b"\x89PNG\r\n\x1a\n" and data[12:16] == b"IHDR", "not a PNG")
+    return struct.unpack(">II", data[16:24])
+
+
+def stored_level(page):
+    text = read_file(page, "/data/settings.txt")
+    check(text is not None, "no settings file in the browser storage", page)
+    for line in text.decode().splitlines():
+        if line.startswith("level="):
+            return int(line[len("level="):])
+    return None
+
+
+def wait_saved(page, timeout=10):
+    page.wait_for("Module.pebbleSave && !Module.pebbleSave.busy && !Module.pebbleSave.again", timeout,
+                  "the writes to the browser storage")
+
+
+def finish_level_one(game, script):
+    """Plays the script (consent, menu, selection, level 1) and checks the wall and the storage."""
+    page = game.page
+    play_script(game, script)
+    check(game.scene() == "LastScene", "the photo wall is not showing (scene %s)" % game.scene(), page)
+    check(game.find("/data/level1.png") is not None, "the photo wall does not show the level 1 photo", page)
+    wait_saved(page)  # the last write has reached IndexedDB
+    check(png_size(read_file(page, "/data/level1.png")) == (960, 1280), "the level 1 photo is not 960x1280", page)
+    check(stored_level(page) == 2, "the stored progress is %s, not 2" % stored_level(page), page)
+
+
+def after_reload(game):
+    """A new visit: consent kept (the consent screen passes on by itself), progress 2 (level 2 opens),
+    the photo still in the storage."""
+    page = game.page
+    page.reload()
+    game.started()
+    check(png_size(read_file(page, "/data/level1.png")) == (960, 1280), "the photo did not survive the reload", page)
+    check(stored_level(page) == 2, "after the reload the stored progress is %s" % stored_level(page), page)
+    page.wait_for("Module.ccall('pebble_web_scene', 'string', [], []) === 'MainScene'", 5,
+                  "the main menu (the consent was kept)")
+    play_script(game, os.path.join(HERE, "level2_opens.txt"))
+
+
+def case_play(page, args):
+    game = Game(page)
+    page.open(args.url)
+    game.started()
+    finish_level_one(game, os.path.join(HERE, "level1.txt"))
+    after_reload(game)
+
+
+def case_two_fingers(page, args):
+    game = Game(page)
+    page.open(args.url)
+    game.started()
+    # Two fingers put down in one event on the consent screen, away from its buttons: nothing happens,
+    # and lifting them leaves the screen as it was.
+    time.sleep(0.8)
+    game.downs([(0, game.to_page((150, 200))), (1, game.to_page((800, 200)))])
+    time.sleep(0.1)
+    game.move(game.to_page((160, 210)), 0)
+    game.move(game.to_page((790, 210)), 1)
+    game.up(1)
+    game.up(0)
+    check(page.eval("window.pebbleTouchIds.size") >= 2, "the page saw fewer than two touch ids", page)
+    check(game.scene() == "GDPRScene", "two fingers off the buttons left the consent screen", page)
+    # Level 1 played by finger 0 while finger 1 rests on the tub's edge all the time.
+    finish_level_one(game, os.path.join(HERE, "level1_second_finger.txt"))
+
+
+def case_storage_refused(page, args):
+    game = Game(page)
+    page.call("Page.addScriptToEvaluateOnNewDocument",
+              source="Object.defineProperty(window, 'indexedDB', { get() { return undefined; } });")
+    page.open(args.url)
+    game.started()
+    play_script(game, os.path.join(HERE, "consent_and_menu.txt"))
+    said = [t for _, t in page.console if "keeps no storage" in t]
+    check(said, "no log line says the storage is missing", page)
+    check(not [t for k, t in page.console if k == "exception"], "the page threw", page)
+
+
+# Replay scripts that run in the page as on the desktop: (script, runner arguments). Their traces must be
+# identical line for line.
+REPLAYS = [
+    ("care/baby_spa.txt", ["--start-scene", "BabySpaScene", "--set-setting", "level=1",
+                           "--set-setting", "UserConsent=true"]),
+    ("runner/lose_context.txt", None),
+    ("runner/bad_command.txt", None),
+]
+
+
+def header_args(path):
+    with open(path) as f:
+        for line in f:
+            if line.strip().startswith("# --- restart"):
+                break
+            if line.strip().startswith("# args:"):
+                return shlex.split(line.split(":", 1)[1])
+    return []
+
+
+def case_replay(page, args):
+    for script, extra in REPLAYS:
+        path = os.path.join(args.replay_dir, script)
+        extra = header_args(path) if extra is None else extra
+        with tempfile.TemporaryDirectory() as work:
+            os.makedirs(os.path.join(work, "data"))
+            desktop = subprocess.run([args.runner, "--headless", "--assets", args.assets, "--data-dir",
+                                      os.path.join(work, "data"), "--script", path, "--trace", "-"] + extra,
+                                     cwd=work, capture_output=True, text=True, timeout=120)
+        query = urllib.parse.urlencode([("script", "/replay/" + script)] + [("arg", a) for a in extra])
+        page.open(args.url + "?" + query)
+        page.wait_for("Module.scriptStatus !== undefined", 120, "the end of " + script)
+        status = page.eval("Module.scriptStatus")
+        trace = [t for kind, t in page.console if kind == "log" and t.startswith("{")]
+        want = desktop.stdout.splitlines()
+        check(status == desktop.returncode, "%s: status %s in the page, %s on the desktop" %
+              (script, status, desktop.returncode), page)
+        for i, (a, b) in enumerate(zip(want, trace)):
+            check(a == b, "%s: trace line %d differs:\n  desktop: %s\n  page:    %s" % (script, i + 1, a, b))
+        check(len(want) == len(trace), "%s: %d trace lines on the desktop, %d in the page" %
+              (script, len(want), len(trace)), page)
+        print("replay %s: %d identical trace lines, status %s" % (script, len(trace), status))
+
+
+CASES = {"play": case_play, "two-fingers": case_two_fingers, "storage-refused": case_storage_refused,
+         "replay": case_replay}
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--web", required=True, help="the build-web folder")
+    parser.add_argument("--case", required=True, choices=sorted(CASES))
+    parser.add_argument("--runner")
+    parser.add_argument("--assets")
+    parser.add_argument("--replay-dir")
+    args = parser.parse_args()
+    if not os.path.exists(os.path.join(args.web, "pebbletown.wasm")):
+        print("SKIPPED: no browser build in %s (./play.sh --web --no-serve or ./test.sh makes it)" % args.web)
+        return SKIP
+    if not os.access(browser.CHROMIUM, os.X_OK):
+        print("SKIPPED: no Chromium at %s (scripts/install-web-tools.sh installs it)" % browser.CHROMIUM)
+        return SKIP
+    server = browser.StaticServer(args.web, 0, {"/replay/": args.replay_dir} if args.replay_dir else {})
+    args.url = server.url
+    page = browser.Browser(width=600, height=800, touch=True)
+    # Every touch identifier the canvas sees, for the two-finger case.
+    page.call("Page.addScriptToEvaluateOnNewDocument", source=(
+        "window.pebbleTouchIds = new Set(); addEventListener('touchstart', e => {"
+        " for (const t of e.changedTouches) window.pebbleTouchIds.add(t.identifier); }, true);"))
+    try:
+        CASES[args.case](page, args)
+        exceptions = [t for k, t in page.console if k == "exception"]
+        check(not exceptions, "the page threw: %s" % exceptions[:3])
+    except (Failure, TimeoutError, RuntimeError) as e:
+        print("FAILED (%s): %s" % (args.case, e))
+        return 1
+    finally:
+        page.close()
+        server.close()
+    print("passed: %s" % args.case)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
