@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds and runs every test:
-#   1. normal build (warnings are errors) + all tests
+#   1. normal build (warnings are errors), the browser build (build-web/) + all tests
 #   2. AddressSanitizer + UndefinedBehaviorSanitizer build + all tests
 #   3. the fuzz targets (clang, libFuzzer), about 30 s each over their corpus
 #   4. a monkey of 100,000 events under the sanitizers, with a new seed each run (printed)
@@ -36,6 +36,8 @@ fi
 step "build (warnings as errors)"
 cmake -S . -B build -G Ninja -DPEBBLE_WERROR=ON -DBUILD_TESTING=ON -DPEBBLE_REQUIRE_TEST_TOOLS=ON
 ninja -C build -j"$JOBS"
+step "browser build (emscripten; the tests play it in a headless Chromium)"
+JOBS="$JOBS" scripts/build-web.sh
 step "tests"
 (cd build && ctest -j"$JOBS" --output-on-failure)
 

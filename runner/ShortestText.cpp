@@ -33,7 +33,10 @@ std::string shortest(T value, int mostDigits) {
     if (exponent < 0) {
         fixed = "0." + std::string(size_t(-exponent - 1), '0') + digits;
     } else if (exponent >= count - 1) {
-        fixed = digits + std::string(size_t(exponent - (count - 1)), '0');
+        // A whole number: its exact digits, as to_chars writes them (not the shortest digits padded).
+        char whole[400];
+        std::snprintf(whole, sizeof whole, "%.0f", std::fabs(double(value)));
+        fixed = whole;
     } else {
         fixed = digits.substr(0, size_t(exponent) + 1) + "." + digits.substr(size_t(exponent) + 1);
     }

@@ -260,8 +260,8 @@ def case_two_fingers(page, args):
     game.up(0)
     check(page.eval("window.pebbleTouchIds.size") >= 2, "the page saw fewer than two touch ids", page)
     check(game.scene() == "GDPRScene", "two fingers off the buttons left the consent screen", page)
-    # Level 1 played by finger 0 while finger 1 rests on the tub's edge all the time.
-    finish_level_one(game, os.path.join(HERE, "level1_second_finger.txt"))
+    # Level 1 with two fingers on the screen at once: one takes a tool, the other scrubs with it.
+    finish_level_one(game, os.path.join(HERE, "level1_two_fingers.txt"))
 
 
 def case_storage_refused(page, args):
@@ -311,8 +311,8 @@ def case_replay(page, args):
         status = page.eval("Module.scriptStatus")
         trace = [t for kind, t in page.console if kind == "log" and t.startswith("{")]
         want = desktop.stdout.splitlines()
-        check(status == desktop.returncode, "%s: status %s in the page, %s on the desktop" %
-              (script, status, desktop.returncode), page)
+        check(status == desktop.returncode, "%s: status %s in the page, %s on the desktop (%s)" %
+              (script, status, desktop.returncode, desktop.stderr.strip()), page)
         for i, (a, b) in enumerate(zip(want, trace)):
             check(a == b, "%s: trace line %d differs:\n  desktop: %s\n  page:    %s" % (script, i + 1, a, b))
         check(len(want) == len(trace), "%s: %d trace lines on the desktop, %d in the page" %
@@ -332,6 +332,9 @@ def main():
     parser.add_argument("--assets")
     parser.add_argument("--replay-dir")
     args = parser.parse_args()
+    for name in ("web", "runner", "assets", "replay_dir"):
+        if getattr(args, name):
+            setattr(args, name, os.path.abspath(getattr(args, name)))
     if not os.path.exists(os.path.join(args.web, "pebbletown.wasm")):
         print("SKIPPED: no browser build in %s (./play.sh --web --no-serve or ./test.sh makes it)" % args.web)
         return SKIP
