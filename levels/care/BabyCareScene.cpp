@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <utility>
 
+#include "app/DragTools.h"
 #include "engine/core/Log.h"
 #include "levels/care/CareCommon.h"
 
@@ -20,6 +21,10 @@ constexpr float kInCloudX = 0.80236f, kInCloudY = 0.839762f;
 constexpr float kOffLeftX = -1.82236f, kOffLeftY = 0.859762f;
 
 constexpr float kFrameDelay = 0.3f;
+// A food that has been moved is drawn above the thought cloud and the wishes in it (all at z 0).
+constexpr int kMovedFoodZ = 1;
+// A food let go under the home button glides back to its place on the table in this time.
+constexpr double kBackSeconds = 0.5;
 
 }  // namespace
 
@@ -75,6 +80,12 @@ void BabyCareScene::buildLayout() {
     feedingBottle = addSprite("2 baby care scene/btns/feeding bottel.png", at(0.897671f, 0.326526f), 0);
     juiceBox = addSprite("2 baby care scene/btns/juice.png", at(0.109071f, 0.323401f), 0);
 
+    foodPlaces = {{{appleFood, appleFood->position()},
+                   {bananaFood, bananaFood->position()},
+                   {strawberryFood, strawberryFood->position()},
+                   {cherryFood, cherryFood->position()},
+                   {feedingBottle, feedingBottle->position()},
+                   {juiceBox, juiceBox->position()}}};
     thoughtCloud = addSprite("others/popup.png", at(0.783328f, 0.830595f), 0);
     // The first wish slides in at once; the others wait hidden, parked just right of the cloud.
     appleThought = addThought("2 baby care scene/thinking/food/1.png", at(1.82236f, 0.859762f));
@@ -172,18 +183,18 @@ void BabyCareScene::onTouchesMoved(const TouchSet& touches) {
 
     // The apple and the banana follow the finger only while it stays on them.
     if (appleFood->isVisible() && hit(appleFood, p)) {
-        appleFood->setPosition(p);
+        follow(appleFood, p);
         if (meetsMouth(appleFood))
             eat(appleFood, appleThought, appleEating, "apple - %d.png", 6, &BabyCareScene::appleanimvisible);
     }
     if (bananaFood->isVisible() && hit(bananaFood, p) && bananaThought->isVisible()) {
-        bananaFood->setPosition(p);
+        follow(bananaFood, p);
         if (meetsMouth(bananaFood))
             eat(bananaFood, bananaThought, bananaEating, "banana%d.png", 5, &BabyCareScene::bananaanimvisible);
     }
     // The strawberry and the cherry, once taken hold of, jump to the finger on any drag.
     if (strawberryFood->isVisible() && strawberryFood->tag() == 1 && strawberryThought->isVisible()) {
-        strawberryFood->setPosition(p);
+        follow(strawberryFood, p);
         if (meetsMouth(strawberryFood)) {
             smallFruitHeld = false;
             eat(strawberryFood, strawberryThought, strawberryEating, "strawberry%d.png", 5,
@@ -191,7 +202,7 @@ void BabyCareScene::onTouchesMoved(const TouchSet& touches) {
         }
     }
     if (cherryFood->isVisible() && cherryFood->tag() == 1 && cherryThought->isVisible()) {
-        cherryFood->setPosition(p);
+        follow(cherryFood, p);
         if (meetsMouth(cherryFood)) {
             smallFruitHeld = false;
             eat(cherryFood, cherryThought, cherryEating, "cherry%d.png", 4, &BabyCareScene::chery1animvisible);
@@ -199,17 +210,29 @@ void BabyCareScene::onTouchesMoved(const TouchSet& touches) {
     }
     // The drinks jump to the finger on any drag while they are wished for.
     if (feedingBottle->tag() == 1 && bottleThought->isVisible()) {
-        feedingBottle->setPosition(p);
+        follow(feedingBottle, p);
         if (meetsMouth(feedingBottle)) drink(feedingBottle, &BabyCareScene::juicebox1away);
     }
     if (juiceBox->tag() == 1 && juiceThought->isVisible()) {
-        juiceBox->setPosition(p);
+        follow(juiceBox, p);
         if (meetsMouth(juiceBox)) drink(juiceBox, &BabyCareScene::juicebox2away);
     }
 }
 
+void BabyCareScene::follow(Sprite* food, Vec2 p) {
+    food->stopAllActions();  // its way back to the table
+    food->setPosition(p);
+    if (food->zOrder() != kMovedFoodZ) food->setZOrder(kMovedFoodZ);
+}
+
 void BabyCareScene::onTouchesEnded(const TouchSet& /*touches*/) {
     log("TouchesEnded.....");
+    // A food left where it cannot be seen or touched (under the home button, which takes every touch
+    // there) goes back to its place.
+    for (const auto& [food, place] : foodPlaces) {
+        if (food->isVisible() && food->zOrder() == kMovedFoodZ && DragTools::covered(food))
+            food->runAction(moveTo(kBackSeconds, place));
+    }
     // A hold on a small fruit that is not wished for yet would block the other one for good (only one
     // can be held): let it go when the touch ends.
     for (auto [fruit, thought] : {std::pair{strawberryFood, strawberryThought}, std::pair{cherryFood, cherryThought}}) {

@@ -1,5 +1,6 @@
 #include "levels/care/BabyCareScene2.h"
 
+#include "app/DragTools.h"
 #include "app/RunState.h"
 #include "levels/care/CareCommon.h"
 
@@ -11,6 +12,11 @@ namespace {
 constexpr int kWanted = 1;
 constexpr int kHeld = 10;
 constexpr int kDelivered = 0;
+
+// A held toy is drawn above the thought cloud and the wish in it (z 10 and 16).
+constexpr int kHeldToyZ = 17;
+// A held toy let go under the home button glides back to its place in this time.
+constexpr double kBackSeconds = 0.5;
 
 constexpr int kToyCount = 5;
 // Toy positions, in picture order (fractions of the window).
@@ -89,6 +95,7 @@ void BabyCareScene2::onTouchesBegan(const TouchSet& touches) {
         if (hit(toy, p) && toy->tag() == kWanted) {
             handGuide->setVisible(false);
             toy->setTag(kHeld);
+            toy->setZOrder(kHeldToyZ);
         }
     }
 }
@@ -112,13 +119,21 @@ void BabyCareScene2::onTouchesMoved(const TouchSet& touches) {
     if (!touchPoint(touches, p)) return;
     for (Sprite* toy : toys) {
         if (toy->tag() != kHeld) continue;
+        toy->stopAllActions();  // its way back to its place
         toy->setPosition(p);
         if (toy->boundingBox().intersects(dropZone->boundingBox())) deliver(toy);
     }
 }
 
-// A picked-up toy stays where the finger left it and follows the next drag.
-void BabyCareScene2::onTouchesEnded(const TouchSet& /*touches*/) {}
+// A picked-up toy stays where the finger left it and follows the next drag. Left under the home button
+// (which takes every touch there) it could not be seen: it goes back to its place, still held.
+void BabyCareScene2::onTouchesEnded(const TouchSet& /*touches*/) {
+    for (int i = 0; i < kToyCount; ++i) {
+        Sprite* toy = toys[static_cast<std::size_t>(i)];
+        if (toy->tag() == kHeld && DragTools::covered(toy))
+            toy->runAction(moveTo(kBackSeconds, at(kToyPos[i][0], kToyPos[i][1])));
+    }
+}
 
 void BabyCareScene2::toyoutscreen() {
     normalFace->setVisible(true);
