@@ -30,6 +30,11 @@ if ! tar xzf "$work"/*.tgz -C "$work" || [ ! -f "$work/package/package.json" ]; 
   echo "fetch-art: the $PKG@$VERSION tarball did not unpack; the asset pack uses drawn shapes"
   exit 0
 fi
-# A rename, so a reader never sees a half-unpacked folder.
-rm -rf "$DEST" && mv "$work/package" "$DEST" && echo "fetch-art: $PKG@$VERSION in $DEST"
+# A rename, so a reader never sees a half-unpacked folder. Another build fetching at the same time may
+# have put its copy there first; that copy is as good.
+[ -f "$DEST/package.json" ] && exit 0
+rm -rf "$DEST"
+if mv -T "$work/package" "$DEST" 2>/dev/null; then
+  echo "fetch-art: $PKG@$VERSION in $DEST"
+fi
 exit 0

@@ -656,3 +656,17 @@ def cloud(w, h, base, args):
     c.ellipse(0.16, 0.84, 0.06, 0.07, base, rim, 0.01)
     c.ellipse(0.07, 0.94, 0.035, 0.04, base, rim, 0.01)
     return c.done()
+
+
+@drawing("straps")
+def straps(w, h, base, args):
+    """A backpack's two shoulder straps as worn, seen from the front, with
+    buckles."""
+    c = Canvas(w, h)
+    dark = _darker(base, 0.3)
+    for side in (-1, 1):
+        x = 0.5 + side * 0.3
+        c.rrect(x - 0.07, 0.02, x + 0.07, 0.98, 0.05, base, dark, 0.012)
+        c.rrect(x - 0.09, 0.55, x + 0.09, 0.62, 0.02, (230, 200, 90), dark,
+                0.008)
+    return c.done()
