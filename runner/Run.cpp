@@ -105,6 +105,8 @@ int Run::go(const Script& script) {
     const auto [w, h] = o_.surfaceSize();
     eng_.random.reseed(o_.seed);
     TraceSinks sinks(eng_, trace_);
+    // The console shows lines up to the chosen level; the trace gets them all.
+    engine::setLogLevel(engine::logLevelNamed(o_.logLevel).value_or(engine::LogLevel::Info));
     const std::string assets = o_.assets.empty() ? runner::defaultAssets() : o_.assets;
     eng_.openStorage(assets, o_.dataDir.empty() ? engine::Files::defaultWritableDir() : o_.dataDir);
     if (!o_.allowMissingAssets) {

@@ -88,9 +88,9 @@ void MainScene::onTouchesBegan(const engine::TouchSet& touches) {
     }
 }
 
-void MainScene::onTouchesMoved(const engine::TouchSet&) { engine::log("TouchesMoved....."); }
+void MainScene::onTouchesMoved(const engine::TouchSet&) { engine::logDebug("TouchesMoved....."); }
 
-void MainScene::onTouchesEnded(const engine::TouchSet&) { engine::log("TouchesEnded....."); }
+void MainScene::onTouchesEnded(const engine::TouchSet&) { engine::logDebug("TouchesEnded....."); }
 
 void MainScene::onBackKey() {
     engine::log("showing startapp interstial here.....");

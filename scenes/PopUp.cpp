@@ -51,9 +51,9 @@ void PopUp::onTouchesBegan(const TouchSet& touches) {
     }
 }
 
-void PopUp::onTouchesMoved(const TouchSet&) { log("TouchesMoved....."); }
+void PopUp::onTouchesMoved(const TouchSet&) { logDebug("TouchesMoved....."); }
 
-void PopUp::onTouchesEnded(const TouchSet&) { log("TouchesEnded....."); }
+void PopUp::onTouchesEnded(const TouchSet&) { logDebug("TouchesEnded....."); }
 
 void PopUp::onBackKey() {
     log("showing startapp interstial here.....");

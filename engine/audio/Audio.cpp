@@ -34,12 +34,12 @@ Audio::~Audio() { close(); }
 bool Audio::open() {
     if (open_) return true;
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-        log("Audio: no audio device (%s); sound stays silent", SDL_GetError());
+        logWarn("Audio: no audio device (%s); sound stays silent", SDL_GetError());
         return false;
     }
     Mix_Init(MIX_INIT_OGG | MIX_INIT_MP3);
     if (Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) != 0) {
-        log("Audio: cannot open the mixer (%s); sound stays silent", Mix_GetError());
+        logWarn("Audio: cannot open the mixer (%s); sound stays silent", Mix_GetError());
         Mix_Quit();
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return false;
@@ -92,12 +92,12 @@ void Audio::playMusic(const std::string& path, bool loop) {
     const auto abs = files_.resolve(path);
     if (abs) music_ = Mix_LoadMUS(abs->c_str());
     if (!music_) {
-        log("cannot load music '%s'", path.c_str());
+        logWarn("cannot load music '%s'", path.c_str());
         return;
     }
     applyVolumes();
     if (Mix_PlayMusic(asMusic(music_), loop ? -1 : 1) != 0) {
-        log("cannot play music '%s': %s", path.c_str(), Mix_GetError());
+        logWarn("cannot play music '%s': %s", path.c_str(), Mix_GetError());
     }
 }
 
@@ -138,7 +138,7 @@ Audio::Chunk* Audio::chunkFor(const std::string& path) {
     if (auto it = chunks_.find(path); it != chunks_.end()) return it->second->chunk ? it->second.get() : nullptr;
     Mix_Chunk* c = nullptr;
     if (auto abs = files_.resolve(path)) c = Mix_LoadWAV(abs->c_str());
-    if (!c) log("cannot load sound '%s'", path.c_str());
+    if (!c) logWarn("cannot load sound '%s'", path.c_str());
     // A failure is remembered too, so a missing file is reported once.
     auto& slot = chunks_[path] = std::make_unique<Chunk>(c);
     return slot->chunk ? slot.get() : nullptr;

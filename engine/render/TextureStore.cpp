@@ -42,7 +42,7 @@ std::shared_ptr<Texture> TextureStore::get(const std::string& path) {
         }
     }
     if (!tex) {
-        log("cannot load picture '%s', showing a placeholder", path.c_str());
+        logWarn("cannot load picture '%s', showing a placeholder", path.c_str());
         tex = placeholder();
     }
     cache_.emplace(path, tex);

@@ -174,7 +174,7 @@ void BabyCareScene::drink(Sprite* drinkSprite, Step then) {
 }
 
 void BabyCareScene::onTouchesMoved(const TouchSet& touches) {
-    log("TouchesMoved.....");
+    logDebug("TouchesMoved.....");
     Vec2 p;
     if (!touchPoint(touches, p)) return;
     const auto meetsMouth = [this](const Node* food) {
@@ -226,7 +226,7 @@ void BabyCareScene::follow(Sprite* food, Vec2 p) {
 }
 
 void BabyCareScene::onTouchesEnded(const TouchSet& /*touches*/) {
-    log("TouchesEnded.....");
+    logDebug("TouchesEnded.....");
     // A food left where it cannot be seen or touched (under the home button, which takes every touch
     // there) goes back to its place.
     for (const auto& [food, place] : foodPlaces) {

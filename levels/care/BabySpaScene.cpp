@@ -216,7 +216,7 @@ void BabySpaScene::spongeShampooTrue() {
 void BabySpaScene::soapIconFlagTrue() {
     soapIconFlag = true;
     soapIcon->setZOrder(0);
-    log("avhlvaksfsajga");
+    logDebug("avhlvaksfsajga");
 }
 
 void BabySpaScene::toyDuckFlagTrue() {
@@ -521,7 +521,7 @@ void BabySpaScene::onTouchesEnded(const TouchSet& /*touches*/) {
     if (soapIconFlag && soapIcon->tag() == 1) {
         stopAllSounds();
         soapSoundOn = false;
-        log("dfshfgldsagfbas");
+        logDebug("dfshfgldsagfbas");
         resumeHandGuide();
         soapIcon->setTag(0);
         soapIconFlag = false;

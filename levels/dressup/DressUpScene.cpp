@@ -146,7 +146,7 @@ void DressUpScene::touchNext(Vec2 p) {
 void DressUpScene::touchTools(Vec2 p) {
     for (std::size_t i = 0; i < toolIcons.size(); ++i) {
         if (!hitChild(toolIcons[i], p)) continue;
-        engine::log("%s", kToolLog[i]);
+        engine::logDebug("%s", kToolLog[i]);
         useTool(i);
     }
 }

@@ -160,7 +160,7 @@ void JuiceScene::onTouchesBegan(const TouchSet& touches) {
 }
 
 void JuiceScene::onTouchesMoved(const TouchSet& touches) {
-    engine::log("TouchesMoved.....");
+    engine::logDebug("TouchesMoved.....");
     Vec2 p;
     if (!touchPoint(touches, p)) return;
     tools.move(household::insideWindow(p, winSize));
@@ -195,10 +195,10 @@ void JuiceScene::press() {
 void JuiceScene::startAnimation() {
     Sprite* stream = juiceStream;
     if (stage == kLastStage) {
-        engine::log("333333");
+        engine::logDebug("333333");
         stream = lastJuiceStream;
     } else {
-        engine::log("12");
+        engine::logDebug("12");
     }
     stream->setVisible(true);
     glassJuice->setVisible(true);
@@ -230,7 +230,7 @@ void JuiceScene::stopAnimation() {
 void JuiceScene::takeScreenShot() { takeLevelPhoto({}); }
 
 void JuiceScene::onTouchesEnded(const TouchSet&) {
-    engine::log("TouchesEnded.....");
+    engine::logDebug("TouchesEnded.....");
     tools.release();
 }
 

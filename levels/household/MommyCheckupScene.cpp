@@ -314,7 +314,7 @@ void MommyCheckupScene::onTouchesBegan(const TouchSet& touches) {
 }
 
 void MommyCheckupScene::onTouchesMoved(const TouchSet& touches) {
-    engine::log("TouchesMoved.....");
+    engine::logDebug("TouchesMoved.....");
     const Touch* touch = touches.any();
     if (!touch) return;
     const Vec2 p = touch->location();
@@ -364,7 +364,7 @@ void MommyCheckupScene::onTouchesMoved(const TouchSet& touches) {
 }
 
 void MommyCheckupScene::onTouchesEnded(const TouchSet&) {
-    engine::log("TouchesEnded.....");
+    engine::logDebug("TouchesEnded.....");
 
     if (selectedSyrup && syrupSelectable) {
         putBottleBack(selectedSyrup, selectedSyrupNumber);

@@ -106,7 +106,7 @@ void RoomCleaningScene::onTouchesBegan(const TouchSet& touches) {
         if (object->tag() == kPutAway || !hit(object, p)) continue;
         playSound(kClick);
         heldObject = object;
-        engine::log("%d    object", object->tag());
+        engine::logDebug("%d    object", object->tag());
         dragging = true;
     }
     if (nextButton->isVisible() && hit(nextButton, p)) {
@@ -132,7 +132,7 @@ void RoomCleaningScene::onTouchesMoved(const TouchSet& touches) {
 void RoomCleaningScene::putAway(int box) {
     const int kind = boxes[box]->tag();
     playSound(kGrab);
-    engine::log("%d    bag", kind);
+    engine::logDebug("%d    bag", kind);
 
     const int first = (kind - 1) * kStarsPerBox;
     if (placedInBox[kind - 1] == 0) {
