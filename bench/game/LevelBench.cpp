@@ -5,9 +5,16 @@
 //   capture_runs/L, encode_runs/L the same with the candidate encoder of PngRunEncoder.cpp;
 //   encoder_<name>/L              the encoding alone with each deflater the photo could be written with
 //                                 (kEncoders), libpng tuned for speed among them;
+//   hitch/L/W                     the command in which the level saves its photo (the tap on "next", or
+//                                 the wait in which it takes it by itself), timed from the finished
+//                                 frame, W=0 as in the window (the photo written while frames go on),
+//                                 W=1 as headless (each frame's end waits for it); nothing_ms: a tap on
+//                                 an empty spot, timed at the same moment just before; per_frame_ms:
+//                                 the command's time over its frames for a wait;
 //   frame/L                       a second of frames (update + draw) from the level's busiest moment;
 //                                 sdl_ms: the very SDL calls each frame made, recorded and made again
-//                                 by hand right after it.
+//                                 by hand right after it; copy_ms: a plain copy of a full frame's
+//                                 pixels, the least a software frame can cost.
 // The finished frame is the level's scene just before the command during which it saves its photo.
 // The busiest moment is the point, among those where the script is about to touch the level's scene,
 // whose frame makes the most draw calls.
@@ -16,6 +23,8 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstring>
+#include <vector>
 #include <memory>
 #include <optional>
 #include <string>
@@ -74,6 +83,9 @@ public:
     }
     const std::string& scene() const { return scene_; }
     GameRun& run() { return *run_; }
+    // Runs the command at the moment (the game must stand there).
+    void step(Moment m) { advance(m.script, m.command, m.command + 1); }
+    const runner::Command& command(Moment m) const { return replays_[m.script].script.commands[m.command]; }
 
 private:
     // The finished moment is the start of the command during which the level's photo is written (the
@@ -195,6 +207,35 @@ void encodeOnly(benchmark::State& st, int level, Encode encode) {
     st.SetLabel(c.state->scene());
 }
 
+// The photo command beside a tap on nothing, both from the finished frame of a fresh run each time.
+void hitch(benchmark::State& st, int level, bool waitWrites) {
+    Current& c = current(level, Kind::Finished);
+    c.kind.reset();  // the state moves on below
+    using Clock = std::chrono::steady_clock;
+    double nothingSeconds = 0, frames = 1;
+    const Moment m = c.state->finished();
+    for (auto _ : st) {
+        GameRun& run = c.state->at(m);
+        run.engine().waitForWritesEachFrame = waitWrites;
+        runner::Command nothing;
+        nothing.op = runner::Op::Tap;
+        nothing.from.point = engine::Vec2{2, 640};  // the left edge, half way up: nothing takes it there
+        auto start = Clock::now();
+        run.session().run(nothing);
+        nothingSeconds += std::chrono::duration<double>(Clock::now() - start).count();
+        start = Clock::now();
+        c.state->step(m);
+        run.engine().reportFinishedWrites(true);  // not timed for the window: done while frames go on
+        const auto taken = Clock::now() - start;
+        st.SetIterationTime(std::chrono::duration<double>(taken).count());
+        const runner::Command& cmd = c.state->command(m);
+        frames = cmd.op == runner::Op::Wait ? std::max(1, runner::framesFor(cmd.seconds)) : 2;
+    }
+    st.counters["nothing_ms"] = benchmark::Counter(nothingSeconds * 1000, benchmark::Counter::kAvgIterations);
+    st.counters["frames"] = frames;
+    st.SetLabel(c.state->scene());
+}
+
 // A second of frames from the busiest moment, made afresh. Each frame is made by the engine while its
 // SDL calls are recorded, then the same calls are made again by hand; both are timed, the engine's as
 // the benchmark's time, the hand-made calls' as sdl_ms. Taking them in turn, frame by frame, keeps the
@@ -207,8 +248,10 @@ void engineFrame(benchmark::State& st, int level) {
     // A headless replay draws nothing, so the first draw makes every texture's SDL copy: not timed.
     run.host().draw(run.engine().stage);
     using Clock = std::chrono::steady_clock;
-    double sdlSeconds = 0;
+    double sdlSeconds = 0, copySeconds = 0;
     std::size_t calls = 0;
+    const std::size_t framePixels = std::size_t(run.host().pixelWidth()) * std::size_t(run.host().pixelHeight());
+    std::vector<uint32_t> copyFrom(framePixels, 0x80402010u), copyTo(framePixels);
     for (auto _ : st) {
         const auto start = Clock::now();
         run.engine().frame(kFrame);
@@ -219,13 +262,19 @@ void engineFrame(benchmark::State& st, int level) {
         const auto engineDone = Clock::now();
         benchgame::replay(sdl, recorded);
         SDL_RenderFlush(sdl);
-        sdlSeconds += std::chrono::duration<double>(Clock::now() - engineDone).count();
+        const auto sdlDone = Clock::now();
+        sdlSeconds += std::chrono::duration<double>(sdlDone - engineDone).count();
+        std::memcpy(copyTo.data(), copyFrom.data(), framePixels * 4);
+        benchmark::DoNotOptimize(copyTo.data());
+        benchmark::ClobberMemory();
+        copySeconds += std::chrono::duration<double>(Clock::now() - sdlDone).count();
         st.SetIterationTime(std::chrono::duration<double>(engineDone - start).count());
         calls = benchgame::geometryCalls(recorded);
     }
     // The game must still wait at the same place.
     if (run.sceneClass() != c.state->scene()) st.SkipWithError("the scene changed while frames ran");
     st.counters["sdl_ms"] = benchmark::Counter(sdlSeconds * 1000, benchmark::Counter::kAvgIterations);
+    st.counters["copy_ms"] = benchmark::Counter(copySeconds * 1000, benchmark::Counter::kAvgIterations);
     st.counters["draw_calls"] = double(calls);
     st.SetLabel(c.state->scene());
 }
@@ -271,6 +320,13 @@ int main(int argc, char** argv) {
         add("capture_runs", [=](benchmark::State& st, int l) { capture(st, l, runs); });
         add("encode_runs", [=](benchmark::State& st, int l) { encodeOnly(st, l, runs); });
         add("frame", engineFrame)->Iterations(kFrames)->UseManualTime();
+        for (int wait : {0, 1}) {
+            const std::string name = "hitch/" + std::to_string(level) + "/" + std::to_string(wait);
+            benchmark::RegisterBenchmark(name.c_str(), [=](benchmark::State& st) { hitch(st, level, wait != 0); })
+                ->Unit(benchmark::kMillisecond)
+                ->Iterations(3)
+                ->UseManualTime();
+        }
         for (const Encoder& e : kEncoders) {
             if (e.how.deflater == Deflater::Isal && !engine::hasIsal()) continue;
             const std::string name = std::string("encoder_") + e.name;

@@ -160,6 +160,10 @@ def level_rows(t, entries):
         t.add("frame, heaviest scene: level %s %s, %d draws (update + draw)"
               % (l, frame[l].get("label", ""), frame[l].get("draw_calls", 0)),
               "%.2f ms" % ms(frame[l]), "%.2f ms raw SDL" % sdl(l), "%.3fx" % ratio, "<= 1.10x", ratio <= 1.10)
+        copy = frame[l].get("copy_ms", 0)
+        t.add("frame, heaviest scene: level %s, headless (median of runs)" % l, "%.2f ms" % ms(frame[l]),
+              "%.3f ms plain copy of a frame" % copy, "%.0fx" % (ms(frame[l]) / copy if copy else 0), "<= 10 ms",
+              ms(frame[l]) <= 10)
         worst = max(levels, key=lambda k: ms(frame[k]) / sdl(k))
         ratio = ms(frame[worst]) / sdl(worst)
         t.add("frame, highest ratio of the ten levels: level %s %s" % (worst, frame[worst].get("label", "")),

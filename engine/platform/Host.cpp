@@ -91,7 +91,8 @@ bool Host::open(Mode mode, int width, int height, const std::string& title, std:
         }
         SDL_SetWindowMinimumSize(window_, kMinWindowWidth, kMinWindowHeight);
     } else {
-        surface_ = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_RGBA32);
+        // ARGB8888: the format SDL's software renderer has fast blitters for.
+        surface_ = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ARGB8888);
         if (!surface_) {
             error = std::string("cannot make a drawing surface: ") + SDL_GetError();
             return false;

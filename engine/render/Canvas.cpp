@@ -24,7 +24,7 @@ Image blankImage(int w, int h) {
 Canvas::Canvas(int width, int height) : w_(width), h_(height) {
     Renderer* r = activeRenderer();
     if (r && w_ > 0 && h_ > 0) {
-        target_ = SDL_CreateTexture(r->sdl(), SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_TARGET, w_, h_);
+        target_ = SDL_CreateTexture(r->sdl(), kDrawFormat, SDL_TEXTUREACCESS_TARGET, w_, h_);
     }
     if (!target_) {
         log("Canvas %dx%d: no render target (%s); it stays blank", w_, h_, r ? SDL_GetError() : "no renderer");

@@ -70,7 +70,9 @@ void Renderer::drawTexture(Texture& tex, Rect region, bool rotated, Size size, c
         const Vec2 p = toPixels(world.apply(corners[i]));
         v[i] = SDL_Vertex{SDL_FPoint{p.x, p.y}, vertexColor(tint, opacity), SDL_FPoint{px / tw, py / th}};
     }
-    SDL_SetTextureBlendMode(gpu, additive ? SDL_BLENDMODE_ADD : SDL_BLENDMODE_BLEND);
+    const bool white = tint.r == 255 && tint.g == 255 && tint.b == 255;
+    const bool copy = tex.isOpaque() && white && opacity >= 255 && !additive;
+    SDL_SetTextureBlendMode(gpu, additive ? SDL_BLENDMODE_ADD : copy ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
     SDL_RenderGeometry(sdl_, gpu, v, 4, kQuadIndices, 6);
 }
 

@@ -11,6 +11,9 @@
 #include "engine/render/PngDecode.h"
 
 namespace engine {
+
+static_assert(kDrawFormat == SDL_PIXELFORMAT_ARGB8888);
+
 namespace {
 
 // Every live texture, so a lost context can drop all renderer copies at once.
@@ -137,6 +140,8 @@ std::optional<Image> loadImageBytes(const std::vector<uint8_t>& bytes) {
 Texture::Texture(Image img, std::string source, Reloader reload)
     : image_(std::move(img)), width_(image_.width), height_(image_.height), source_(std::move(source)),
       reload_(std::move(reload)) {
+    opaque_ = !image_.rgba.empty();
+    for (std::size_t i = 3; i < image_.rgba.size() && opaque_; i += 4) opaque_ = image_.rgba[i] == 255;
     liveTextures().insert(this);
 }
 
@@ -154,14 +159,19 @@ SDL_Texture* Texture::gpu(SDL_Renderer* r) {
         failedOn_ = r;
         return nullptr;
     }
-    gpu_ = SDL_CreateTexture(r, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, width_, height_);
+    gpu_ = SDL_CreateTexture(r, kDrawFormat, SDL_TEXTUREACCESS_STATIC, width_, height_);
     if (!gpu_) {
         log("cannot draw picture '%s' (%dx%d): %s", source_.c_str(), width_, height_, SDL_GetError());
         failedOn_ = r;
         return nullptr;
     }
     owner_ = r;
-    SDL_UpdateTexture(gpu_, nullptr, image_.rgba.data(), width_ * 4);
+    {
+        std::vector<uint8_t> argb(image_.rgba.size());
+        SDL_ConvertPixels(width_, height_, SDL_PIXELFORMAT_RGBA32, image_.rgba.data(), width_ * 4, kDrawFormat,
+                          argb.data(), width_ * 4);
+        SDL_UpdateTexture(gpu_, nullptr, argb.data(), width_ * 4);
+    }
     SDL_SetTextureBlendMode(gpu_, SDL_BLENDMODE_BLEND);
     // The renderer keeps its own copy; one that can be read again need not stay twice in memory.
     if (reload_) std::vector<uint8_t>().swap(image_.rgba);

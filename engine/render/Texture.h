@@ -16,6 +16,10 @@ struct SDL_Renderer;
 
 namespace engine {
 
+// The pixel format of draw targets and renderer copies: SDL's software renderer has fast blitters for
+// ARGB8888 (none for the RGBA byte order of Image), and GL renderers take it as they are.
+inline constexpr uint32_t kDrawFormat = 0x16362004u;  // SDL_PIXELFORMAT_ARGB8888
+
 struct Image {
     int width = 0, height = 0;
     std::vector<uint8_t> rgba;  // width * height * 4, top row first, straight (not premultiplied) alpha
@@ -48,6 +52,9 @@ public:
     bool holdsPixels() const { return !image_.rgba.empty(); }
     const std::string& source() const { return source_; }
     bool isPlaceholder() const { return placeholder_; }
+    // Every pixel fully opaque (found when the pixels were loaded): drawn untinted at full opacity it
+    // is a plain copy, no blending needed.
+    bool isOpaque() const { return opaque_; }
     void markPlaceholder() { placeholder_ = true; }
 
     // The renderer's copy, made on first use (scaled as SDL_HINT_RENDER_SCALE_QUALITY says when it is
@@ -71,6 +78,7 @@ private:
     SDL_Renderer* owner_ = nullptr;
     SDL_Renderer* failedOn_ = nullptr;  // the renderer refused a copy: not asked again every frame
     bool placeholder_ = false;
+    bool opaque_ = false;
 };
 
 }  // namespace engine
