@@ -12,15 +12,13 @@ constexpr double kTimeSlack = 1e-9;
 void TimedAction::start(Node* target) {
     Action::start(target);
     elapsed_ = 0;
-    begun_ = false;
+    // The start value is where the node is now: an action started before this one may move the node
+    // in the same frame before this one's first step.
+    begin();
 }
 
 double TimedAction::step(double dt) {
     if (done_) return dt;
-    if (!begun_) {
-        begun_ = true;
-        begin();
-    }
     elapsed_ += std::max(0.0, dt);
     const bool complete = elapsed_ + kTimeSlack >= duration_;
     float t = complete ? 1.0f : float(elapsed_ / duration_);

@@ -2,9 +2,9 @@
 // Actions change a node over time. The stage steps every running action once a frame, in the order they
 // were started, so a later action on the same property wins within a frame.
 //
-// A TimedAction keeps the clock: begin() once, update(t) each frame with t = eased elapsed/duration in
-// [0, 1], end() once. A duration of 0 completes on its first step with t = 1. Concrete actions are a
-// handful of lines each.
+// A TimedAction keeps the clock: begin() when it starts (where it reads its start values), update(t)
+// each frame with t = eased elapsed/duration in [0, 1], end() once. A duration of 0 completes on its
+// first step with t = 1. Concrete actions are a handful of lines each.
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -58,7 +58,6 @@ protected:
 
 private:
     double duration_, elapsed_ = 0;
-    bool begun_ = false;
     ease::Fn easing_ = nullptr;
 };
 

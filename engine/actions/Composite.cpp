@@ -12,10 +12,12 @@ public:
     explicit Sequence(std::vector<ActionPtr> steps) : steps_(std::move(steps)) {
         std::erase(steps_, nullptr);
     }
+    // The first step starts with the sequence; each later one when the step before it is done.
     void start(Node* target) override {
         Action::start(target);
         index_ = 0;
-        stepStarted_ = false;
+        stepStarted_ = !steps_.empty();
+        if (stepStarted_) steps_.front()->start(target);
     }
     // Time a step leaves over flows into the next one, so a delay followed by a call fires in the frame
     // the delay runs out.

@@ -58,6 +58,53 @@ TEST_F(ActionTest, LaterStartedActionWinsWithinAFrame) {
     }
 }
 
+// An action reads where its node is when it starts, not on its first step (when an action started
+// before it may already have moved the node in that frame).
+TEST_F(ActionTest, ActionsTakeTheirStartValueWhenTheyStart) {
+    struct Case {
+        const char* name;
+        std::function<void(Node*)> run;
+        std::function<float(Node*)> read;
+        float afterOneFrame;
+    };
+    const auto scale = [](Node* n) { return n->scaleX(); };
+    const auto x = [](Node* n) { return n->position().x; };
+    const Case cases[] = {
+        // A button grows in a sequence while its pulse, started next, runs from 0 to 0.8 in 1 s.
+        {"pulse after a grow", [](Node* n) {
+             n->runAction(sequence(scaleTo(0.2, 1.2f), scaleTo(0.2, 1.0f)));
+             n->runAction(forever(sequence(scaleTo(1.0, 0.8f), scaleTo(1.0, 1.0f))));
+         }, scale, 0.8f / 60},
+        {"move by after a move", [](Node* n) {
+             n->runAction(moveTo(1.0, {60, 0}));
+             n->runAction(moveBy(1.0, {60, 0}));
+         }, x, 1},
+        {"two together after a move", [](Node* n) {
+             n->runAction(moveBy(1.0, {600, 0}));
+             n->runAction(together(moveBy(1.0, {60, 0}), rotateBy(1.0, 60)));
+         }, x, 1},
+        {"repeated move by after a move", [](Node* n) {
+             n->runAction(moveTo(1.0, {600, 0}));
+             n->runAction(repeat(2, moveBy(1.0, {60, 0})));
+         }, x, 1},
+        // Set directly after the start: the action still runs from where the node was.
+        {"set after the start", [](Node* n) {
+             n->runAction(moveTo(1.0, {60, 0}));
+             n->setPosition(300, 0);
+         }, x, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        node->stopAllActions();
+        node->setPosition(0, 0);
+        node->setScale(0);
+        node->setRotation(0);
+        c.run(node);
+        frames(1);
+        EXPECT_NEAR(c.read(node), c.afterOneFrame, 1e-4);
+    }
+}
+
 TEST_F(ActionTest, ActionStartedDuringAFrameWaitsForTheNext) {
     node->runAction(call([this] { node->runAction(moveTo(0, {5, 5})); }));
     frames(1);
