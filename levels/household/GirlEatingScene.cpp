@@ -1,5 +1,6 @@
 #include "levels/household/GirlEatingScene.h"
 
+#include "app/DragTools.h"
 #include "app/RunState.h"
 #include "levels/household/HouseholdCommon.h"
 
@@ -19,6 +20,10 @@ constexpr Frac kMouthPos{0.428181f, 0.563542f};
 constexpr float kBiteDrop = 30.0f;
 constexpr float kBarStep = 0.1f;
 constexpr int kThoughtZ = 16;
+// A held dish is drawn above the thought cloud and the wish in it.
+constexpr int kHeldDishZ = kThoughtZ + 1;
+// A held dish let go under the home button glides back to its place in this time.
+constexpr double kBackSeconds = 0.5;
 
 }  // namespace
 
@@ -67,7 +72,10 @@ void GirlEatingScene::onTouchesBegan(const TouchSet& touches) {
     if (!touchPoint(touches, p)) return;
     if (hit(homeButton, p)) changeSceneTo("SelectionScene");
     for (Sprite* dish : dishes)
-        if (hit(dish, p) && dish->tag() == kWanted) dish->setTag(kHeld);
+        if (hit(dish, p) && dish->tag() == kWanted) {
+            dish->setTag(kHeld);
+            dish->setZOrder(kHeldDishZ);
+        }
 }
 
 void GirlEatingScene::onTouchesMoved(const TouchSet& touches) {
@@ -76,13 +84,20 @@ void GirlEatingScene::onTouchesMoved(const TouchSet& touches) {
     p = household::insideWindow(p, winSize);
     for (Sprite* dish : dishes) {
         if (dish->tag() != kHeld) continue;
+        dish->stopAllActions();  // its way back to its place
         dish->setPosition(p);
         if (dish->boundingBox().intersects(mouthMarker->boundingBox())) bite(dish);
     }
 }
 
-// A dish that is let go stays where it is, still held: the next drag moves it again.
-void GirlEatingScene::onTouchesEnded(const TouchSet&) {}
+// A dish that is let go stays where it is, still held: the next drag moves it again. Left under the home
+// button (which takes every touch there) it could not be seen: it goes back to its place, still held.
+void GirlEatingScene::onTouchesEnded(const TouchSet&) {
+    for (int i = 0; i < kDishCount; ++i) {
+        if (dishes[i]->tag() == kHeld && DragTools::covered(dishes[i]))
+            dishes[i]->runAction(moveTo(kBackSeconds, at(kDishPos[i])));
+    }
+}
 
 
 void GirlEatingScene::bite(Sprite* dish) {

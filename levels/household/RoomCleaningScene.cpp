@@ -1,5 +1,6 @@
 #include "levels/household/RoomCleaningScene.h"
 
+#include "app/DragTools.h"
 #include "engine/core/Log.h"
 #include "levels/household/HouseholdCommon.h"
 
@@ -35,6 +36,10 @@ constexpr Frac kLabelPos{0.162846f, 0.096615f};
 // An object going into a box lands this far left of the box's centre.
 constexpr float kIntoBoxOffset = 100.0f;
 constexpr float kBarStep = 0.125f;
+// Objects lie at z 1, under the boxes (2) and the hint (3); a held one is drawn above them.
+constexpr int kObjectZ = 1, kHeldObjectZ = 4;
+// A held object let go under a box or a button glides back to its place in this time.
+constexpr double kBackSeconds = 0.5;
 
 constexpr const char* kClick = "sounds/click.mp3";
 constexpr const char* kGrab = "sounds/003375944-grabfleshlight-01.mp3";
@@ -60,7 +65,7 @@ void RoomCleaningScene::buildLayout() {
     sofa = addSprite("5 room cleaning scene/sofa.png", at(0.609289f, 0.561459f), 0);
     for (int i = 0; i < kObjectCount; ++i) {
         roomObjects[i] = addSprite(numbered("5 room cleaning scene/room acceds/%d.png", i + 1),
-                                   at(kObjects[i].pos), 1);
+                                   at(kObjects[i].pos), kObjectZ);
         roomObjects[i]->setTag(kObjects[i].kind);
     }
     for (int b = 0; b < kBoxCount; ++b) {
@@ -108,6 +113,7 @@ void RoomCleaningScene::onTouchesBegan(const TouchSet& touches) {
         heldObject = object;
         engine::logDebug("%d    object", object->tag());
         dragging = true;
+        object->setZOrder(kHeldObjectZ);
     }
     if (nextButton->isVisible() && hit(nextButton, p)) {
         playSound(kClick);
@@ -120,6 +126,7 @@ void RoomCleaningScene::onTouchesMoved(const TouchSet& touches) {
     Vec2 p;
     if (!dragging || !heldObject || !touchPoint(touches, p)) return;
     p = household::insideWindow(p, winSize);
+    heldObject->stopAllActions();  // its way back to its place
     heldObject->setPosition(p);
     for (int b = 0; b < kBoxCount; ++b) {
         if (heldObject->tag() == boxes[b]->tag() && heldObject->boundingBox().contains(dropPoint(b))) {
@@ -148,6 +155,7 @@ void RoomCleaningScene::putAway(int box) {
     ++placedCount;
     dragging = false;
     heldObject->setTag(kPutAway);
+    heldObject->setZOrder(kObjectZ);  // it sinks into the box
     const Vec2 boxPos = boxes[box]->position();
     heldObject->runAction(moveTo(0.3, {boxPos.x - kIntoBoxOffset, boxPos.y}));
     heldObject->runAction(scaleTo(0.3, 0));
@@ -159,8 +167,13 @@ void RoomCleaningScene::putAway(int box) {
     }
 }
 
-// Letting go changes nothing: the held object follows the next drag, wherever it starts.
-void RoomCleaningScene::onTouchesEnded(const TouchSet&) {}
+// Letting go keeps the hold: the held object follows the next drag, wherever it starts.
+// Left under a box or a button it could not be seen: it goes back to its place, still held.
+void RoomCleaningScene::onTouchesEnded(const TouchSet&) {
+    if (!dragging || !heldObject || !DragTools::covered(heldObject)) return;
+    for (int i = 0; i < kObjectCount; ++i)
+        if (roomObjects[i] == heldObject) heldObject->runAction(moveTo(kBackSeconds, at(kObjects[i].pos)));
+}
 
 void RoomCleaningScene::takeScreenShot() { takeLevelPhoto({nextButton}); }
 
