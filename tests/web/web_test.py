@@ -9,6 +9,8 @@ Cases:
   two-fingers     the same level with a second finger resting on the screen the whole time, and two
                   fingers put down in one touch event
   storage-refused a browser without IndexedDB: the page says so in its log and the game still plays
+  lifecycle       a hidden page stops the game and writes its settings, a visible one goes on; a lost WebGL
+                  context comes back with the textures
   replay          replay scripts of the desktop tests run in the page (?script=): the trace on the console
                   is line for line the desktop runner's trace of the same script
 
@@ -276,6 +278,53 @@ def case_storage_refused(page, args):
     check(not [t for k, t in page.console if k == "exception"], "the page threw", page)
 
 
+def frames(game):
+    return json.loads(game.call("pebble_web_stats"))["frames"]
+
+
+def canvas_pixels(page, points):
+    """The canvas's colours at CSS points of the page, read from a screenshot."""
+    from PIL import Image  # Debian's python3-pil, which the asset generator needs too
+    import io
+    data = base64.b64decode(page.call("Page.captureScreenshot", format="png")["data"])
+    image = Image.open(io.BytesIO(data)).convert("RGB")
+    return [image.getpixel((int(x), int(y))) for x, y in points]
+
+
+def case_lifecycle(page, args):
+    game = Game(page)
+    page.open(args.url)
+    game.started()
+    play_script(game, os.path.join(HERE, "consent_and_menu.txt"))
+    # Another tab: the game stops (no frames), writes its settings; back again, it goes on.
+    saved = page.eval("Module.savedCount || 0")
+    page.eval("Object.defineProperty(document, 'hidden', { value: true, configurable: true });"
+              " document.dispatchEvent(new Event('visibilitychange'))")
+    before = frames(game)
+    time.sleep(0.5)
+    check(frames(game) == before, "frames ran while the page was hidden", page)
+    check(page.eval("Module.savedCount || 0") > saved or page.eval("Module.pebbleSave.busy"),
+          "going to the background wrote nothing to the storage", page)
+    page.eval("Object.defineProperty(document, 'hidden', { value: false, configurable: true });"
+              " document.dispatchEvent(new Event('visibilitychange'))")
+    time.sleep(0.5)
+    check(frames(game) > before + 10, "the game did not go on after the page came back", page)
+    # A lost drawing context: once it is back the selection looks as before (its textures reloaded).
+    # The points are on the level icons and the background, away from the falling stars.
+    points = [game.to_page(p) for p in ((760, 320), (520, 540), (200, 700), (100, 200), (880, 120))]
+    looks = canvas_pixels(page, points)
+    check(page.eval("(() => { const gl = document.getElementById('canvas').getContext('webgl');"
+                    " const e = gl && gl.getExtension('WEBGL_lose_context'); if (!e) return false;"
+                    " e.loseContext(); setTimeout(() => e.restoreContext(), 300); return true; })()"),
+          "the canvas has no WebGL context to lose", page)
+    time.sleep(1.5)
+    after = canvas_pixels(page, points)
+    for p, a, b in zip(points, looks, after):
+        check(max(abs(x - y) for x, y in zip(a, b)) < 24, "at %s the canvas was %s and is %s after the lost "
+              "context" % (p, a, b), page)
+    check(game.scene() == "SelectionScene", "the scene changed with the lost context", page)
+
+
 # Replay scripts that run in the page as on the desktop: (script, runner arguments). Their traces must be
 # identical line for line.
 REPLAYS = [
@@ -321,7 +370,7 @@ def case_replay(page, args):
 
 
 CASES = {"play": case_play, "two-fingers": case_two_fingers, "storage-refused": case_storage_refused,
-         "replay": case_replay}
+         "lifecycle": case_lifecycle, "replay": case_replay}
 
 
 def main():
