@@ -41,7 +41,8 @@ EM_JS(void, pageMarkEnded, (), {
     if (Module.onGameEnded) Module.onGameEnded();
 });
 
-EM_JS(void, pageMarkScriptEnded, (int status), {
+EM_JS(void, pageMarkScriptEnded, (int status, double ms), {
+    Module.scriptMs = ms;
     Module.scriptStatus = status;
     if (Module.onScriptEnded) Module.onScriptEnded(status);
 });
@@ -69,6 +70,6 @@ void markFirstFrame() { pageMarkFirstFrame(); }
 
 void markEnded() { pageMarkEnded(); }
 
-void markScriptEnded(int status) { pageMarkScriptEnded(status); }
+void markScriptEnded(int status, double ms) { pageMarkScriptEnded(status, ms); }
 
 }  // namespace web

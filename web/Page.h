@@ -20,7 +20,7 @@ void canvasCssSize(double& width, double& height);
 void markFirstFrame();
 // Tells the page the game ended (a page cannot close itself; it offers to start again).
 void markEnded();
-// Tells the page a replay script run ended with this exit status.
-void markScriptEnded(int status);
+// Tells the page a replay script run ended with this exit status after `ms` milliseconds.
+void markScriptEnded(int status, double ms);
 
 }  // namespace web

@@ -123,8 +123,9 @@ int main(int argc, char** argv) {
     }
     const runner::Options& o = *parsed.options;
     if (!o.scriptPath.empty() || o.monkeyEvents > 0) {
+        const double start = emscripten_get_now();
         const int status = replay(o);
-        web::markScriptEnded(status);
+        web::markScriptEnded(status, emscripten_get_now() - start);
         return status;
     }
     // The page hands every finger over itself (with its own id and a cancelled phase); SDL must not also
