@@ -653,8 +653,9 @@ def cloud(w, h, base, args):
         c.ellipse(x, y, rx + 0.012, ry + 0.015, rim)
     for x, y, rx, ry in puffs:
         c.ellipse(x, y, rx, ry, base)
-    c.ellipse(0.16, 0.84, 0.06, 0.07, base, rim, 0.01)
-    c.ellipse(0.07, 0.94, 0.035, 0.04, base, rim, 0.01)
+    for x, y, rx, ry in ((0.16, 0.84, 0.06, 0.07), (0.07, 0.94, 0.035, 0.04)):
+        c.ellipse(0.5 + (x - 0.5) * k, 0.45 + (y - 0.45) * k, rx * k, ry * k,
+                  base, rim, 0.01)
     return c.done()
 
 
