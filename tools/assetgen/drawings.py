@@ -198,13 +198,14 @@ def person(w, h, base, args):
     line = 0.012
     cloth = base
     legs_from = _num(args, "legs", 0.62)
+    feet = _num(args, "feet", 0.97)
     if kind != "baby":
-        # Legs and shoes.
+        # Legs and feet.
         for side in (-1, 1):
             lx = hx + side * hr * 0.32
-            c.rrect(lx - hr * 0.16, legs_from, lx + hr * 0.16, 0.97,
+            c.rrect(lx - hr * 0.16, legs_from, lx + hr * 0.16, feet,
                     hr * 0.1, skin, _darker(skin), line)
-            c.ellipse(lx + side * hr * 0.05, 0.97, hr * 0.26, 0.025,
+            c.ellipse(lx + side * hr * 0.05, feet, hr * 0.26, 0.025,
                       _darker(cloth, 0.5))
     # Arms behind the body.
     shoulder = top + ry * 0.45
