@@ -7,6 +7,7 @@
 #   BENCH_REPETITIONS  runs of each benchmark; the table takes the median (default 3; the memory
 #                      figure, ten play-throughs in one process, runs once)
 #   BENCH_KEEP=DIR     keep the JSON results and the programs' output in DIR
+#   REAL_PROGRAM_WINDOW=1  also play the demo in a window under Xvfb (real time, about 5 minutes)
 # Exit status: 0 when every program ran (figures that miss their target are shown, not failed on).
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -46,5 +47,7 @@ run game_scene_switch "$reps" "$build/bench-game/game_scene_switch_bench"
 run game_picture "$reps" "$build/bench-game/game_picture_bench"
 run game_runner "$reps" "$build/bench-game/game_runner_bench"
 run game_memory 1 "$build/bench-game/game_memory_bench"
+echo "running the shipped pebbletown (memory, play-throughs) ..." >&2
+/usr/bin/python3 "$here/game/real_program.py" "$build" "$out/real_program.json"
 
 /usr/bin/python3 "$here/game/summarize.py" "$out"

@@ -231,6 +231,52 @@ def memory_rows(t, entries):
           "no growth", heap_growth <= 0.5 and peak_growth <= 2.0)
 
 
+def hitch_rows(t, entries):
+    """The photo command at each level's end beside a tap on nothing at the same moment; for a wait
+    in which the level takes its photo itself, the command's worst frame is not known, so its time over
+    its frames is shown beside the tap."""
+    for wait, how in (("0", "window: written while frames go on"), ("1", "headless: each frame waits for it")):
+        runs = {k.split("/")[0]: e for k, e in per_key(entries, "hitch").items() if k.endswith("/" + wait)}
+        taps = {l: e for l, e in runs.items() if e.get("frames") == 2}
+        if not taps:
+            t.missing("photo hitch (%s)" % how, "not measured")
+            continue
+        over = {l: wall_ms(e) - e["nothing_ms"] for l, e in taps.items()}
+        l = max(over, key=over.get)
+        t.add("'next' at a level's end over a tap on nothing (%s; worst: level %s)" % (how, l),
+              "%.1f ms" % wall_ms(taps[l]), "%.2f ms tap on nothing" % taps[l]["nothing_ms"],
+              "+%.1f ms" % over[l], "<= +16.7 ms", over[l] <= FRAME_MS)
+
+
+def real_program_rows(t, results):
+    path = os.path.join(results, "real_program.json")
+    if not os.path.exists(path):
+        t.missing("the shipped pebbletown", "not measured")
+        return
+    with open(path) as f:
+        real = json.load(f)
+    runs, floor = real["runs"], real["runs"]["version"]["peak_mb"]
+    for name, what in (("playthrough_1_every_frame", "one headless play-through, every frame drawn"),
+                       ("playthrough_1", "one headless play-through"),
+                       ("window_demo", "the demo in a window (Xvfb, llvmpipe)")):
+        r = runs.get(name)
+        if r:
+            t.add("pebbletown peak RSS: %s" % what, "%.1f MB" % r["peak_mb"], "%.1f MB --version" % floor,
+                  "%.1fx" % (r["peak_mb"] / floor), "<= 150 MB", r["peak_mb"] <= 150 and r["status"] == 0)
+    one, ten = runs.get("playthrough_1"), runs.get("playthrough_10")
+    if one and ten:
+        t.add("pebbletown peak RSS: %d play-throughs in one process" % real["repeats"], "%.1f MB" % ten["peak_mb"],
+              "%.1f MB one play-through" % one["peak_mb"], "%.3fx" % (ten["peak_mb"] / one["peak_mb"]),
+              "no growth (<= 1.02x)", ten["peak_mb"] <= one["peak_mb"] * 1.02 and ten["status"] == 0)
+        speed = real["simulated_s"] * real["repeats"] / ten["wall_s"]
+        t.add("pebbletown headless: %d play-throughs in one process" % real["repeats"], "%.1f s wall" % ten["wall_s"],
+              "%.0f s simulated" % (real["simulated_s"] * real["repeats"]), "%.0fx real time" % speed,
+              ">= 30x real time", speed >= 30)
+        cpu = ten["cpu_s"] / ten["wall_s"]
+        t.note("pebbletown CPU over those play-throughs (all threads)", "%.1f s CPU" % ten["cpu_s"],
+               "%.1f s wall" % ten["wall_s"], "%.2f cores" % cpu)
+
+
 def engine_rows(t, png, frame):
     ours, lib = png.get("BM_OurEncoder/2"), png.get("BM_LibpngDefault")
     if ours and lib:
@@ -262,6 +308,8 @@ def main():
     picture_rows(t, pictures)
     runner_rows(t, runner)
     memory_rows(t, memory)
+    hitch_rows(t, levels)
+    real_program_rows(t, results)
     engine_rows(t, png, frame)
     load_avg = context.get("load_avg", [])
     print("\nPebble Town benchmarks: %s cores at %s MHz, load average %s"

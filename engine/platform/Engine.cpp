@@ -1,6 +1,9 @@
 #include "engine/platform/Engine.h"
 
 #include "engine/core/Log.h"
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include "engine/core/Ref.h"
 
 namespace engine {
@@ -8,7 +11,15 @@ namespace {
 Engine* g_current = nullptr;
 }  // namespace
 
-Engine::Engine() { g_current = this; }
+Engine::Engine() {
+    g_current = this;
+#ifdef __GLIBC__
+    // Pictures are megabytes that come and go with the scenes. glibc's threshold for giving such blocks
+    // their own mapping rises with every large block freed, after which they come from the heap and
+    // what they leave behind stays resident; a fixed threshold hands each freed picture back at once.
+    mallopt(M_MMAP_THRESHOLD, 1 << 20);
+#endif
+}
 
 Engine::~Engine() {
     // Scenes go first, while the services their nodes let go of (actions, timers, sounds) still exist.

@@ -166,13 +166,12 @@ SDL_Texture* Texture::gpu(SDL_Renderer* r) {
         return nullptr;
     }
     owner_ = r;
-    {
-        std::vector<uint8_t> argb(image_.rgba.size());
-        SDL_ConvertPixels(width_, height_, SDL_PIXELFORMAT_RGBA32, image_.rgba.data(), width_ * 4, kDrawFormat,
-                          argb.data(), width_ * 4);
-        SDL_UpdateTexture(gpu_, nullptr, argb.data(), width_ * 4);
-    }
     SDL_SetTextureBlendMode(gpu_, SDL_BLENDMODE_BLEND);
+    const int pitch = width_ * 4;
+    std::vector<uint8_t> converted(image_.rgba.size());
+    SDL_ConvertPixels(width_, height_, SDL_PIXELFORMAT_RGBA32, image_.rgba.data(), pitch, kDrawFormat, converted.data(),
+                      pitch);
+    SDL_UpdateTexture(gpu_, nullptr, converted.data(), pitch);
     // The renderer keeps its own copy; one that can be read again need not stay twice in memory.
     if (reload_) std::vector<uint8_t>().swap(image_.rgba);
     return gpu_;
