@@ -3,7 +3,10 @@
 #include <SDL.h>
 #include <SDL_mixer.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdio>
 #include <vector>
 
 #include "engine/core/Log.h"
@@ -23,8 +26,27 @@ struct Audio::Chunk {
 
 namespace {
 constexpr int kChannels = 32;
+// Far above any sound of the game; a sound is decoded whole into memory, music is streamed.
+constexpr long long kMaxSoundBytes = 16ll << 20, kMaxMusicBytes = 64ll << 20;
 Mix_Music* asMusic(void* m) { return static_cast<Mix_Music*>(m); }
 int mixVolume(float v) { return int(std::clamp(v, 0.0f, 1.0f) * MIX_MAX_VOLUME + 0.5f); }
+
+// A stream for the mixer over a regular file of at most maxBytes, or null with a log line: a FIFO would
+// block the mixer's open for ever and a device would never end.
+SDL_RWops* openSoundFile(const std::string& absolutePath, long long maxBytes) {
+    long long size = 0;
+    std::string why;
+    const int fd = Files::openRegularFile(absolutePath, &size, &why);
+    if (fd >= 0 && size > maxBytes) why = "larger than " + std::to_string(maxBytes) + " bytes";
+    std::FILE* f = fd >= 0 && size <= maxBytes ? ::fdopen(fd, "rb") : nullptr;
+    SDL_RWops* rw = f ? SDL_RWFromFP(f, SDL_TRUE) : nullptr;
+    if (!rw) {
+        if (f) std::fclose(f);
+        else if (fd >= 0) ::close(fd);
+        logWarn("cannot read '%s': %s", absolutePath.c_str(), why.empty() ? SDL_GetError() : why.c_str());
+    }
+    return rw;
+}
 }  // namespace
 
 Audio::Audio(Files& files) : files_(files) {}
@@ -90,7 +112,7 @@ void Audio::playMusic(const std::string& path, bool loop) {
     if (!open_) return;
     freeMusic();
     const auto abs = files_.resolve(path);
-    if (abs) music_ = Mix_LoadMUS(abs->c_str());
+    if (SDL_RWops* rw = abs ? openSoundFile(*abs, kMaxMusicBytes) : nullptr) music_ = Mix_LoadMUS_RW(rw, 1);
     if (!music_) {
         logWarn("cannot load music '%s'", path.c_str());
         return;
@@ -137,7 +159,9 @@ bool Audio::isMusicPlaying() const {
 Audio::Chunk* Audio::chunkFor(const std::string& path) {
     if (auto it = chunks_.find(path); it != chunks_.end()) return it->second->chunk ? it->second.get() : nullptr;
     Mix_Chunk* c = nullptr;
-    if (auto abs = files_.resolve(path)) c = Mix_LoadWAV(abs->c_str());
+    if (auto abs = files_.resolve(path)) {
+        if (SDL_RWops* rw = openSoundFile(*abs, kMaxSoundBytes)) c = Mix_LoadWAV_RW(rw, 1);
+    }
     if (!c) logWarn("cannot load sound '%s'", path.c_str());
     // A failure is remembered too, so a missing file is reported once.
     auto& slot = chunks_[path] = std::make_unique<Chunk>(c);

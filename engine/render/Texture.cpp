@@ -8,7 +8,9 @@
 #include <unordered_set>
 
 #include "engine/core/Log.h"
+#include "engine/render/PictureHeader.h"
 #include "engine/render/PngDecode.h"
+#include "engine/storage/Files.h"
 
 namespace engine {
 
@@ -38,22 +40,10 @@ bool withinLimits(int64_t w, int64_t h, const std::string& name) {
     return false;
 }
 
-// False when rw starts with a PNG header whose size is over the limits; rw is left where it was.
-bool pngHeaderWithinLimits(SDL_RWops* rw, const std::string& name) {
-    unsigned char head[24];
-    const Sint64 start = SDL_RWtell(rw);
-    const bool isPng = SDL_RWread(rw, head, 1, sizeof head) == sizeof head &&
-                       std::memcmp(head, "\x89PNG\r\n\x1a\n", 8) == 0 && std::memcmp(head + 12, "IHDR", 4) == 0;
-    SDL_RWseek(rw, start, RW_SEEK_SET);
-    if (!isPng) return true;
-    auto be32 = [](const unsigned char* p) { return int64_t(p[0]) << 24 | p[1] << 16 | p[2] << 8 | p[3]; };
-    return withinLimits(be32(head + 16), be32(head + 20), name);
-}
-
 // Takes the surface over; RGBA, top row first.
 std::optional<Image> imageOf(SDL_Surface* loaded, const std::string& name) {
     if (!loaded) return std::nullopt;
-    if (!withinLimits(loaded->w, loaded->h, name)) {  // formats whose header was not read first
+    if (!withinLimits(loaded->w, loaded->h, name)) {  // a header that did not tell its true size
         SDL_FreeSurface(loaded);
         return std::nullopt;
     }
@@ -79,39 +69,48 @@ std::optional<Image> imageOf(SDL_Surface* loaded, const std::string& name) {
 
 namespace {
 
-// Decodes a picture held in memory; name is for the log. The common 8-bit RGB(A) PNG goes through the
-// fast reader, other PNGs through libpng (which reads every PNG variant as viewers show it); anything
-// else, or anything both refuse, through SDL_image.
-std::optional<Image> decode(const uint8_t* data, std::size_t size, const std::string& name) {
-    SDL_RWops* rw = SDL_RWFromConstMem(data, int(size));
-    if (!rw) return std::nullopt;
-    if (!pngHeaderWithinLimits(rw, name)) {
-        SDL_RWclose(rw);
-        return std::nullopt;
-    }
-    if (auto img = decodePNG(data, size)) {
-        SDL_RWclose(rw);
-        return img;
-    }
-    if (auto img = decodePNGAnyKind(data, size)) {
-        SDL_RWclose(rw);
-        return img;
-    }
-    return imageOf(IMG_Load_RW(rw, 1), name);
+// The picture's kind and size from its header, or nullopt when it is of a kind the loader does not
+// decode (PNG, JPEG, BMP and TIFF only), damaged, or larger than the limits (with a log line): no
+// decoder has run yet.
+std::optional<PictureKind> checkedKind(const uint8_t* data, std::size_t size, const std::string& name) {
+    // Damaged or of another kind: the caller's "cannot load" line says enough.
+    const auto header = readPictureHeader(data, size);
+    if (!header) return std::nullopt;
+    if (!withinLimits(header->width, header->height, name)) return std::nullopt;
+    return header->kind;
 }
 
-// The whole file, or nullopt when it cannot be read (or is larger than any picture we take).
-std::optional<std::vector<uint8_t>> readFile(const std::string& path) {
-    SDL_RWops* rw = SDL_RWFromFile(path.c_str(), "rb");
-    if (!rw) return std::nullopt;
-    const Sint64 size = SDL_RWsize(rw);
-    std::optional<std::vector<uint8_t>> bytes;
-    if (size > 0 && size <= kMaxPicturePixels * 8) {
-        bytes.emplace(std::size_t(size));
-        if (SDL_RWread(rw, bytes->data(), 1, bytes->size()) != bytes->size()) bytes.reset();
+// Decodes a picture held in memory; name is for the log. The common 8-bit RGB(A) PNG goes through the
+// fast reader, other PNGs through libpng (which reads every PNG variant as viewers show it); anything
+// else, or anything both refuse, through SDL_image, told the kind the header showed. A PNG goes past
+// the fast reader only once its data is known to inflate to no more than its size needs. Without the
+// fast reader (the plain SDL_image path that tests and benchmarks compare against) that inflation
+// check is left out too.
+std::optional<Image> decode(const uint8_t* data, std::size_t size, const std::string& name, bool fastReader = true) {
+    const auto kind = checkedKind(data, size, name);
+    if (!kind) return std::nullopt;
+    if (*kind == PictureKind::Png && fastReader) {
+        if (auto img = decodePNG(data, size)) return img;
+        if (!pngDataMatchesHeader(data, size)) {
+            log("picture '%s' holds more or less image data than its size needs", name.c_str());
+            return std::nullopt;
+        }
+        if (auto img = decodePNGAnyKind(data, size)) return img;
     }
-    SDL_RWclose(rw);
-    return bytes;
+    SDL_RWops* rw = SDL_RWFromConstMem(data, int(size));
+    if (!rw) return std::nullopt;
+    return imageOf(IMG_LoadTyped_RW(rw, 1, sdlImageType(*kind)), name);
+}
+
+// The whole regular file, or nullopt when it cannot be read or is larger than any picture we take.
+std::optional<std::vector<uint8_t>> readFile(const std::string& path) {
+    std::string why;
+    const auto text = Files::readFile(path, std::size_t(kMaxPicturePixels * 8), &why);
+    if (!text) {
+        if (Files::existsAsAnything(path)) log("cannot read picture '%s': %s", path.c_str(), why.c_str());
+        return std::nullopt;
+    }
+    return std::vector<uint8_t>(text->begin(), text->end());
 }
 
 }  // namespace
@@ -123,13 +122,9 @@ std::optional<Image> loadImageFile(const std::string& absolutePath) {
 }
 
 std::optional<Image> loadImageFileWithSdlImage(const std::string& absolutePath) {
-    SDL_RWops* rw = SDL_RWFromFile(absolutePath.c_str(), "rb");
-    if (!rw) return std::nullopt;
-    if (!pngHeaderWithinLimits(rw, absolutePath)) {
-        SDL_RWclose(rw);
-        return std::nullopt;
-    }
-    return imageOf(IMG_Load_RW(rw, 1), absolutePath);
+    const auto bytes = readFile(absolutePath);
+    if (!bytes) return std::nullopt;
+    return decode(bytes->data(), bytes->size(), absolutePath, false);
 }
 
 std::optional<Image> loadImageBytes(const std::vector<uint8_t>& bytes) {

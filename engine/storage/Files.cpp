@@ -128,6 +128,11 @@ bool Files::exists(const std::string& absolutePath) {
     return ::stat(absolutePath.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+bool Files::existsAsAnything(const std::string& absolutePath) {
+    struct stat st {};
+    return ::lstat(absolutePath.c_str(), &st) == 0;
+}
+
 bool Files::remove(const std::string& absolutePath) {
     if (std::remove(absolutePath.c_str()) != 0) return false;
     reportChange("remove", absolutePath);

@@ -29,7 +29,8 @@ public:
     // Reads a whole file the game names (as resolve), of at most maxBytes. Empty on failure, logged.
     std::optional<std::string> readText(const std::string& path, std::size_t maxBytes) const;
 
-    static bool exists(const std::string& absolutePath);
+    static bool exists(const std::string& absolutePath);  // as a regular file
+    static bool existsAsAnything(const std::string& absolutePath);
     // Removes a file; a removal inside the writable directory is reported to the event sink.
     static bool remove(const std::string& absolutePath);
     // Reads a whole regular file of at most maxBytes. A FIFO, a device, a directory or a larger file

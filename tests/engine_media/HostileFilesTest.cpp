@@ -1,0 +1,262 @@
+// Files that are not what they claim: special files where a settings file, a picture, a sound or a
+// description should be, and pictures whose header asks for more than the loader takes. Each case runs
+// in a child process under an alarm and an address-space limit, so a hang or a flood shows as a failed
+// case instead of a stuck or killed test run.
+#include <gtest/gtest.h>
+#include <libdeflate.h>
+#include <sys/stat.h>
+
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "engine/audio/Audio.h"
+#include "engine/render/Atlas.h"
+#include "engine/render/PictureHeader.h"
+#include "engine/render/TextureStore.h"
+#include "engine/storage/Files.h"
+#include "engine/storage/Settings.h"
+#include "TestSupport.h"
+
+using engine::Files;
+using media_test::LogCapture;
+using media_test::runInChild;
+using media_test::TempDir;
+using media_test::writeBytes;
+
+namespace {
+
+constexpr unsigned kSecondsAllowed = 20;           // a hang, not a speed limit
+constexpr rlim_t kAddressSpace = rlim_t(2) << 30;  // the flood of a device ends here
+constexpr long kPeakAllowedKiB = 512 * 1024;
+
+// Something that is not a regular file, made at path.
+struct Special {
+    const char* what;
+    std::function<void(const std::string& path)> make;
+};
+const Special kSpecials[] = {
+    {"FIFO", [](const std::string& p) { ::mkfifo(p.c_str(), 0644); }},
+    {"link to /dev/zero", [](const std::string& p) { std::filesystem::create_symlink("/dev/zero", p); }},
+    {"link to /dev/urandom", [](const std::string& p) { std::filesystem::create_symlink("/dev/urandom", p); }},
+    {"directory", [](const std::string& p) { std::filesystem::create_directories(p + "/inside"); }},
+};
+
+struct Game {
+    TempDir dir;
+    Files files;
+    engine::TextureStore textures{files};
+    engine::AtlasCache atlases{files, textures};
+    Game() {
+        files.setAssetRoot(dir / "assets");
+        files.setWritableDir(dir / "data");
+        std::filesystem::create_directories(dir / "assets/others");
+    }
+};
+
+// A reader of one kind of file the game opens: it is handed the asset path of a special file and
+// returns whether it fell back safely, with a log line naming the file.
+struct Reader {
+    const char* what;
+    const char* path;  // in the assets, or the settings file in the data dir
+    std::function<bool(Game&, const LogCapture&)> read;
+};
+const Reader kReaders[] = {
+    {"settings file", "../data/settings.txt",
+     [](Game& g, const LogCapture& log) {
+         engine::Settings s;
+         s.open(g.files.writablePath() + "settings.txt");
+         return s.getInt("level", -1) == -1 && log.any("settings.txt");
+     }},
+    {"picture", "others/a.png",
+     [](Game& g, const LogCapture& log) { return g.textures.get("others/a.png")->isPlaceholder() && log.any("a.png"); }},
+    {"atlas description", "others/frames.plist",
+     [](Game& g, const LogCapture& log) { return !g.atlases.addFramesFromFile("others/frames.plist") && log.any("frames.plist"); }},
+    {"music", "others/tune.mp3",
+     [](Game& g, const LogCapture& log) {
+         engine::Audio audio(g.files);
+         if (!audio.open()) return false;
+         audio.playMusic("others/tune.mp3", true);
+         return log.any("tune.mp3");
+     }},
+    {"sound", "others/pop.wav",
+     [](Game& g, const LogCapture& log) {
+         engine::Audio audio(g.files);
+         if (!audio.open()) return false;
+         audio.playEffect("others/pop.wav");
+         return log.any("pop.wav");
+     }},
+};
+
+}  // namespace
+
+TEST(HostileFiles, SpecialFilesAreNeverReadAsContent) {
+    ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+    for (const Reader& reader : kReaders) {
+        for (const Special& special : kSpecials) {
+            SCOPED_TRACE(std::string(special.what) + " as the " + reader.what);
+            const auto run = runInChild(
+                [&] {
+                    Game g;
+                    special.make(g.dir / ("assets/" + std::string(reader.path)));
+                    LogCapture log;
+                    return reader.read(g, log);
+                },
+                kSecondsAllowed, kAddressSpace);
+            EXPECT_TRUE(run.finished) << "hung, crashed or did not fall back with a log line (" << run.seconds << " s)";
+            EXPECT_LT(run.peakKiB, kPeakAllowedKiB);
+        }
+    }
+    ::unsetenv("SDL_AUDIODRIVER");
+}
+
+TEST(HostileFiles, ReadsStopAtTheirCap) {
+    TempDir dir;
+    writeBytes(dir / "big", std::string(5000, 'x'));
+    writeBytes(dir / "small", "12345");
+    std::string why;
+    EXPECT_FALSE(Files::readFile(dir / "big", 4999, &why));
+    EXPECT_NE(why.find("larger than"), std::string::npos);
+    EXPECT_EQ(Files::readFile(dir / "big", 5000).value_or("").size(), 5000u);
+    EXPECT_EQ(Files::readFile(dir / "small", 5), "12345");
+    EXPECT_EQ(Files::readFile(dir / "empty-none", 5), std::nullopt);
+}
+
+namespace {
+
+std::string be32(uint32_t v) { return {char(v >> 24), char(v >> 16), char(v >> 8), char(v)}; }
+std::string le32(uint32_t v) { return {char(v), char(v >> 8), char(v >> 16), char(v >> 24)}; }
+std::string le16(uint32_t v) { return {char(v), char(v >> 8)}; }
+
+std::string zlib(const std::string& raw) {
+    libdeflate_compressor* c = libdeflate_alloc_compressor(6);
+    std::string out(libdeflate_zlib_compress_bound(c, raw.size()), '\0');
+    out.resize(libdeflate_zlib_compress(c, raw.data(), raw.size(), out.data(), out.size()));
+    libdeflate_free_compressor(c);
+    return out;
+}
+
+std::string chunk(const std::string& type, const std::string& body) {
+    const std::string typed = type + body;
+    return be32(uint32_t(body.size())) + typed + be32(uint32_t(libdeflate_crc32(0, typed.data(), typed.size())));
+}
+
+// A PNG of the given header whose image data is `raw` (filter bytes included) compressed.
+std::string png(uint32_t w, uint32_t h, uint8_t depth, uint8_t colour, const std::string& raw, const std::string& extra = {}) {
+    const std::string ihdr = be32(w) + be32(h) + std::string{char(depth), char(colour), 0, 0, 0};
+    return std::string("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", ihdr) + extra + chunk("IDAT", zlib(raw)) + chunk("IEND", "");
+}
+
+std::string bmpHeader(int32_t w, int32_t h) {
+    const std::string info = le32(40) + le32(uint32_t(w)) + le32(uint32_t(h)) + le16(1) + le16(24) + le32(0) +
+                             le32(0) + le32(2835) + le32(2835) + le32(0) + le32(0);
+    return "BM" + le32(uint32_t(14 + info.size())) + le32(0) + le32(uint32_t(14 + info.size())) + info;
+}
+
+// A 2 x 2 24-bit BMP: bottom row first, rows padded to four bytes, pixels stored blue-green-red.
+std::string bmp2x2() {
+    const std::string rows = std::string("\x00\x00\xff" "\x00\xff\x00" "\x00\x00", 8) +  // red, green
+                             std::string("\xff\x00\x00" "\xff\xff\xff" "\x00\x00", 8);   // blue, white
+    std::string b = bmpHeader(2, 2) + rows;
+    b.replace(2, 4, le32(uint32_t(b.size())));
+    return b;
+}
+
+std::string jpegHeader(uint16_t w, uint16_t h) {
+    return std::string("\xff\xd8\xff\xe0\x00\x10JFIF\x00\x01\x01\x00\x00\x01\x00\x01\x00\x00", 20) +
+           std::string("\xff\xc0\x00\x11\x08", 5) + char(h >> 8) + char(h) + char(w >> 8) + char(w) +
+           std::string("\x03\x01\x22\x00\x02\x11\x01\x03\x11\x01", 10) + std::string("\xff\xd9", 2);
+}
+
+std::string tiffHeader(uint32_t w, uint32_t h) {
+    auto entry = [](uint16_t tag, uint32_t v) { return le16(tag) + le16(4) + le32(1) + le32(v); };
+    return std::string("II*\0", 4) + le32(8) + le16(2) + entry(256, w) + entry(257, h) + le32(0);
+}
+
+struct PictureCase {
+    const char* what;
+    std::string bytes;
+    bool loads;          // false: the placeholder
+    const char* logged;  // a log line holding this, besides the store's own "cannot load" line
+};
+
+}  // namespace
+
+TEST(HostileFiles, PicturesAreSizedFromTheirHeaderBeforeDecoding) {
+    // Inflates to 64 MiB; a 1 x 1 picture needs 2 or 5 bytes of it.
+    const std::string flood(64 << 20, '\0');
+    const std::string grey2x2 = std::string("\x00\x10\x20\x00\x30\x40", 6);
+    const PictureCase cases[] = {
+        {"grey PNG", png(2, 2, 8, 0, grey2x2), true, nullptr},
+        {"grey PNG with more data than its size needs", png(2, 2, 8, 0, grey2x2 + std::string(64, '\0')), false,
+         "image data"},
+        {"1 x 1 grey PNG inflating to 64 MiB", png(1, 1, 8, 0, flood), false, "image data"},
+        {"1 x 1 RGBA PNG inflating to 64 MiB", png(1, 1, 8, 6, flood), false, "image data"},
+        {"1 x 1 palette PNG inflating to 64 MiB", png(1, 1, 8, 3, flood, chunk("PLTE", "\xff\x00\x00")), false,
+         "image data"},
+        {"PNG of 20000 x 20000", png(20000, 20000, 8, 6, std::string(4, '\0')), false, "20000 x 20000"},
+        {"BMP", bmp2x2(), true, nullptr},
+        {"BMP of 20000 x 20000", bmpHeader(20000, 20000) + std::string(64, '\0'), false, "20000 x 20000"},
+        {"top-down BMP of 9000 x 10", bmpHeader(9000, -10) + std::string(64, '\0'), false, "9000 x 10"},
+        {"JPEG of 20000 x 20000", jpegHeader(20000, 20000), false, "20000 x 20000"},
+        {"TIFF of 20000 x 20000", tiffHeader(20000, 20000), false, "20000 x 20000"},
+        {"GIF", std::string("GIF89a\x01\x00\x01\x00\x00\x00\x00,\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02L\x01\x00;", 32),
+         false, nullptr},
+        {"GIF of 20000 x 20000", std::string("GIF89a\x20\x4e\x20\x4e\x00\x00\x00", 13), false, nullptr},
+        {"SVG of 20000 x 20000",
+         "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"20000\" height=\"20000\"><rect width=\"20000\" "
+         "height=\"20000\" fill=\"red\"/></svg>",
+         false, nullptr},
+        {"PNM of 20000 x 20000", "P6\n20000 20000\n255\n" + std::string(64, '\0'), false, nullptr},
+        {"XPM", "/* XPM */\nstatic char *x[] = {\"20000 20000 1 1\", \". c #ff0000\"};\n", false, nullptr},
+    };
+    for (const PictureCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto run = runInChild(
+            [&] {
+                Game g;
+                writeBytes(g.dir / "assets/others/p.png", c.bytes);
+                LogCapture log;
+                const auto tex = g.textures.get("others/p.png");
+                if (tex->isPlaceholder() == c.loads) return false;
+                if (c.loads && (tex->width() != 2 || tex->height() != 2)) return false;
+                return !c.logged || log.any(c.logged);
+            },
+            kSecondsAllowed, kAddressSpace);
+        EXPECT_TRUE(run.finished) << (c.loads ? "not loaded" : "not refused") << (c.logged ? " with a log line" : "");
+        EXPECT_LT(run.peakKiB, kPeakAllowedKiB);
+    }
+}
+
+TEST(HostileFiles, PngDataCheckFollowsTheHeader) {
+    // Rows of filter byte + pixels for each colour type and depth, interlaced or not.
+    struct Case {
+        const char* what;
+        uint32_t w, h;
+        uint8_t depth, colour, interlace;
+        std::size_t rawBytes;
+    };
+    const Case cases[] = {
+        {"grey 1-bit, 9 wide", 9, 2, 1, 0, 0, 2 * (1 + 2)},
+        {"grey 16-bit", 3, 2, 16, 0, 0, 2 * (1 + 6)},
+        {"palette 4-bit", 5, 1, 4, 3, 0, 1 + 3},
+        {"grey-alpha 8-bit", 2, 2, 8, 4, 0, 2 * (1 + 4)},
+        {"RGB 16-bit", 1, 1, 16, 2, 0, 1 + 6},
+        // Passes 1, 4, 5, 6, 7 hold 1, 1, 2 x 1, 1 x 2, 3 x 1 pixels; passes 2 and 3 are empty.
+        {"RGBA 8-bit interlaced 3 x 3", 3, 3, 8, 6, 1, (1 + 4) + (1 + 4) + (1 + 8) + 2 * (1 + 4) + (1 + 12)},
+        {"grey 8-bit interlaced 1 x 1", 1, 1, 8, 0, 1, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string ihdr = be32(c.w) + be32(c.h) + std::string{char(c.depth), char(c.colour), 0, 0, char(c.interlace)};
+        auto file = [&](std::size_t n) {
+            const std::string bytes = std::string("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", ihdr) +
+                                      chunk("IDAT", zlib(std::string(n, '\0'))) + chunk("IEND", "");
+            return engine::pngDataMatchesHeader(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+        };
+        EXPECT_TRUE(file(c.rawBytes));
+        EXPECT_FALSE(file(c.rawBytes - 1));
+        EXPECT_FALSE(file(c.rawBytes + 1));
+    }
+}
