@@ -4,8 +4,6 @@
 
 #include "shell/Application.h"
 #include "engine/core/Log.h"
-#include "engine/jni/JavaBridge.h"
-#include "engine/jni/JniTypes.h"
 #include "engine/platform/Engine.h"
 
 void pebbleNativeInit(int width, int height) {
@@ -30,16 +28,3 @@ void pebbleNativeInit(int width, int height) {
     engine::graphics::postComeToForeground();
     engine::graphics::restoreDefaults();
 }
-
-#if PEBBLE_HAS_JNI
-extern "C" JNIEXPORT jint JNICALL JNI_OnLoad(JavaVM* vm, void* /*reserved*/) {
-    engine::JavaBridge::setJavaVM(vm);
-    return JNI_VERSION_1_4;
-}
-
-extern "C" JNIEXPORT void JNICALL Java_org_pebbleengine_lib_PebbleEngineRenderer_nativeInit(JNIEnv*, jclass,
-                                                                                          jint width,
-                                                                                          jint height) {
-    pebbleNativeInit(width, height);
-}
-#endif

@@ -6,18 +6,18 @@ import java.util.Arrays;
 import java.util.Collections;
 import java.util.List;
 import org.pebbleengine.lib.JavaCallLog;
-import org.pebbleengine.lib.PebbleEngineRenderer;
 
 /**
- * Loads the game library into a real JVM, starts the game through the renderer's nativeInit and checks
- * that the game's requests reach the Java classes with the right method and argument, on the thread
- * that drives the game (a rendering thread of its own, as on a device).
+ * Loads the game library into a real JVM and plays the game as a device's rendering thread would,
+ * only through the library's entry points: surfaces, frames, touches, the back key, pause and resume.
+ * Checks that the game's requests reach the Java classes with the right method and argument, on that
+ * thread.
  *
- * Usage: JvmBridgeTest ASSET_DIR                      the bridge test
- *        JvmBridgeTest --no-game-activity ASSET_DIR   the game's activity class is left off the class
- *                                                     path: its calls are skipped and the game goes on
- *        JvmBridgeTest --leak                         leaks local references on purpose (JNI checking
- *                                                     must say so)
+ * Usage: JvmBridgeTest ASSET_DIR LEVEL1_SCRIPT         the whole test
+ *        JvmBridgeTest --no-game-activity ASSET_DIR    the game's activity class is left off the class
+ *                                                      path: its calls are skipped and the game goes on
+ *        JvmBridgeTest --leak                          leaks local references on purpose (JNI checking
+ *                                                      must say so)
  *
  * Run with -Xcheck:jni: the JVM then reports JNI misuse (local references piling up, calls made with
  * an exception pending) on its output, which the test runner looks at.
@@ -83,6 +83,10 @@ public final class JvmBridgeTest {
         check(cls.equals(running), when + ": running scene " + running + ", expected " + cls);
     }
 
+    private static void tap(Device device, String picture) {
+        check(device.tap(picture), picture + " is shown in " + JvmHarness.sceneClass());
+    }
+
     public static void main(String[] args) throws Exception {
         if (args.length == 1 && args[0].equals("--leak")) {
             JvmHarness.leakLocalRefs(200);
@@ -90,19 +94,23 @@ public final class JvmBridgeTest {
             return;
         }
         boolean withoutActivity = args.length == 2 && args[0].equals("--no-game-activity");
-        if (args.length != 1 && !withoutActivity) {
-            System.out.println("usage: JvmBridgeTest ASSET_DIR | --no-game-activity ASSET_DIR | --leak");
+        if (args.length != 2) {
+            System.out.println("usage: JvmBridgeTest ASSET_DIR LEVEL1_SCRIPT | --no-game-activity ASSET_DIR | --leak");
             System.exit(2);
         }
-        String assets = args[args.length - 1];
+        String assets = withoutActivity ? args[1] : args[0];
         Path data = Files.createTempDirectory("pebbletown-jvm");
         try {
             // The game runs on a thread of its own, like a device's rendering thread.
             Thread render = new Thread(() -> {
-                if (withoutActivity) {
-                    runWithoutGameActivity(assets, data);
-                } else {
-                    run(assets, data);
+                try {
+                    if (withoutActivity) {
+                        runWithoutGameActivity(new Device(assets, data.toString()));
+                    } else {
+                        run(new Device(assets, data.toString()), data, Path.of(args[1]));
+                    }
+                } catch (Exception e) {
+                    throw new RuntimeException(e);
                 }
             }, "pebbletown-render");
             render.setUncaughtExceptionHandler((t, e) -> {
@@ -120,61 +128,90 @@ public final class JvmBridgeTest {
         System.exit(failures == 0 ? 0 : 1);
     }
 
-    private static void run(String assets, Path data) {
-        check(JvmHarness.open(assets, data.toString(), 960, 1280), "the engine opens headless");
-        JvmHarness.setBoolSetting("UserConsent", true);
+    /** Consent on a first run, the menu's requests, level 1 played to its photo, pause, a second surface. */
+    private static void run(Device device, Path data, Path level1) throws Exception {
+        JvmHarness.watch();
+        check(JvmHarness.sceneClass().isEmpty(), "nothing runs before the first surface");
 
-        // The platform's renderer starts the game: the consent screen comes first and, with consent
-        // stored, hands over to the main menu after 0.2 s, switching the banner on.
-        PebbleEngineRenderer.nativeInit(960, 1280);
-        JvmHarness.step(1);
+        // The first surface starts the game: the consent screen, its popup sliding in.
+        device.surfaceCreated(240, 320);
+        device.frames(1);
         expectScene("first frame", "GDPRScene");
         expectCalls("before the consent screen hands over");
-        JvmHarness.step(30);
-        expectScene("after the consent screen", "MainScene");
+        device.frames(60);
+        tap(device, "GDPRView/privacy_policy.png");
+        expectCalls("privacy button of the consent screen", PRIVACY);
+        // The finger on "I agree" lifts while the app is in the background: its release never comes,
+        // and the button still works afterwards.
+        float[] agree = JvmHarness.pictureAt("GDPRView/i_agree.png");
+        check(agree != null, "agree button shown");
+        device.touch('b', 0, agree);
+        device.frames(1);
+        device.pause();
+        device.frames(30);
+        device.resume();
+        device.frames(1);
+        expectScene("after a pause with a finger down", "GDPRScene");
+        tap(device, "GDPRView/i_agree.png");
+        device.frames(1);
+        expectScene("after agreeing", "MainScene");
         expectCalls("consent screen handing over", BANNER);
 
-        check(JvmHarness.tapPicture("main screen/rate-us.png"), "rate-us button shown");
-        JvmHarness.step(2);
+        tap(device, "main screen/rate-us.png");
+        device.frames(2);
         expectCalls("rate-us button", RATE_US);
-        check(JvmHarness.tapPicture("main screen/moregames.png"), "more-games button shown");
-        JvmHarness.step(2);
+        tap(device, "main screen/moregames.png");
+        device.frames(2);
         expectCalls("more-games button", MORE_GAMES);
-        check(JvmHarness.tapPicture("main screen/quillfern.png"), "privacy button shown");
-        JvmHarness.step(2);
+        tap(device, "main screen/quillfern.png");
+        device.frames(2);
         expectCalls("privacy button of the main menu", PRIVACY);
-
-        JvmHarness.back();
+        device.back();
         expectCalls("back key on the main menu", QUIT_AD);
-        JvmHarness.back();
+        device.back();
         expectCalls("back key on the main menu again", QUIT_AD);
 
         // The level selection asks for an interstitial on every second arrival, 0.2 s after it starts.
-        check(JvmHarness.startScene("SelectionScene"), "SelectionScene is a scene class");
-        JvmHarness.step(30);
+        tap(device, "main screen/play.png");
+        device.frames(30);
+        expectScene("first arrival at the level selection", "SelectionScene");
         expectCalls("first arrival at the level selection");
-        check(JvmHarness.startScene("SelectionScene"), "SelectionScene again");
-        JvmHarness.step(30);
+        tap(device, "others/home.png");
+        device.frames(30);
+        tap(device, "main screen/play.png");
+        device.frames(30);
+        expectScene("second arrival at the level selection", "SelectionScene");
         expectCalls("second arrival at the level selection", MAIN_AD);
 
-        // Level 1 asks for one 0.2 s after it starts.
-        check(JvmHarness.startScene("BabySpaScene"), "BabySpaScene is a scene class");
-        JvmHarness.step(30);
-        expectScene("level 1 started", "BabySpaScene");
-        expectCalls("level 1 started", MID_AD);
-
-        check(JvmHarness.startScene("PopUp"), "PopUp is a scene class");
-        JvmHarness.step(1);
-        expectScene("popup started", "PopUp");
-        takeCalls("popup started");
-        JvmHarness.back();
+        // Level 1 by touches, as its replay plays it, to the level photo and the popup; it asks for an
+        // interstitial 0.2 s after it starts.
+        String played = device.play(level1);
+        check(played.isEmpty(), played);
+        device.frames(30);
+        check(takeCalls("level 1").equals(List.of(MID_AD)), "level 1 asks for one interstitial");
+        expectScene("after level 1", "PopUp");
+        // The photo is written beside the game's frames: give it up to 5 s.
+        Path photoFile = data.resolve("level1.png");
+        for (int i = 0; i < 300 && !Files.exists(photoFile); i++) device.frames(1);
+        byte[] photo = Files.exists(photoFile) ? Files.readAllBytes(photoFile) : new byte[0];
+        check(photo.length > 8 && photo[1] == 'P' && photo[2] == 'N' && photo[3] == 'G', "level1.png is a PNG");
+        check(Files.readString(data.resolve("settings.txt")).contains("2"), "the progress is stored");
+        device.back();
         expectCalls("back key on the popup", EXIT_DIALOG);
 
-        // A second surface (lost graphics context) restores the graphics without a new launch.
-        PebbleEngineRenderer.nativeInit(960, 1280);
-        JvmHarness.step(30);
+        // A second surface (lost graphics context) of another size restores the graphics without a new
+        // launch; touches are read in the new size.
+        device.pause();
+        device.surfaceCreated(480, 640);
+        device.resume();
+        device.frames(30);
         expectScene("after a second surface", "PopUp");
         expectCalls("after a second surface");
+        device.frames(150);
+        tap(device, "others/next.png");
+        device.frames(2);
+        expectScene("popup's next button on the second surface", "LastScene");
+        check(!device.ended(), "the game goes on");
 
         // Many calls in one native frame: each must let go of its local references.
         JvmHarness.repeatInterstitial(MANY);
@@ -197,12 +234,10 @@ public final class JvmBridgeTest {
         JvmHarness.repeatInterstitial(1);
         expectCalls("the call after the one that threw", MID_AD);
         check(JvmHarness.takeLog().isEmpty(), "a call that returns normally logs nothing");
-
-        JvmHarness.close();
     }
 
-    /** Consent, menu, selection, level start and popup with no game activity class to call. */
-    private static void runWithoutGameActivity(String assets, Path data) {
+    /** Consent, menu, selection and level start with no game activity class to call. */
+    private static void runWithoutGameActivity(Device device) {
         try {
             Class.forName(GAME_ACTIVITY);
             check(false, GAME_ACTIVITY + " must not be on the class path for this run");
@@ -210,57 +245,50 @@ public final class JvmBridgeTest {
         } catch (ClassNotFoundException expected) {
             // the point of this run
         }
-        check(JvmHarness.open(assets, data.toString(), 960, 1280), "the engine opens headless");
-
-        // No consent stored: the popup slides in, agree hands over to the main menu.
-        PebbleEngineRenderer.nativeInit(960, 1280);
-        JvmHarness.step(60);
+        JvmHarness.watch();
+        device.surfaceCreated(960, 1280);
+        device.frames(60);
         expectScene("consent screen", "GDPRScene");
         // The platform's activity is still there: its calls go through.
-        check(JvmHarness.tapPicture("GDPRView/privacy_policy.png"), "privacy button shown");
-        JvmHarness.step(30);
+        tap(device, "GDPRView/privacy_policy.png");
+        device.frames(30);
         expectScene("privacy button", "GDPRScene");
         expectCalls("privacy button", PRIVACY);
         expectBridge("privacy button",
                 "org/pebbleengine/lib/PebbleEngineActivity.openURL(https://pebbletown.example/privacy/4) found");
-        check(JvmHarness.tapPicture("GDPRView/i_agree.png"), "agree button shown");
-        JvmHarness.step(30);
+        tap(device, "GDPRView/i_agree.png");
+        device.frames(30);
         expectScene("after agreeing", "MainScene");
         expectBridge("agree", GAME_CLASS + ".setAdmobBannerVisibility(true) missing");
 
-        JvmHarness.back();
+        device.back();
         expectScene("back key on the main menu", "MainScene");
         expectBridge("back key on the main menu", GAME_CLASS + ".showChartBoostInterstital(quit) missing");
 
         // Two arrivals at the selection: the second one asks for an interstitial.
-        check(JvmHarness.tapPicture("main screen/play.png"), "play button shown");
-        JvmHarness.step(30);
+        tap(device, "main screen/play.png");
+        device.frames(30);
         expectScene("first arrival at the selection", "SelectionScene");
-        check(JvmHarness.tapPicture("others/home.png"), "home button shown");
-        JvmHarness.step(30);
+        tap(device, "others/home.png");
+        device.frames(30);
         expectScene("home from the selection", "MainScene");
-        check(JvmHarness.tapPicture("main screen/play.png"), "play button shown again");
-        JvmHarness.step(30);
+        tap(device, "main screen/play.png");
+        device.frames(30);
         expectScene("second arrival at the selection", "SelectionScene");
         expectBridge("two arrivals at the selection", GAME_CLASS + ".showChartBoostInterstital(main) missing");
 
-        check(JvmHarness.tapTagged("selection/level-icon.png", 1), "level 1 icon shown");
-        JvmHarness.step(30);
+        tap(device, "selection/1.png");
+        device.frames(30);
         expectScene("level 1 started", "BabySpaScene");
         expectBridge("level 1 started", GAME_CLASS + ".showChartBoostInterstital(mid) missing");
-
-        check(JvmHarness.startScene("PopUp"), "PopUp is a scene class");
-        JvmHarness.step(1);
-        JvmHarness.back();
-        JvmHarness.step(30);
-        expectScene("back key on the popup", "PopUp");
-        expectBridge("back key on the popup", GAME_CLASS + ".showExitDialog() missing");
+        device.back();
+        device.frames(2);
+        expectScene("back key in level 1", "SelectionScene");
 
         // Skipped silently: nothing reached Java and the log says nothing about the missing class.
         expectCalls("game activity calls");
         for (String line : lines(JvmHarness.takeLog())) {
             check(!line.contains("PebbleTown") && !line.contains("exception"), "log line about the skip: " + line);
         }
-        JvmHarness.close();
     }
 }

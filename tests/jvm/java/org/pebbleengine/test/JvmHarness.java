@@ -3,34 +3,25 @@ package org.pebbleengine.test;
 import org.pebbleengine.lib.JavaCallLog;
 import org.pebbleengine.lib.PebbleEngineRenderer;
 
-/** Test hooks of the game library: run it headless inside this JVM. */
+/** Test hooks beside the game library: they look at the game and exercise the bridge, never drive it. */
 final class JvmHarness {
     static {
         PebbleEngineRenderer.loadLibrary();
+        System.loadLibrary("pebbletown_jvm_harness");
     }
 
     private JvmHarness() {}
 
-    /** Makes the engine (asset root, writable directory, headless surface) that nativeInit starts. */
-    static native boolean open(String assetDir, String dataDir, int width, int height);
-    static native void close();
-    /** Stores a setting and flushes it, as an earlier run would have. */
-    static native void setBoolSetting(String key, boolean value);
-    /** Runs frames of 1/60 s. */
-    static native void step(int frames);
-    /** The device's back key, then one frame. */
-    static native void back();
-    /** Touches the topmost visible node showing the picture (down, frame, up, frame). */
-    static native boolean tapPicture(String picture);
-    /** The same for the node showing the picture that has this tag. */
-    static native boolean tapTagged(String picture, int tag);
-    static native boolean startScene(String className);
-    /** Class of the running scene's layer. */
-    static native String sceneClass();
+    /** Keeps the log and the bridge's calls from now on (call before the game starts). */
+    static native void watch();
     /** The debug log lines since the last look, each ended by a newline. */
     static native String takeLog();
     /** The bridge's calls since the last look: "class.method(argument) found" or "... missing", a line each. */
     static native String takeBridgeCalls();
+    /** Class of the running scene's layer ("" before the game runs). */
+    static native String sceneClass();
+    /** Surface pixels of the centre of the topmost visible node showing the picture, or null. */
+    static native float[] pictureAt(String picture);
     /** The game's "mid" interstitial request, count times within one native call. */
     static native void repeatInterstitial(int count);
     /** Bridge calls whose class or method does not exist; returns how many were found. */

@@ -1,0 +1,30 @@
+#pragma once
+// The game as a platform's Java side runs it: its rendering thread makes a drawing surface, then
+// draws frame after frame and hands over touches, the back key and the app's trips to the
+// background. The first surface makes the engine, its drawing target and the application object and
+// runs the launch; a later one means the graphics context was lost and made again.
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/core/Geometry.h"
+#include "engine/input/Touch.h"
+
+class NativeGame {
+public:
+    // Where the pictures and sounds are and where progress and photos go. Only before the first
+    // surface; without it the build's asset pack and the per-user data directory are used.
+    static void setDirectories(std::string assetRoot, std::string writableDir);
+    // A drawing surface of width x height pixels was made.
+    static void surfaceCreated(int width, int height);
+    // The surface has a new size: touches are read in it from now on.
+    static void surfaceChanged(int width, int height);
+    // Runs one frame and draws it. False once the game has asked to end (the platform then closes).
+    static bool drawFrame();
+    // One phase of a set of touches: ids and points in surface pixels (origin top-left).
+    static void touches(engine::TouchPhase phase, const std::vector<std::pair<int, engine::Vec2>>& points);
+    static void backKey();
+    static void pause();
+    static void resume();
+    static bool isRunning();
+};
