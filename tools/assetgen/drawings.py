@@ -672,3 +672,21 @@ def straps(w, h, base, args):
         c.rrect(x - 0.09, 0.55, x + 0.09, 0.62, 0.02, (230, 200, 90), dark,
                 0.008)
     return c.done()
+
+
+@drawing("spray-bottle")
+def spray_bottle(w, h, base, args):
+    """A trigger spray bottle, its nozzle at the top right where the mist
+    comes out."""
+    c = Canvas(w, h)
+    dark = _darker(base, 0.35)
+    line = 0.02
+    c.rrect(0.14, 0.38, 0.78, 0.98, 0.14, base, dark, line)
+    c.rrect(0.22, 0.5, 0.7, 0.8, 0.06, _mix(base, (255, 255, 255), 0.6))
+    c.rrect(0.3, 0.26, 0.62, 0.4, 0.04, (240, 240, 245), dark, line)
+    c.poly([(0.22, 0.06), (0.86, 0.06), (0.98, 0.13), (0.86, 0.2),
+            (0.62, 0.2), (0.62, 0.28), (0.3, 0.28), (0.22, 0.2)],
+           (250, 250, 255), dark, line)
+    c.poly([(0.5, 0.2), (0.6, 0.2), (0.52, 0.36), (0.44, 0.34)],
+           _darker(base, 0.1), dark, line)
+    return c.done()
