@@ -1,5 +1,7 @@
 #include "runner/Session.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <vector>
 
@@ -199,6 +201,13 @@ void Session::dump() {
 }
 
 bool Session::screenshot(const std::string& path, std::string& error) {
+    // The picture replaces what is at path by a rename: only a regular file (or nothing) may be there,
+    // never a device, a FIFO, a link or a directory.
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        error = "will not write a screenshot over " + path + ": not a regular file";
+        return false;
+    }
     engine::Image img = host_.capture(eng_.stage);
     if (img.width <= 0 || img.height <= 0) {
         error = "nothing to capture";

@@ -7,10 +7,11 @@ namespace runner {
 
 Trace::~Trace() { close(); }
 
-void Trace::close() {
-    if (out_ && ownsFile_) std::fclose(out_);
-    else if (out_) std::fflush(out_);
+bool Trace::close() {
+    if (out_ && ownsFile_) failed_ |= std::fclose(out_) != 0;
+    else if (out_) failed_ |= std::fflush(out_) != 0;
     out_ = nullptr;
+    return !failed_;
 }
 
 bool Trace::open(const std::string& path) {
@@ -36,9 +37,9 @@ void Trace::write(double t, const char* ev, const JsonObject& fields) {
     std::string line = "{\"t\":" + time(t) + ",\"ev\":" + jsonString(ev);
     if (!fields.body().empty()) line += "," + fields.body();
     line += "}\n";
-    std::fwrite(line.data(), 1, line.size(), out_);
+    failed_ |= std::fwrite(line.data(), 1, line.size(), out_) != line.size();
     // Each line reaches the file at once, so a crash still leaves every earlier line.
-    std::fflush(out_);
+    failed_ |= std::fflush(out_) != 0;
 }
 
 JsonObject audioFields(const engine::AudioEvent& e) {

@@ -19,8 +19,9 @@ public:
     // "-" is stdout. False (nothing opened) when the file cannot be made.
     bool open(const std::string& path);
     bool isOpen() const { return out_ != nullptr; }
-    // Flushes and lets go of the file; later lines are dropped.
-    void close();
+    // Flushes and lets go of the file; later lines are dropped. False when any line could not be
+    // written (a full disk, a device that refuses writes).
+    bool close();
     // Writes {"t":T,"ev":EV,<fields>}. A closed trace drops the line.
     void write(double t, const char* ev, const JsonObject& fields = {});
     // Formats a time the way every line carries it: seconds with three decimals.
@@ -29,6 +30,7 @@ public:
 private:
     std::FILE* out_ = nullptr;
     bool ownsFile_ = false;
+    bool failed_ = false;
 };
 
 // Fields of the events the engine reports.

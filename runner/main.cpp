@@ -1,13 +1,12 @@
 // pebbletown: plays the game in a window, or headless replays a script and writes a trace.
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "engine/storage/Files.h"
 #include "runner/Demo.h"
 #include "runner/Options.h"
 #include "runner/PackCheck.h"
@@ -22,17 +21,24 @@ using runner::kExitFailure;
 using runner::kExitOk;
 using runner::kExitUsage;
 
+// Far above any script a person or the monkey writes; a device or a runaway pipe stops here.
+constexpr std::size_t kMaxScriptBytes = 16 << 20;
+
+// The script from a regular file (a directory, a FIFO or a device is refused), or from stdin for "-".
 bool readScript(const std::string& path, std::string& text) {
-    std::stringstream s;
-    if (path == "-") {
-        s << std::cin.rdbuf();
-    } else {
-        std::ifstream in(path, std::ios::binary);
-        if (!in) return false;
-        s << in.rdbuf();
+    if (path != "-") {
+        auto read = engine::Files::readFile(path, kMaxScriptBytes);
+        if (!read) return false;
+        text = std::move(*read);
+        return true;
     }
-    text = s.str();
-    return true;
+    text.clear();
+    char buf[65536];
+    while (std::cin.read(buf, sizeof buf) || std::cin.gcount() > 0) {
+        text.append(buf, std::size_t(std::cin.gcount()));
+        if (text.size() > kMaxScriptBytes) return false;
+    }
+    return !std::cin.bad();
 }
 
 // --check-assets DIR: the pack report on stdout; 1 when a file the game needs is missing or unreadable.
@@ -101,5 +107,11 @@ int main(int argc, char** argv) {
         if (!result.script) return scriptError(result.error);
         script = std::move(*result.script);
     }
-    return runner::Run(o, trace).go(script);
+    const int status = runner::Run(o, trace).go(script);
+    // A trace that lost lines is no record of the run.
+    if (!trace.close() && status == kExitOk) {
+        std::fprintf(stderr, "pebbletown: cannot write the trace to %s\n", o.tracePath.c_str());
+        return kExitFailure;
+    }
+    return status;
 }
