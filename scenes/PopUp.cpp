@@ -1,6 +1,7 @@
 #include "scenes/PopUp.h"
 
 #include "app/JavaCalls.h"
+#include "scenes/SelectionScene.h"
 
 using namespace engine;
 
@@ -25,6 +26,10 @@ bool PopUp::init() {
     star3->runAction(sequence(delay(2.0), fadeIn(0.5)));
     runAction(sequence(delay(1.0), call(&PopUp::sound), delay(0.5), call(&PopUp::sound), delay(0.5),
                        call(&PopUp::sound)));
+
+    // The photo wall comes next: its photos are read during the popup, off the frame.
+    for (int n = 1; n <= SelectionScene::kLevels; ++n)
+        if (*photoFlag(n)) current().textures.readAhead(photoPath(numbered("level%d.png", n)));
 
     setKeypadEnabled(true);
     setTouchEnabled(true);

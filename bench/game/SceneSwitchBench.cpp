@@ -2,7 +2,12 @@
 // replacement at the end of the frame (the old scene leaves and is let go, the new one enters).
 //   switch_warm/CLASS   every picture already in the texture store, as on a second visit;
 //   switch_cold/CLASS   the texture and atlas stores emptied first, so each picture is read and decoded;
-//   switch_empty        the baseline: a scene holding one empty layer.
+//   switch_empty        the baseline: a scene holding one empty layer;
+//   wall/MODE           the photo wall with all ten photos (960 x 1280 frames written beforehand):
+//                       MODE "none" no photo flags set (the wall without photos, the baseline),
+//                       "read_on_switch" every photo decoded on the main thread as the wall is built,
+//                       "read_ahead" read ahead on the writer's thread first (as during the popup;
+//                       that wait is not timed).
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -10,6 +15,12 @@
 #include "GameDriver.h"
 #include "shell/SceneTable.h"
 #include "engine/core/Log.h"
+#include "engine/render/Png.h"
+#include "engine/storage/Files.h"
+#include "app/GameLayer.h"
+#include "app/RunState.h"
+#include "scenes/SelectionScene.h"
+#include "bench/BenchPictures.h"
 
 namespace {
 
@@ -61,11 +72,45 @@ void emptySwitch(benchmark::State& st) {
     }
 }
 
+enum class WallPhotos { None, ReadOnSwitch, ReadAhead };
+
+void photoWall(benchmark::State& st, WallPhotos mode) {
+    engine::Engine& eng = game().engine();
+    std::vector<std::string> photos;
+    for (int n = 1; n <= SelectionScene::kLevels; ++n) {
+        photos.push_back(GameLayer::photoPath(GameLayer::numbered("level%d.png", n)));
+        if (!engine::Files::exists(photos.back()) &&
+            !engine::writePNG(photos.back(), bench::frameLikePicture(960, 1280, uint64_t(n))))
+            benchgame::fatal("cannot write " + photos.back());
+        *photoFlag(n) = mode != WallPhotos::None;
+    }
+    switchTo(eng.stage, makeScene("SelectionScene"));
+    for (auto _ : st) {
+        st.PauseTiming();
+        switchTo(eng.stage, makeScene("SelectionScene"));
+        if (mode == WallPhotos::ReadAhead) {
+            for (const auto& p : photos) eng.textures.readAhead(p);
+            eng.pictureWriter.takeFinished(true);
+        }
+        st.ResumeTiming();
+        switchTo(eng.stage, makeScene("LastScene"));
+    }
+    for (int n = 1; n <= SelectionScene::kLevels; ++n) *photoFlag(n) = false;
+    st.SetLabel(game().sceneClass());
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     engine::setLogToStderr(false);
     benchmark::RegisterBenchmark("switch_empty", emptySwitch)->Unit(benchmark::kMillisecond);
+    for (auto [name, mode] : {std::pair{"none", WallPhotos::None}, std::pair{"read_on_switch", WallPhotos::ReadOnSwitch},
+                              std::pair{"read_ahead", WallPhotos::ReadAhead}}) {
+        benchmark::RegisterBenchmark((std::string("wall/") + name).c_str(),
+                                     [mode = mode](benchmark::State& st) { photoWall(st, mode); })
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
+    }
     for (const std::string& name : sceneClassNames()) {
         benchmark::RegisterBenchmark(("switch_warm/" + name).c_str(),
                                      [=](benchmark::State& st) { sceneSwitch(st, name, false); })

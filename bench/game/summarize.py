@@ -184,6 +184,19 @@ def switch_rows(t, entries):
               "%.4f ms empty scene" % ms(empty), "%.0fx" % (value / ms(empty)), "<= %.1f ms" % limit, value <= limit)
 
 
+def wall_rows(t, entries):
+    none, ahead, on_switch = entries.get("wall/none"), entries.get("wall/read_ahead"), entries.get("wall/read_on_switch")
+    if not (none and ahead and on_switch):
+        t.missing("photo wall with ten photos", "not measured")
+        return
+    ratio = wall_ms(ahead) / wall_ms(none)
+    t.add("entering the photo wall, ten photos read ahead", "%.1f ms" % wall_ms(ahead),
+          "%.1f ms wall without photos" % wall_ms(none), "%.2fx" % ratio, "<= 1.0x (+1 ms)",
+          wall_ms(ahead) <= wall_ms(none) + 1.0)
+    t.note("entering the photo wall, ten photos decoded as it is built", "%.1f ms" % wall_ms(on_switch),
+           "%.1f ms wall without photos" % wall_ms(none), "%.2fx" % (wall_ms(on_switch) / wall_ms(none)))
+
+
 def picture_rows(t, entries):
     engine, fast = entries.get("load_engine"), entries.get("load_libdeflate")
     if engine and fast:
@@ -305,6 +318,7 @@ def main():
     t = Table()
     level_rows(t, levels)
     switch_rows(t, switches)
+    wall_rows(t, switches)
     picture_rows(t, pictures)
     runner_rows(t, runner)
     memory_rows(t, memory)

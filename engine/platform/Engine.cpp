@@ -54,6 +54,7 @@ void Engine::reportFinishedWrites(bool wait) {
 void Engine::releaseUnusedPictures() {
     atlases.releaseUnused();
     textures.releaseUnused();
+    pictureWriter.dropStaleReads();
 }
 
 Engine& current() { return *g_current; }

@@ -1,6 +1,8 @@
 #include "engine/render/PictureWriter.h"
 
 #include "engine/render/Png.h"
+#include "engine/render/PngDecode.h"
+#include "engine/storage/Files.h"
 #include "engine/storage/AtomicFile.h"
 
 namespace engine {
@@ -39,10 +41,23 @@ PictureWriter::Finished PictureWriter::run(const Job& job) {
     return f;
 }
 
+namespace {
+
+// The worker's own reader: our PNGs only, and no log line (a picture it cannot read is read again by
+// the store on the main thread, which says what is wrong with it).
+std::optional<Image> readPNG(const std::string& path) {
+    const auto bytes = Files::readFile(path, std::size_t(64) << 20, nullptr);
+    if (!bytes) return std::nullopt;
+    return decodePNG(reinterpret_cast<const uint8_t*>(bytes->data()), bytes->size());
+}
+
+}  // namespace
+
 void PictureWriter::write(std::string absolutePath, Image pixels) {
     if (!worker_.joinable()) {
-        Finished f = run(Job{std::move(absolutePath), std::move(pixels)});
+        Finished f = run(Job{absolutePath, pixels});
         std::lock_guard lock(mutex_);
+        if (f.ok) reads_[absolutePath] = Read{std::move(pixels)};
         finished_.push_back(std::move(f));
         return;
     }
@@ -62,11 +77,19 @@ void PictureWriter::work() {
         queue_.pop_front();
         running_ = job.path;
         lock.unlock();
-        Finished f = run(job);
-        job = Job{};  // the pixels go before the next job's arrive
-        lock.lock();
+        if (job.read) {
+            std::optional<Image> pixels = readPNG(job.path);
+            lock.lock();
+            reads_[job.path] = Read{std::move(pixels)};
+        } else {
+            Finished f = run(job);
+            lock.lock();
+            // What was written is what a reader would get back.
+            if (f.ok) reads_[job.path] = Read{std::move(job.pixels)};
+            else reads_.erase(job.path);
+            finished_.push_back(std::move(f));
+        }
         running_.clear();
-        finished_.push_back(std::move(f));
         done_.notify_all();
     }
 }
@@ -89,6 +112,38 @@ std::vector<PictureWriter::Finished> PictureWriter::takeFinished(bool wait) {
     std::vector<Finished> out;
     out.swap(finished_);
     return out;
+}
+
+void PictureWriter::readAhead(std::string absolutePath) {
+    if (!worker_.joinable()) return;  // nothing gained by reading ahead on the same thread
+    {
+        std::lock_guard lock(mutex_);
+        if (reads_.count(absolutePath) || pathPendingLocked(absolutePath)) return;
+        queue_.push_back(Job{std::move(absolutePath), {}, true});
+    }
+    wake_.notify_one();
+}
+
+std::optional<Image> PictureWriter::takeRead(const std::string& absolutePath) {
+    std::unique_lock lock(mutex_);
+    done_.wait(lock, [&] { return !pathPendingLocked(absolutePath); });
+    const auto it = reads_.find(absolutePath);
+    if (it == reads_.end()) return std::nullopt;
+    std::optional<Image> pixels = std::move(it->second.pixels);
+    reads_.erase(it);
+    return pixels;
+}
+
+void PictureWriter::dropStaleReads() {
+    std::lock_guard lock(mutex_);
+    for (auto it = reads_.begin(); it != reads_.end();) {
+        if (it->second.stale) {
+            it = reads_.erase(it);
+        } else {
+            it->second.stale = true;
+            ++it;
+        }
+    }
 }
 
 bool PictureWriter::busy() const {

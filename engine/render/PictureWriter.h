@@ -4,11 +4,18 @@
 // in the order they were asked for, so two writes of one path end with the later picture. The owner
 // (the main thread) learns of finished writes through takeFinished() and reports them itself; the worker
 // never logs. Without threads (a build that has none) every write happens at once, inside write().
+//
+// It also reads pictures ahead for the picture store: readAhead() decodes a PNG on the worker, in
+// order with the writes (so after any write of that path asked for before), and the pixels of a
+// picture it wrote are kept as if read back. takeRead() hands such pixels over once. What is not taken
+// goes at the second dropStaleReads() after it was ready (the store calls it at each scene switch).
 #include <condition_variable>
 #include <deque>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/render/Texture.h"
@@ -38,10 +45,21 @@ public:
     // True while a write is waiting or running.
     bool busy() const;
 
+    void readAhead(std::string absolutePath);
+    // The picture of a path read ahead (or just written), waiting for it if need be; nullopt when none
+    // was asked for or the worker could not read it (the caller then reads it the usual way).
+    std::optional<Image> takeRead(const std::string& absolutePath);
+    void dropStaleReads();
+
 private:
     struct Job {
         std::string path;
         Image pixels;
+        bool read = false;  // a read ahead, not a write
+    };
+    struct Read {
+        std::optional<Image> pixels;
+        bool stale = false;  // one dropStaleReads() has seen it
     };
     static Finished run(const Job& job);
     void work();
@@ -53,6 +71,7 @@ private:
     std::string running_;  // the path being written, empty when idle
     bool stopping_ = false;
     std::vector<Finished> finished_;
+    std::unordered_map<std::string, Read> reads_;
     std::thread worker_;
 };
 

@@ -32,8 +32,19 @@ Image placeholderImage() {
 std::shared_ptr<Texture> TextureStore::get(const std::string& path) {
     if (auto it = cache_.find(path); it != cache_.end()) return it->second;
     std::shared_ptr<Texture> tex;
-    // A picture still being written is read when it is whole (the new one, not the old).
-    if (writer_) writer_->waitFor(!path.empty() && path.front() == '/' ? path : files_.writablePath() + path);
+    // A picture still being written is read when it is whole (the new one, not the old); one the
+    // writer has just written or read ahead is taken from it as it is.
+    const bool absolute = !path.empty() && path.front() == '/';
+    if (writer_ && absolute) {
+        if (auto img = writer_->takeRead(path); img && files_.resolve(path)) {
+            auto reload = [file = path] { return loadImageFile(file); };
+            tex = std::make_shared<Texture>(std::move(*img), path, std::move(reload));
+            cache_.emplace(path, tex);
+            return tex;
+        }
+    } else if (writer_) {
+        writer_->waitFor(files_.writablePath() + path);
+    }
     if (auto abs = files_.resolve(path)) {
         if (auto img = loadImageFile(*abs)) {
             // Read again from the same file when the renderer's copy is lost.
@@ -50,6 +61,11 @@ std::shared_ptr<Texture> TextureStore::get(const std::string& path) {
 }
 
 void TextureStore::evict(const std::string& path) { cache_.erase(path); }
+
+void TextureStore::readAhead(const std::string& path) {
+    if (!writer_ || path.empty() || path.front() != '/' || cache_.count(path) || !files_.resolve(path)) return;
+    writer_->readAhead(path);
+}
 
 void TextureStore::clear() { cache_.clear(); }
 

@@ -29,6 +29,9 @@ public:
     // Caches a texture made elsewhere (a picture carried inside a description file) under a key.
     void adopt(const std::string& key, std::shared_ptr<Texture> tex) { cache_[key] = std::move(tex); }
     void evict(const std::string& path);
+    // Starts reading a picture of the writable directory (an absolute path) on the writer's thread, so
+    // a later get() finds it decoded. Does nothing without a writer or for a path already cached.
+    void readAhead(const std::string& path);
     void clear();
     // Lets go of every picture nobody but the store holds (a scene switch calls it once the old scene
     // is gone); a later get() reads the file again. Returns how many were let go.

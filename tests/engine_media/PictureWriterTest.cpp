@@ -101,3 +101,37 @@ TEST(PictureWriter, StoppingFinishesTheWrites) {
         EXPECT_TRUE(img->rgba == noise(uint32_t(i)).rgba);
     }
 }
+
+// What the writer wrote or read ahead is handed over once, as decoded pixels; what nobody takes goes at
+// the second scene switch; a read ahead of a file it cannot read leaves the store's own reading to it.
+TEST(PictureWriter, ReadsAheadAndKeepsWhatItWroteUntilTaken) {
+    TempDir dir;
+    const std::string written = dir / "level1.png", onDisk = dir / "level2.png", broken = dir / "level3.png";
+    ASSERT_TRUE(engine::writePNG(onDisk, noise(5, 64, 48)));
+    media_test::writeBytes(broken, "\x89PNG not really");
+    PictureWriter writer;
+    writer.write(written, noise(6, 32, 16));
+    writer.readAhead(onDisk);
+    writer.readAhead(broken);
+    writer.readAhead(dir / "missing.png");
+
+    auto first = writer.takeRead(written);
+    ASSERT_TRUE(first);
+    EXPECT_TRUE(first->rgba == noise(6, 32, 16).rgba);
+    EXPECT_FALSE(writer.takeRead(written)) << "handed over once";
+    auto second = writer.takeRead(onDisk);
+    ASSERT_TRUE(second);
+    EXPECT_TRUE(second->rgba == noise(5, 64, 48).rgba);
+    EXPECT_FALSE(writer.takeRead(broken));
+    EXPECT_FALSE(writer.takeRead(dir / "missing.png"));
+
+    writer.readAhead(onDisk);
+    writer.takeFinished(true);
+    writer.dropStaleReads();
+    EXPECT_TRUE(writer.takeRead(onDisk)) << "kept over one switch";
+    writer.readAhead(onDisk);
+    writer.takeFinished(true);
+    writer.dropStaleReads();
+    writer.dropStaleReads();
+    EXPECT_FALSE(writer.takeRead(onDisk)) << "gone at the second";
+}
