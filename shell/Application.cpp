@@ -18,12 +18,10 @@ bool PebbleApp::applicationDidFinishLaunching() {
     auto& stage = eng.stage;
     for (const char* key : {kLevelKey, kConsentKey}) eng.settings.markUsed(key);
     if (!stage.hasView()) stage.createView(stage.frameSize());
-    stage.setDisplayStats(false);
     stage.setDesignResolution(kDesignSize, engine::ResolutionPolicy::ExactFit);
     eng.audio.playMusic(kMusic, true);
     eng.audio.setMusicVolume(kMusicVolume);
     stage.setAnimationInterval(kFrameInterval);
-    stage.setProjection2D();
     stage.runWithScene(GDPRScene::scene(kStartAccountTag, MainScene::scene()));
     return true;
 }

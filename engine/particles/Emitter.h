@@ -45,15 +45,12 @@ public:
 
     // Game-settable properties.
     void setLife(float s) { cfg_.life = s; }
-    void setLifeVar(float s) { cfg_.lifeVar = s; }
     void setDuration(float s) { cfg_.duration = s; }
     void setStartSize(float s) { cfg_.startSize = s; }
     void setEndSize(float s) { cfg_.endSize = s; }
     void setEmissionRate(float r) { cfg_.emissionRate = r; }
     void setGravity(Vec2 g) { cfg_.gravity = g; }
     void setRadialAccel(float a) { cfg_.radialAccel = a; }
-    void setSpeed(float s) { cfg_.speed = s; }
-    void setAngle(float a) { cfg_.angle = a; }
     const EmitterConfig& config() const { return cfg_; }
 
     // Stops emitting (live particles fade out on their own).

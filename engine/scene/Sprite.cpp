@@ -81,7 +81,7 @@ void Sprite::setTextureRegion(std::shared_ptr<Texture> tex, Rect region, bool ro
 }
 
 void Sprite::draw(Renderer& r, const Affine& world, int opacity) {
-    if (texture_) r.drawTexture(*texture_, region_, regionRotated_, size_, world, color_, opacity, flipX_, flipY_);
+    if (texture_) r.drawTexture(*texture_, region_, regionRotated_, size_, world, color_, opacity);
     else r.drawRect(size_, world, color_, opacity);
 }
 

@@ -27,8 +27,6 @@ public:
 
     // Shows another atlas frame (frame animations use this).
     void setFrame(const std::string& frameName);
-    void setFlippedX(bool f) { flipX_ = f; }
-    void setFlippedY(bool f) { flipY_ = f; }
 
     void draw(Renderer& r, const Affine& world, int opacity) override;
     const char* className() const override { return "Sprite"; }
@@ -39,7 +37,6 @@ private:
     std::shared_ptr<Texture> texture_;
     Rect region_{};        // source rect in texture pixels
     bool regionRotated_ = false;
-    bool flipX_ = false, flipY_ = false;
     std::string picture_;  // path or frame name as the game gave it
 };
 

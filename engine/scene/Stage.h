@@ -34,9 +34,6 @@ public:
     // --- loop settings -----------------------------------------------------------------------------
     void setAnimationInterval(double seconds) { interval_ = seconds; }
     double animationInterval() const { return interval_; }
-    void setDisplayStats(bool on) { stats_ = on; }
-    bool displayStats() const { return stats_; }
-    void setProjection2D() { projection2D_ = true; }
     void startAnimation() { animating_ = true; }
     void stopAnimation() { animating_ = false; }
     bool isAnimating() const { return animating_; }
@@ -88,7 +85,7 @@ private:
     void dispatchLater(TouchPhase phase, const std::vector<Touch>& touches);
     Size frame_{960, 1280}, design_{960, 1280};
     ResolutionPolicy policy_ = ResolutionPolicy::ExactFit;
-    bool hasView_ = false, stats_ = true, projection2D_ = false, animating_ = true, endRequested_ = false;
+    bool hasView_ = false, animating_ = true, endRequested_ = false;
     double interval_ = 1.0 / 60.0;
     Ref<Scene> running_, pending_;
     std::function<void(Scene*)> sceneListener_;

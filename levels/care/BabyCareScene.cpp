@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "app/DragTools.h"
+#include "app/ThingTags.h"
 #include "engine/core/Log.h"
 #include "levels/care/CareCommon.h"
 
@@ -32,8 +33,8 @@ bool BabyCareScene::init() {
     if (!GameLayer::init()) return false;
     setKeypadEnabled(true);
     buildLayout();
-    feedingBottle->setTag(1);
-    juiceBox->setTag(1);
+    feedingBottle->setTag(thing::kHeld);
+    juiceBox->setTag(thing::kHeld);
     showParticle();
     setTouchEnabled(true);
     return true;
@@ -141,7 +142,7 @@ void BabyCareScene::onTouchesBegan(const TouchSet& touches) {
     for (Sprite* fruit : {strawberryFood, cherryFood}) {
         if (fruit->isVisible() && hit(fruit, p) && !smallFruitHeld) {
             smallFruitHeld = true;
-            fruit->setTag(1);
+            fruit->setTag(thing::kHeld);
             happy(true);
         }
     }
@@ -167,7 +168,7 @@ void BabyCareScene::eat(Sprite* fruit, Sprite* thought, Sprite* eating, const ch
 
 void BabyCareScene::drink(Sprite* drinkSprite, Step then) {
     juicesound();
-    drinkSprite->setTag(0);
+    drinkSprite->setTag(thing::kDone);
     happy(false);
     drinkSprite->runAction(moveTo(0.5, at(0.585842f, 0.370819f)));
     drinkSprite->runAction(sequence(delay(2), call([this, then] { (this->*then)(); })));
@@ -193,7 +194,7 @@ void BabyCareScene::onTouchesMoved(const TouchSet& touches) {
             eat(bananaFood, bananaThought, bananaEating, "banana%d.png", 5, &BabyCareScene::bananaanimvisible);
     }
     // The strawberry and the cherry, once taken hold of, jump to the finger on any drag.
-    if (strawberryFood->isVisible() && strawberryFood->tag() == 1 && strawberryThought->isVisible()) {
+    if (strawberryFood->isVisible() && strawberryFood->tag() == thing::kHeld && strawberryThought->isVisible()) {
         follow(strawberryFood, p);
         if (meetsMouth(strawberryFood)) {
             smallFruitHeld = false;
@@ -201,7 +202,7 @@ void BabyCareScene::onTouchesMoved(const TouchSet& touches) {
                 &BabyCareScene::stra1animvisible);
         }
     }
-    if (cherryFood->isVisible() && cherryFood->tag() == 1 && cherryThought->isVisible()) {
+    if (cherryFood->isVisible() && cherryFood->tag() == thing::kHeld && cherryThought->isVisible()) {
         follow(cherryFood, p);
         if (meetsMouth(cherryFood)) {
             smallFruitHeld = false;
@@ -209,11 +210,11 @@ void BabyCareScene::onTouchesMoved(const TouchSet& touches) {
         }
     }
     // The drinks jump to the finger on any drag while they are wished for.
-    if (feedingBottle->tag() == 1 && bottleThought->isVisible()) {
+    if (feedingBottle->tag() == thing::kHeld && bottleThought->isVisible()) {
         follow(feedingBottle, p);
         if (meetsMouth(feedingBottle)) drink(feedingBottle, &BabyCareScene::juicebox1away);
     }
-    if (juiceBox->tag() == 1 && juiceThought->isVisible()) {
+    if (juiceBox->tag() == thing::kHeld && juiceThought->isVisible()) {
         follow(juiceBox, p);
         if (meetsMouth(juiceBox)) drink(juiceBox, &BabyCareScene::juicebox2away);
     }
@@ -236,8 +237,8 @@ void BabyCareScene::onTouchesEnded(const TouchSet& /*touches*/) {
     // A hold on a small fruit that is not wished for yet would block the other one for good (only one
     // can be held): let it go when the touch ends.
     for (auto [fruit, thought] : {std::pair{strawberryFood, strawberryThought}, std::pair{cherryFood, cherryThought}}) {
-        if (smallFruitHeld && fruit->isVisible() && fruit->tag() == 1 && !thought->isVisible()) {
-            fruit->setTag(0);
+        if (smallFruitHeld && fruit->isVisible() && fruit->tag() == thing::kHeld && !thought->isVisible()) {
+            fruit->setTag(thing::kDone);
             smallFruitHeld = false;
         }
     }

@@ -1,6 +1,7 @@
 #include "levels/care/BabyCareScene2.h"
 
 #include "app/DragTools.h"
+#include "app/ThingTags.h"
 #include "app/RunState.h"
 #include "levels/care/CareCommon.h"
 
@@ -8,10 +9,8 @@ using namespace engine;
 
 namespace {
 
-// Toy tags: the wanted toy may be picked up; a picked-up toy follows the finger; a delivered one is done.
-constexpr int kWanted = 1;
-constexpr int kHeld = 10;
-constexpr int kDelivered = 0;
+using thing::kHeld;
+using thing::kWanted;
 
 // A held toy is drawn above the thought cloud and the wish in it (z 10 and 16).
 constexpr int kHeldToyZ = 17;
@@ -101,7 +100,7 @@ void BabyCareScene2::onTouchesBegan(const TouchSet& touches) {
 }
 
 void BabyCareScene2::deliver(Sprite* toy) {
-    toy->setTag(kDelivered);
+    toy->setTag(thing::kDone);
     const Vec2 spot = dropZone->position() + Vec2{0, 15};
     toy->setPosition(spot);
     toy->runAction(forever(sequence(rotateTo(1, 5), rotateTo(1, -5))));

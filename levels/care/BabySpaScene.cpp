@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "app/ThingTags.h"
 #include "engine/core/Log.h"
 #include "levels/care/CareCommon.h"
 
@@ -311,7 +312,7 @@ void BabySpaScene::removeSoap(Node* foam) { std::erase(soapFoamList, foam); }
 void BabySpaScene::pickUpShower(Vec2 p) {
     showerIcon->setVisible(false);
     showerHead->setVisible(true);
-    showerHead->setTag(1);
+    showerHead->setTag(thing::kHeld);
     showerHead->setPosition(p);
     showerHead->setZOrder(10);
     showerSpray->resetSystem();
@@ -324,7 +325,7 @@ void BabySpaScene::onTouchesBegan(const TouchSet& touches) {
     if (hit(homeButton, p)) changeSceneTo("SelectionScene");
 
     const auto pickUp = [&](Sprite* tool) {
-        tool->setTag(1);
+        tool->setTag(thing::kHeld);
         tool->setZOrder(10);
         playSound(kClick);
     };
@@ -394,13 +395,13 @@ void BabySpaScene::onTouchesMoved(const TouchSet& touches) {
     if (!touchPoint(touches, p)) return;
 
     // 1. Shampoo onto the head: the bottle tips, a drop falls, the sponge step starts.
-    if (iconShampooFlag && shampooIcon->tag() == 1) {
+    if (iconShampooFlag && shampooIcon->tag() == thing::kHeld) {
         shampooIcon->setPosition(p);
         if (shampooIcon->boundingBox().intersects(headArea->boundingBox())) {
             playSound(kClick);
             stopHandGuide();
             handGuide->setRotation(0);
-            shampooIcon->setTag(0);
+            shampooIcon->setTag(thing::kDone);
             iconShampooFlag = false;
             shampooIcon->setRotation(-35);
             shampooDrop->setVisible(true);
@@ -412,7 +413,7 @@ void BabySpaScene::onTouchesMoved(const TouchSet& touches) {
     }
 
     // 2. Sponge on the head: one foam sprite per drag event, the step ends on the 100th.
-    if (spongeShampooFlag && spongeIcon->tag() == 1) {
+    if (spongeShampooFlag && spongeIcon->tag() == thing::kHeld) {
         spongeIcon->setPosition(p);
         if (spongeIcon->boundingBox().intersects(headArea->boundingBox())) {
             pauseHandGuide();
@@ -421,7 +422,7 @@ void BabySpaScene::onTouchesMoved(const TouchSet& touches) {
                 stopSound(scrubSoundId);
                 stopAllSounds();
                 spongeSoundOn = false;
-                spongeIcon->setTag(0);
+                spongeIcon->setTag(thing::kDone);
                 spongeShampooFlag = false;
                 handGuide->stopAllActions();
                 shampooDrop->setOpacity(0);
@@ -433,7 +434,7 @@ void BabySpaScene::onTouchesMoved(const TouchSet& touches) {
     // 3 and 4. The shower over the shampoo foam, then over the soap foam.
     const auto showerOver = [&](bool& flag, std::vector<Node*>& foam, void (BabySpaScene::*remove)(Node*),
                                 void (BabySpaScene::*next)()) {
-        if (!flag || showerHead == nullptr || showerHead->tag() != 1) return;
+        if (!flag || showerHead == nullptr || showerHead->tag() != thing::kHeld) return;
         showerHead->setPosition(p);
         startShowerLoop();
         if (!rinse(foam, remove)) return;
@@ -442,7 +443,7 @@ void BabySpaScene::onTouchesMoved(const TouchSet& touches) {
         stopAllSounds();
         stopHandGuide();
         flag = false;
-        showerHead->setTag(0);
+        showerHead->setTag(thing::kDone);
         cryFace(false);
         showerHead->runAction(
             sequence(moveTo(0.4, at(kShowerRest)), call([this, next] { (this->*next)(); })));
@@ -452,7 +453,7 @@ void BabySpaScene::onTouchesMoved(const TouchSet& touches) {
     showerOver(showerSoapFlag, soapFoamList, &BabySpaScene::removeSoap, &BabySpaScene::activateDuck);
 
     // 5. Soap on the body: the step ends on the 200th foam sprite.
-    if (soapIconFlag && soapIcon->tag() == 1) {
+    if (soapIconFlag && soapIcon->tag() == thing::kHeld) {
         soapIcon->setPosition(p);
         if (soapIcon->boundingBox().intersects(bodyArea->boundingBox())) {
             pauseHandGuide();
@@ -463,19 +464,19 @@ void BabySpaScene::onTouchesMoved(const TouchSet& touches) {
                 soapSoundOn = false;
                 stopHandGuide();
                 soapIconFlag = false;
-                soapIcon->setTag(0);
+                soapIcon->setTag(thing::kDone);
                 flyHome(soapIcon, at(kSoapHome), &BabySpaScene::activateShowerSoap);
             }
         }
     }
 
     // 6. The duck into the water: the baby giggles and the level ends.
-    if (toyDuckFlag && duckIcon->tag() == 1) {
+    if (toyDuckFlag && duckIcon->tag() == thing::kHeld) {
         duckIcon->setPosition(p);
         if (duckIcon->boundingBox().intersects(duckTarget->boundingBox())) {
             barStep();
             toyDuckFlag = false;
-            duckIcon->setTag(0);
+            duckIcon->setTag(thing::kDone);
             stopHandGuide();
             handGuide->setRotation(0);
             duckTarget->stopAllActions();
@@ -492,43 +493,43 @@ void BabySpaScene::releaseShower(Vec2 home, void (BabySpaScene::*then)()) {
     showerSoundOn = false;
     resumeHandGuide();
     showerSpray->stopSystem();
-    showerHead->setTag(0);
+    showerHead->setTag(thing::kDone);
     flyHome(showerHead, home, then);
 }
 
 void BabySpaScene::onTouchesEnded(const TouchSet& /*touches*/) {
-    if (iconShampooFlag && shampooIcon->tag() == 1) {
-        shampooIcon->setTag(0);
+    if (iconShampooFlag && shampooIcon->tag() == thing::kHeld) {
+        shampooIcon->setTag(thing::kDone);
         iconShampooFlag = false;
         flyHome(shampooIcon, at(kShampooHome), &BabySpaScene::IconShampooTrue);
     }
-    if (spongeShampooFlag && spongeIcon->tag() == 1) {
+    if (spongeShampooFlag && spongeIcon->tag() == thing::kHeld) {
         stopAllSounds();
         spongeSoundOn = false;
-        spongeIcon->setTag(0);
+        spongeIcon->setTag(thing::kDone);
         spongeShampooFlag = false;
         flyHome(spongeIcon, at(kSpongeHome), &BabySpaScene::spongeShampooTrue);
         resumeHandGuide();
     }
-    if (showerShampooFlag && showerHead != nullptr && showerHead->tag() == 1) {
+    if (showerShampooFlag && showerHead != nullptr && showerHead->tag() == thing::kHeld) {
         showerShampooFlag = false;
         releaseShower(at(kShowerShampooDrop), &BabySpaScene::showerShampooFlagTrue);
     }
-    if (showerSoapFlag && showerHead != nullptr && showerHead->tag() == 1) {
+    if (showerSoapFlag && showerHead != nullptr && showerHead->tag() == thing::kHeld) {
         showerSoapFlag = false;
         releaseShower(at(kShowerRest), &BabySpaScene::showerSoapFlagTrue);
     }
-    if (soapIconFlag && soapIcon->tag() == 1) {
+    if (soapIconFlag && soapIcon->tag() == thing::kHeld) {
         stopAllSounds();
         soapSoundOn = false;
         logDebug("dfshfgldsagfbas");
         resumeHandGuide();
-        soapIcon->setTag(0);
+        soapIcon->setTag(thing::kDone);
         soapIconFlag = false;
         flyHome(soapIcon, at(kSoapHome), &BabySpaScene::soapIconFlagTrue);
     }
-    if (toyDuckFlag && duckIcon->tag() == 1) {
-        duckIcon->setTag(0);
+    if (toyDuckFlag && duckIcon->tag() == thing::kHeld) {
+        duckIcon->setTag(thing::kDone);
         toyDuckFlag = false;
         flyHome(duckIcon, at(kDuckHome), &BabySpaScene::toyDuckFlagTrue);
     }

@@ -1,6 +1,7 @@
 #include "levels/household/GirlEatingScene.h"
 
 #include "app/DragTools.h"
+#include "app/ThingTags.h"
 #include "app/RunState.h"
 #include "levels/household/HouseholdCommon.h"
 
@@ -53,7 +54,7 @@ void GirlEatingScene::buildLayout() {
 
     for (int i = 0; i < kDishCount; ++i) {
         dishes[i] = addSprite(numbered("8 kitchen scene/food/%d.png", i + 1), at(kDishPos[i]), 0);
-        dishes[i]->setTag(i + 1);
+        if (i == 0) dishes[i]->setTag(thing::kWanted);
     }
 
     mouthMarker = addSprite("others/next.png", at(kMouthPos), 0);
@@ -72,8 +73,8 @@ void GirlEatingScene::onTouchesBegan(const TouchSet& touches) {
     if (!touchPoint(touches, p)) return;
     if (hit(homeButton, p)) changeSceneTo("SelectionScene");
     for (Sprite* dish : dishes)
-        if (hit(dish, p) && dish->tag() == kWanted) {
-            dish->setTag(kHeld);
+        if (hit(dish, p) && dish->tag() == thing::kWanted) {
+            dish->setTag(thing::kHeld);
             dish->setZOrder(kHeldDishZ);
         }
 }
@@ -83,7 +84,7 @@ void GirlEatingScene::onTouchesMoved(const TouchSet& touches) {
     if (!touchPoint(touches, p)) return;
     p = household::insideWindow(p, winSize);
     for (Sprite* dish : dishes) {
-        if (dish->tag() != kHeld) continue;
+        if (dish->tag() != thing::kHeld) continue;
         dish->stopAllActions();  // its way back to its place
         dish->setPosition(p);
         if (dish->boundingBox().intersects(mouthMarker->boundingBox())) bite(dish);
@@ -94,14 +95,14 @@ void GirlEatingScene::onTouchesMoved(const TouchSet& touches) {
 // button (which takes every touch there) it could not be seen: it goes back to its place, still held.
 void GirlEatingScene::onTouchesEnded(const TouchSet&) {
     for (int i = 0; i < kDishCount; ++i) {
-        if (dishes[i]->tag() == kHeld && DragTools::covered(dishes[i]))
+        if (dishes[i]->tag() == thing::kHeld && DragTools::covered(dishes[i]))
             dishes[i]->runAction(moveTo(kBackSeconds, at(kDishPos[i])));
     }
 }
 
 
 void GirlEatingScene::bite(Sprite* dish) {
-    dish->setTag(kEaten);
+    dish->setTag(thing::kDone);
     const Vec2 mouth = mouthMarker->position();
     dish->setPosition(mouth.x, mouth.y - kBiteDrop);
     dish->runAction(scaleTo(1, 0));
@@ -118,7 +119,7 @@ void GirlEatingScene::setfoodTag() {
     normalFace->setVisible(true);
     happyFace->setVisible(false);
     progress.growTo(progress.bar->scaleX() + kBarStep);
-    if (foodtag >= 0 && foodtag < kDishCount) dishes[foodtag]->setTag(kWanted);
+    if (foodtag >= 0 && foodtag < kDishCount) dishes[foodtag]->setTag(thing::kWanted);
     ++foodtag;
     if (thoughtPicture) {
         thoughtPicture->setVisible(false);

@@ -9,8 +9,7 @@ class GirlEatingScene : public GameLayer {
     PEBBLE_LEVEL_SCENE(GirlEatingScene, 6)
 
 public:
-    // Dish states, kept in each dish sprite's tag (a waiting dish carries its own number, 2..5).
-    static constexpr int kWanted = 1, kHeld = 10, kEaten = 0;
+    // Dish states are the shared thing tags (app/ThingTags.h); a dish not asked for yet is untagged.
     static constexpr int kDishCount = 5;
 
     bool init() override;

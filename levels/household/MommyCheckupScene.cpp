@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <iterator>
 
+#include "app/ThingTags.h"
 #include "engine/core/Log.h"
 #include "levels/household/BabyLayer.h"
 #include "levels/household/HouseholdCommon.h"
@@ -237,7 +238,7 @@ void MommyCheckupScene::onTouchesBegan(const TouchSet& touches) {
         scannerReady = false;
         scannerScreen->runAction(
             sequence(moveTo(0.3, at(kScreenShown)), call([this] { tvScreenFun(); })));
-        scannerProbe->setTag(1);
+        scannerProbe->setTag(thing::kHeld);
         playSound(kClick);
     }
 
@@ -277,13 +278,13 @@ void MommyCheckupScene::onTouchesBegan(const TouchSet& touches) {
         heartMarker->setPosition(at(kHeartChest));
         heartMarker->setVisible(true);
         stethoscope->stopAllActions();
-        stethoscope->setTag(1);
+        stethoscope->setTag(thing::kHeld);
     }
 
     if (spray->isVisible() && hit(spray, p)) {
         playSound(kClick);
         spray->stopAllActions();
-        spray->setTag(1);
+        spray->setTag(thing::kHeld);
     }
 
     if (cabinetOpen()) {
@@ -300,14 +301,14 @@ void MommyCheckupScene::onTouchesBegan(const TouchSet& touches) {
             playSound(kClickWav);
             cabinetSpoon->stopAllActions();
             cabinetSpoon->setScale(1.0f);
-            cabinetSpoon->setTag(1);
+            cabinetSpoon->setTag(thing::kHeld);
             return;
         }
     }
 
     if (drinkReady && drinkingSpoon->isVisible() && hit(drinkingSpoon, p)) {
         playSound(kClickWav);
-        drinkingSpoon->setTag(1);
+        drinkingSpoon->setTag(thing::kHeld);
         drinkingSpoon->stopAllActions();
         drinkingSpoon->setScale(0.8f);
     }
@@ -319,27 +320,27 @@ void MommyCheckupScene::onTouchesMoved(const TouchSet& touches) {
     if (!touch) return;
     const Vec2 p = touch->location();
 
-    if (scannerProbe->tag() == 1) {
+    if (scannerProbe->tag() == thing::kHeld) {
         scannerProbe->setPosition(household::clampLowFirst(p, at(kProbeMin), at(kProbeMax)));
         // The baby slides the other way, as if the probe looked at another part of the belly.
         if (babyScreen) babyScreen->slideBaby(touch->previousWorld - p);
     }
 
-    if (stethoscope->tag() == 1 && stethoscope->isVisible()) {
+    if (stethoscope->tag() == thing::kHeld && stethoscope->isVisible()) {
         stethoscope->setPosition(household::clampLowFirst(p, at(kStethoMin), at(kStethoMax)));
         if (stethoscope->boundingBox().intersects(heartMarker->boundingBox())) {
             thoughtBubble->setVisible(true);
             playSound("sounds/heart beat.wav", true);
             stethoscopeBusy = true;
             heartMarker->setVisible(false);
-            stethoscope->setTag(0);
+            stethoscope->setTag(thing::kDone);
             stethoscope->runAction(sequence(moveTo(0.3, at(kStethoOnHeart)), delay(3),
                                             call([this] { stethoEnd(); })));
             stethoscope->setOpacity(kUsed);
         }
     }
 
-    if (spray->tag() == 1 && spray->isVisible() && spray->opacity() == kUnused) {
+    if (spray->tag() == thing::kHeld && spray->isVisible() && spray->opacity() == kUnused) {
         spray->setPosition(p);
         sprayMist->setVisible(true);
         sprayDone = 1;
@@ -351,13 +352,13 @@ void MommyCheckupScene::onTouchesMoved(const TouchSet& touches) {
         CreateSyrup();
     }
 
-    if (cabinetSpoon->tag() == 1) {
+    if (cabinetSpoon->tag() == thing::kHeld) {
         cabinetSpoon->setPosition(inCabinet(p));
         MoveSpooninJar();
         MoveSpooninBottle();
     }
 
-    if (drinkingSpoon->tag() == 1) {
+    if (drinkingSpoon->tag() == thing::kHeld) {
         drinkingSpoon->setPosition(p);
         DrinkSyrup();
     }
@@ -370,33 +371,33 @@ void MommyCheckupScene::onTouchesEnded(const TouchSet&) {
         putBottleBack(selectedSyrup, selectedSyrupNumber);
         selectedSyrup = nullptr;
     }
-    if (cabinetSpoon->tag() == 1) {
-        cabinetSpoon->setTag(0);
+    if (cabinetSpoon->tag() == thing::kHeld) {
+        cabinetSpoon->setTag(thing::kDone);
         cabinetSpoon->setPosition(at(kSpoonHome));
     }
-    if (drinkingSpoon->tag() == 1) {
-        drinkingSpoon->setTag(0);
+    if (drinkingSpoon->tag() == thing::kHeld) {
+        drinkingSpoon->setTag(thing::kDone);
         drinkingSpoon->setPosition(at(kDrinkHome));
     }
 
     if (stethoscope->isVisible() && !stethoscopeBusy) {
         stethoscopeBusy = true;
         heartMarker->setVisible(false);
-        stethoscope->setTag(0);
+        stethoscope->setTag(thing::kDone);
         playSound(kWhoosh);
         stethoscope->runAction(
             sequence(moveTo(0.3, at(kStethoHome)), call([this] { stethoVisible(); })));
     }
 
-    if (spray->isVisible() && spray->tag() == 1) {
-        spray->setTag(0);
+    if (spray->isVisible() && spray->tag() == thing::kHeld) {
+        spray->setTag(thing::kDone);
         playSound(kWhoosh);
         sprayMist->setVisible(false);
         spray->runAction(sequence(moveTo(0.3, at(kSprayHome)), call([this] { mirrorVisible(); })));
     }
 
-    if (scannerProbe->isVisible() && scannerProbe->tag() == 1) {
-        scannerProbe->setTag(0);
+    if (scannerProbe->isVisible() && scannerProbe->tag() == thing::kHeld) {
+        scannerProbe->setTag(thing::kDone);
         playSound(kWhoosh);
         scannerProbe->runAction(
             sequence(moveTo(0.3, at(kProbeLetGo)), call([this] { scanerVisible(); })));
@@ -536,7 +537,7 @@ void MommyCheckupScene::MoveSpooninJar() {
     if (!spoonReady || !jarReady || !jar->boundingBox().contains(cabinetSpoon->position())) return;
     jarReady = false;
     spoonReady = false;
-    cabinetSpoon->setTag(0);
+    cabinetSpoon->setTag(thing::kDone);
     cabinetSpoon->setPosition(at(kSpoonStir));
     cabinetSpoon->runAction(repeat(3, sequence(moveBy(0.5, {-90, 0}), moveBy(0.5, {90, 0}))));
     jarLiquid->runAction(fadeOut(3));
@@ -556,7 +557,7 @@ void MommyCheckupScene::MoveSpooninBottle() {
     if (!spoonReady || !bottleReady || !medicineBottle->boundingBox().contains(cabinetSpoon->position())) return;
     bottleReady = false;
     spoonReady = false;
-    cabinetSpoon->setTag(0);
+    cabinetSpoon->setTag(thing::kDone);
     cabinetSpoon->setPosition(at(kSpoonOverBottle));
     drop->setPosition(kDropOverBottle);
     DropShow2();
@@ -578,7 +579,7 @@ void MommyCheckupScene::ShowSpoonForDrinking() {
 void MommyCheckupScene::DrinkSyrup() {
     if (!drinkReady || !drinkingSpoon->boundingBox().contains(mouthMarker->position())) return;
     drinkReady = false;
-    drinkingSpoon->setTag(0);
+    drinkingSpoon->setTag(thing::kDone);
     drinkingSpoon->setPosition(at(kDrinkAtMouth));
     if (Node* spoonful = drinkingSpoon->getChildByTag(kSpoonfulTag))
         spoonful->runAction(sequence(fadeOut(2), call([this] { DrinkSyrupCompleted(); })));
