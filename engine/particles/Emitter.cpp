@@ -7,6 +7,7 @@
 #include "engine/core/Log.h"
 #include "engine/particles/EmbeddedPicture.h"
 #include "engine/platform/Engine.h"
+#include "engine/particles/EmitterDescriptions.h"
 #include "engine/render/PlistReader.h"
 #include "engine/render/Renderer.h"
 
@@ -154,16 +155,21 @@ std::optional<EmitterConfig> parseEmitterConfig(const std::string& xml) {
     return cfg;
 }
 
-Emitter* Emitter::create(const std::string& plistPath) {
+const EmitterConfig* EmitterDescriptions::get(const std::string& plistPath) {
+    if (auto it = cache_.find(plistPath); it != cache_.end()) return it->second ? &*it->second : nullptr;
     std::optional<EmitterConfig> cfg;
-    if (hasCurrent()) {
-        if (auto text = current().files.readText(plistPath, plist::kMaxFileBytes)) {
-            cfg = parseEmitterConfig(*text);
-            if (!cfg) log("corrupt particle description '%s', the effect stays empty", plistPath.c_str());
-        } else {
-            log("cannot load particle description '%s', the effect stays empty", plistPath.c_str());
-        }
+    if (auto text = files_.readText(plistPath, plist::kMaxFileBytes)) {
+        cfg = parseEmitterConfig(*text);
+        if (!cfg) log("corrupt particle description '%s', the effect stays empty", plistPath.c_str());
+    } else {
+        log("cannot load particle description '%s', the effect stays empty", plistPath.c_str());
     }
+    const auto& slot = cache_[plistPath] = std::move(cfg);
+    return slot ? &*slot : nullptr;
+}
+
+Emitter* Emitter::create(const std::string& plistPath) {
+    const EmitterConfig* cfg = hasCurrent() ? current().emitterDescriptions.get(plistPath) : nullptr;
     if (!cfg) {
         EmitterConfig quiet;
         quiet.maxParticles = 0;
@@ -172,7 +178,7 @@ Emitter* Emitter::create(const std::string& plistPath) {
         e->stopSystem();
         return e;
     }
-    return makeAutoreleased<Emitter>(std::move(*cfg), plistPath);
+    return makeAutoreleased<Emitter>(*cfg, plistPath);
 }
 
 Emitter::Emitter(EmitterConfig cfg, std::string path) : cfg_(std::move(cfg)), path_(std::move(path)) {

@@ -27,6 +27,7 @@ Engine::~Engine() {
     AutoreleasePool::instance().drain();
     audio.close();
     atlases.clear();
+    emitterDescriptions.clear();
     textures.clear();
     renderer = nullptr;
     if (g_current == this) g_current = nullptr;
@@ -52,6 +53,7 @@ void Engine::reportFinishedWrites(bool wait) {
 }
 
 void Engine::releaseUnusedPictures() {
+    emitterDescriptions.clear();  // read again, once, by the scene that next uses them
     atlases.releaseUnused();
     textures.releaseUnused();
     pictureWriter.dropStaleReads();

@@ -7,6 +7,7 @@
 #include "engine/actions/ActionManager.h"
 #include "engine/audio/Audio.h"
 #include "engine/core/Random.h"
+#include "engine/particles/EmitterDescriptions.h"
 #include "engine/render/Atlas.h"
 #include "engine/render/PictureWriter.h"
 #include "engine/render/TextureStore.h"
@@ -31,6 +32,7 @@ struct Engine {
     PictureWriter pictureWriter;
     TextureStore textures{files, &pictureWriter};
     AtlasCache atlases{files, textures};
+    EmitterDescriptions emitterDescriptions{files};
     Audio audio{files};
     Random random;
     ActionManager actions;

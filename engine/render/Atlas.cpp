@@ -1,6 +1,9 @@
 #include "engine/render/Atlas.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <map>
+#include <tuple>
 #include <cmath>
 #include <cstdlib>
 
@@ -69,17 +72,43 @@ std::optional<Image> uprightFrame(const Image& sheet, Rect r) {
     return out;
 }
 
-// A frame's picture: a region of its sheet, or its own upright copy when it lies turned. Empty when the
-// sheet did not load or the frame lies outside it.
-std::optional<SpriteFrame> frameIn(const std::shared_ptr<Texture>& sheet, const AtlasFrameDef& f) {
-    const Size size{f.rect.w, f.rect.h};
-    if (sheet->isPlaceholder()) return std::nullopt;
-    if (!f.rotated) return SpriteFrame{sheet, f.rect, false, size};
-    auto upright = uprightFrame(sheet->image(), f.rect);
-    if (!upright) return std::nullopt;
-    auto own = std::make_shared<Texture>(std::move(*upright), sheet->source() + "#" + f.name);
-    return SpriteFrame{std::move(own), Rect{0, 0, size.w, size.h}, false, size};
-}
+// The upright copies of one atlas's turned frames: one per frame rectangle, however many frames name
+// it, and no more pixels in all than a picture may have (a description of thousands of turned frames
+// would otherwise cost gigabytes).
+class UprightCopies {
+public:
+    // A frame's picture: a region of its sheet, or the upright copy of its rectangle when it lies
+    // turned. Empty when the sheet did not load, the frame lies outside it or the pixels ran out.
+    std::optional<SpriteFrame> frameIn(const std::shared_ptr<Texture>& sheet, const AtlasFrameDef& f) {
+        const Size size{f.rect.w, f.rect.h};
+        ranOut_ = false;
+        if (sheet->isPlaceholder()) return std::nullopt;
+        if (!f.rotated) return SpriteFrame{sheet, f.rect, false, size};
+        const Key key{f.rect.x, f.rect.y, f.rect.w, f.rect.h};
+        auto it = copies_.find(key);
+        if (it == copies_.end()) {
+            const int64_t pixels = int64_t(std::lround(f.rect.w)) * int64_t(std::lround(f.rect.h));
+            if (pixels > pixelsLeft_) {
+                ranOut_ = everRanOut_ = true;
+                return std::nullopt;
+            }
+            auto upright = uprightFrame(sheet->image(), f.rect);
+            if (!upright) return std::nullopt;
+            pixelsLeft_ -= pixels;
+            it = copies_.emplace(key, std::make_shared<Texture>(std::move(*upright), sheet->source() + "#" + f.name)).first;
+        }
+        return SpriteFrame{it->second, Rect{0, 0, size.w, size.h}, false, size};
+    }
+    // Whether the last frame, or any frame, went without its copy because the pixels ran out.
+    bool ranOut() const { return ranOut_; }
+    bool everRanOut() const { return everRanOut_; }
+
+private:
+    using Key = std::tuple<float, float, float, float>;
+    std::map<Key, std::shared_ptr<Texture>> copies_;
+    int64_t pixelsLeft_ = kMaxAtlasUprightPixels;
+    bool ranOut_ = false, everRanOut_ = false;
+};
 
 std::string folderOf(const std::string& path) {
     const auto slash = path.rfind('/');
@@ -100,6 +129,7 @@ std::optional<AtlasDef> parseAtlas(const std::string& xml) {
         def.textureFile = *name;
     }
     for (pugi::xml_node key = frames.child("key"); key; key = key.next_sibling("key")) {
+        if (def.frames.size() == kMaxAtlasFrames) return std::nullopt;
         const pugi::xml_node frame = key.next_sibling();
         if (std::string_view(frame.name()) != "dict") return std::nullopt;
         auto rect = frameRect(frame);
@@ -122,7 +152,8 @@ bool AtlasCache::addFramesFromFile(const std::string& plistPath) {
     }
     auto def = parseAtlas(*text);
     if (!def) {
-        log("corrupt sprite frames '%s', no frames loaded", plistPath.c_str());
+        log("corrupt sprite frames '%s' (or more than %zu frames), no frames loaded", plistPath.c_str(),
+            kMaxAtlasFrames);
         return false;
     }
     // Without a texture name the sheet sits beside the description under the same name.
@@ -134,11 +165,12 @@ bool AtlasCache::addFramesFromFile(const std::string& plistPath) {
     std::shared_ptr<Texture> tex = textures_.get(folderOf(plistPath) + textureFile);
     Loaded& loaded = loaded_[plistPath];
     loaded.generation = generation_;
+    UprightCopies upright;
     for (const AtlasFrameDef& f : def->frames) {
-        std::optional<SpriteFrame> frame = frameIn(tex, f);
+        std::optional<SpriteFrame> frame = upright.frameIn(tex, f);
         if (!frame) {
             // The whole placeholder, instead of reading outside the sheet's pixels.
-            if (!tex->isPlaceholder()) {
+            if (!tex->isPlaceholder() && !upright.ranOut()) {
                 log("sprite frame '%s' of '%s' lies outside its sheet", f.name.c_str(), plistPath.c_str());
             }
             auto ph = textures_.placeholder();
@@ -147,6 +179,10 @@ bool AtlasCache::addFramesFromFile(const std::string& plistPath) {
         }
         frames_[f.name] = std::move(*frame);
         loaded.frameNames.push_back(f.name);
+    }
+    if (upright.everRanOut()) {
+        log("sprite frames '%s' turn more than %lld pixels upright; the rest show a placeholder",
+            plistPath.c_str(), (long long)kMaxAtlasUprightPixels);
     }
     return true;
 }

@@ -1,5 +1,7 @@
 #pragma once
 // Sprite-frame atlases: an XML property list naming rectangles of one texture.
+#include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -30,6 +32,11 @@ struct AtlasDef {
     std::string textureFile;  // relative to the plist's folder
     std::vector<AtlasFrameDef> frames;
 };
+// No atlas of the game comes near these: more frames make a description corrupt, and turned frames
+// past this many pixels of upright copies show the placeholder.
+inline constexpr std::size_t kMaxAtlasFrames = 4096;
+inline constexpr int64_t kMaxAtlasUprightPixels = int64_t(4096) * 4096;
+
 // Parses atlas plist text; empty on malformed input.
 std::optional<AtlasDef> parseAtlas(const std::string& xml);
 

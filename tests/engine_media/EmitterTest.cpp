@@ -310,3 +310,29 @@ TEST_F(EmitterFixture, RadiusModeCirclesTheEmitter) {
     EXPECT_TRUE(litAt(480, 440));
     EXPECT_FALSE(litAt(280, 640));
 }
+
+TEST_F(EmitterFixture, ADescriptionIsReadOncePerScene) {
+    const std::string path = "fx/star.plist";
+    writeBytes(dir / ("assets/" + path), kStar);
+    Ref<Emitter> first(Emitter::create(path));
+    const int particles = first->config().maxParticles;
+    ASSERT_GT(particles, 1);
+    // Changed on disk: emitters made before the next scene switch still share the first read.
+    const std::string key = "<key>maxParticles</key>";
+    std::string changed = kStar;
+    const auto at = changed.find(key);
+    ASSERT_NE(at, std::string::npos);
+    const auto valueStart = changed.find('>', changed.find('<', at + key.size())) + 1;
+    changed.replace(valueStart, changed.find('<', valueStart) - valueStart, "1");
+    writeBytes(dir / ("assets/" + path), changed);
+    Ref<Emitter> second(Emitter::create(path));
+    EXPECT_EQ(second->config().maxParticles, particles);
+    eng.releaseUnusedPictures();
+    Ref<Emitter> third(Emitter::create(path));
+    EXPECT_EQ(third->config().maxParticles, 1);
+
+    LogCapture log;
+    writeBytes(dir / "assets/fx/broken.plist", "<plist><dict><key>");
+    for (int i = 0; i < 3; ++i) Ref<Emitter> quiet(Emitter::create("fx/broken.plist"));
+    EXPECT_EQ(log.count("fx/broken.plist"), 1) << "one read, one log line";
+}

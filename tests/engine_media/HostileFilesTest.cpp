@@ -14,6 +14,7 @@
 #include "engine/audio/Audio.h"
 #include "engine/render/Atlas.h"
 #include "engine/render/PictureHeader.h"
+#include "engine/render/Png.h"
 #include "engine/render/TextureStore.h"
 #include "engine/storage/Files.h"
 #include "engine/storage/Settings.h"
@@ -258,5 +259,72 @@ TEST(HostileFiles, PngDataCheckFollowsTheHeader) {
         EXPECT_TRUE(file(c.rawBytes));
         EXPECT_FALSE(file(c.rawBytes - 1));
         EXPECT_FALSE(file(c.rawBytes + 1));
+    }
+}
+
+namespace {
+
+std::string atlasOf(int frames, const std::function<std::string(int)>& rectOf, bool rotated) {
+    std::string body = "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>frames</key><dict>";
+    for (int i = 0; i < frames; ++i) {
+        body += "<key>f" + std::to_string(i) + "</key><dict><key>frame</key><string>" + rectOf(i) +
+                "</string><key>rotated</key>" + (rotated ? "<true/>" : "<false/>") + "</dict>";
+    }
+    return body + "</dict><key>metadata</key><dict><key>textureFileName</key><string>sheet.png</string></dict></dict></plist>";
+}
+
+struct DescriptionCase {
+    const char* what;
+    std::string atlas;
+    int sheetW, sheetH;
+    bool loads;
+    const char* logged;
+    // Checked on the loaded frames: true when the frames are what the case wants.
+    std::function<bool(const engine::AtlasCache&)> frames;
+};
+
+std::string rect(int x, int y, int w, int h) {
+    return "{{" + std::to_string(x) + "," + std::to_string(y) + "},{" + std::to_string(w) + "," + std::to_string(h) + "}}";
+}
+
+}  // namespace
+
+TEST(HostileFiles, DescriptionsCostBoundedMemory) {
+    auto sameCopy = [](const engine::AtlasCache& a) {
+        return a.frame("f0")->texture == a.frame("f1999")->texture && !a.frame("f1999")->texture->isPlaceholder();
+    };
+    auto placeholderPast = [](int n) {
+        return [n](const engine::AtlasCache& a) {
+            return !a.frame("f0")->texture->isPlaceholder() && a.frame("f" + std::to_string(n))->texture->isPlaceholder();
+        };
+    };
+    const DescriptionCase cases[] = {
+        {"2000 turned frames of one rectangle", atlasOf(2000, [](int) { return rect(0, 0, 256, 256); }, true), 256, 256,
+         true, nullptr, sameCopy},
+        // 512 x 512 each: 64 copies fill the upright budget, the rest show the placeholder.
+        {"2000 turned frames of as many rectangles", atlasOf(2000, [](int i) { return rect(i % 1537, 0, 512, 512); }, true),
+         2048, 512, true, "pixels upright", placeholderPast(1999)},
+        {"4096 frames", atlasOf(4096, [](int) { return rect(0, 0, 4, 4); }, false), 8, 8, true, nullptr,
+         [](const engine::AtlasCache& a) { return a.frame("f4095").has_value(); }},
+        {"4097 frames", atlasOf(4097, [](int) { return rect(0, 0, 4, 4); }, false), 8, 8, false, "4096 frames", nullptr},
+        {"description of 5 MiB", atlasOf(1, [](int) { return rect(0, 0, 4, 4); }, false) + std::string(5 << 20, ' '), 8,
+         8, false, "larger than", nullptr},
+    };
+    for (const DescriptionCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto run = runInChild(
+            [&] {
+                Game g;
+                writeBytes(g.dir / "assets/others/frames.plist", c.atlas);
+                engine::Image sheet{c.sheetW, c.sheetH, std::vector<uint8_t>(std::size_t(c.sheetW) * c.sheetH * 4, 200)};
+                if (!engine::writePNG(g.dir / "assets/others/sheet.png", sheet)) return false;
+                LogCapture log;
+                if (g.atlases.addFramesFromFile("others/frames.plist") != c.loads) return false;
+                if (c.logged && !log.any(c.logged)) return false;
+                return !c.frames || c.frames(g.atlases);
+            },
+            kSecondsAllowed, kAddressSpace);
+        EXPECT_TRUE(run.finished) << "wrong outcome, hung or ran out of memory";
+        EXPECT_LT(run.peakKiB, kPeakAllowedKiB);
     }
 }
