@@ -1,13 +1,25 @@
-// The fast PNG reader: any bytes give a picture whose pixel count matches its size, or nullopt.
+// Pictures: any bytes give, through the fast PNG reader and through the whole loader (header checks,
+// the fast reader, libpng, SDL_image), a picture within the loader's limits whose pixel count matches
+// its size, or nullopt.
 #include <cstdint>
 #include <cstdlib>
+#include <vector>
 
 #include "engine/render/PngDecode.h"
+#include "engine/render/Texture.h"
+
+namespace {
+void check(const std::optional<engine::Image>& img) {
+    if (!img) return;
+    if (img->width <= 0 || img->height <= 0 || img->width > 8192 || img->height > 8192 ||
+        int64_t(img->width) * img->height > int64_t(4096) * 4096 ||
+        img->rgba.size() != std::size_t(img->width) * std::size_t(img->height) * 4)
+        std::abort();
+}
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const auto img = engine::decodePNG(data, size);
-    if (img && (img->width <= 0 || img->height <= 0 ||
-                img->rgba.size() != std::size_t(img->width) * std::size_t(img->height) * 4))
-        std::abort();
+    check(engine::decodePNG(data, size));
+    check(engine::loadImageBytes(std::vector<uint8_t>(data, data + size)));
     return 0;
 }
