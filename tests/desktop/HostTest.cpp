@@ -1,5 +1,6 @@
 // The window host's picture area and its mapping of the mouse, on SDL's stand-in video driver (a
 // window nobody sees, but with a real size and the real event path of the host).
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -112,6 +113,47 @@ TEST_F(WindowHost, AWindowSizedToTheDisplayIsThreeByFour) {
     const int w = host.pixelWidth(), h = host.pixelHeight();
     EXPECT_GE(h, Host::kMinWindowHeight);
     EXPECT_NEAR(double(w) / h, 0.75, 0.01);
+}
+
+TEST_F(WindowHost, KeysOfTheWindow) {
+    open(480, 640);
+    int back = 0, mute = 0;
+    events.back = [&back] { ++back; };
+    events.mute = [&mute] { ++mute; };
+    auto press = [this](SDL_Keycode key, Uint16 mods = KMOD_NONE, Uint8 repeat = 0) {
+        SDL_Event e{};
+        e.type = SDL_KEYDOWN;
+        e.key.keysym.sym = key;
+        e.key.keysym.mod = mods;
+        e.key.repeat = repeat;
+        SDL_PushEvent(&e);
+        host.pollEvents(events);
+    };
+    struct Case {
+        const char* what;
+        SDL_Keycode key;
+        Uint16 mods;
+        Uint8 repeat;
+        int back, mute;
+        bool fullscreen;
+    };
+    const Case cases[] = {
+        {"Esc is the back key", SDLK_ESCAPE, KMOD_NONE, 0, 1, 0, false},
+        {"so is Backspace", SDLK_BACKSPACE, KMOD_NONE, 0, 2, 0, false},
+        {"M mutes", SDLK_m, KMOD_NONE, 0, 2, 1, false},
+        {"a held M does not switch again", SDLK_m, KMOD_NONE, 1, 2, 1, false},
+        {"Ctrl+M is not the mute key", SDLK_m, KMOD_LCTRL, 0, 2, 1, false},
+        {"F11 goes fullscreen", SDLK_F11, KMOD_NONE, 0, 2, 1, true},
+        {"Alt+Enter comes back", SDLK_RETURN, KMOD_LALT, 0, 2, 1, false},
+        {"Enter alone does nothing", SDLK_RETURN, KMOD_NONE, 0, 2, 1, false},
+        {"M unmutes", SDLK_m, KMOD_NONE, 0, 2, 2, false},
+    };
+    for (const auto& c : cases) {
+        press(c.key, c.mods, c.repeat);
+        EXPECT_EQ(back, c.back) << c.what;
+        EXPECT_EQ(mute, c.mute) << c.what;
+        EXPECT_EQ(host.isFullscreen(), c.fullscreen) << c.what;
+    }
 }
 
 }  // namespace

@@ -1,0 +1,63 @@
+// The player's mute: M in the window silences music and effects, survives the game's own volume
+// changes, and is kept in the settings for the next run.
+#include <SDL_mixer.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "engine/core/Log.h"
+#include "engine/platform/Engine.h"
+#include "engine/platform/Host.h"
+#include "engine/storage/Settings.h"
+#include "runner/Session.h"
+
+namespace {
+
+class Mute : public ::testing::Test {
+protected:
+    void SetUp() override {
+        engine::setLogToStderr(false);
+        std::filesystem::remove_all(dir_);
+        eng_.openStorage("/nonexistent-assets", dir_);
+        std::string error;
+        ASSERT_TRUE(host_.open(engine::Host::Mode::Headless, 96, 128, "mute test", error)) << error;
+        ASSERT_TRUE(eng_.audio.open()) << "the dummy audio driver should open";
+    }
+    void TearDown() override {
+        eng_.audio.close();
+        engine::setLogToStderr(true);
+    }
+    const std::string dir_ = ::testing::TempDir() + "pebble-mute-test";
+    engine::Host host_;
+    engine::Engine eng_;
+    runner::Trace trace_;
+    runner::Session session_{eng_, host_, trace_, false};
+};
+
+TEST_F(Mute, SilencesEverythingUntilUnmutedAndIsStored) {
+    eng_.audio.setMusicVolume(0.5f);
+    const int gameVolume = Mix_VolumeMusic(-1);
+    ASSERT_GT(gameVolume, 0);
+    session_.toggleMute();
+    EXPECT_TRUE(eng_.audio.isMuted());
+    EXPECT_EQ(Mix_VolumeMusic(-1), 0);
+    EXPECT_EQ(Mix_Volume(0, -1), 0);
+    // The game changes its music volume while muted: still silent, and the new volume comes back.
+    eng_.audio.setMusicVolume(0.7f);
+    EXPECT_EQ(Mix_VolumeMusic(-1), 0);
+    {
+        engine::Settings stored;  // what the next run reads
+        stored.open(dir_ + "/" + engine::Engine::kSettingsFile);
+        EXPECT_TRUE(stored.getBool(runner::Session::kMutedKey));
+    }
+    session_.toggleMute();
+    EXPECT_FALSE(eng_.audio.isMuted());
+    EXPECT_EQ(Mix_VolumeMusic(-1), int(0.7f * MIX_MAX_VOLUME + 0.5f));
+    EXPECT_EQ(Mix_Volume(0, -1), MIX_MAX_VOLUME);
+    engine::Settings stored;
+    stored.open(dir_ + "/" + engine::Engine::kSettingsFile);
+    EXPECT_TRUE(stored.has(runner::Session::kMutedKey));
+    EXPECT_FALSE(stored.getBool(runner::Session::kMutedKey));
+}
+
+}  // namespace
