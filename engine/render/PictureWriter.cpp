@@ -129,9 +129,9 @@ std::optional<Image> PictureWriter::takeRead(const std::string& absolutePath) {
     done_.wait(lock, [&] { return !pathPendingLocked(absolutePath); });
     const auto it = reads_.find(absolutePath);
     if (it == reads_.end()) return std::nullopt;
-    std::optional<Image> pixels = std::move(it->second.pixels);
-    reads_.erase(it);
-    return pixels;
+    // Taken out with its map node: GCC 12 at -O2 otherwise warns (wrongly) that the moved-from optional
+    // may be used uninitialised, which fails a build with warnings as errors.
+    return std::move(reads_.extract(it).mapped().pixels);
 }
 
 void PictureWriter::dropStaleReads() {
