@@ -75,8 +75,12 @@ bool Host::open(Mode mode, int width, int height, const std::string& title, std:
     }
     sdlStarted_ = true;
     if (mode == Mode::Window && isDisplayless(SDL_GetCurrentVideoDriver())) {
-        error = "no display to open a window on (DISPLAY and WAYLAND_DISPLAY are not set); use --headless to "
-                "run without one";
+        const char* x11 = SDL_getenv("DISPLAY");
+        const char* wayland = SDL_getenv("WAYLAND_DISPLAY");
+        const std::string why = (x11 && *x11) || (wayland && *wayland)
+                                    ? std::string("cannot open the display ") + (x11 && *x11 ? x11 : wayland)
+                                    : std::string("DISPLAY and WAYLAND_DISPLAY are not set");
+        error = "no display to open a window on (" + why + "); use --headless to run without one";
         return false;
     }
     // Sound is optional: without an audio device the game plays silently.

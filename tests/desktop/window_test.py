@@ -80,18 +80,25 @@ class Window(Run):
 
 class NoDisplay(Run):
     def test_window_without_display_exits_1_at_once(self):
-        env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER")}
-        start = time.monotonic()
-        r = subprocess.run([RUNNER, "--assets", ASSETS, "--data-dir", os.path.join(self.dir, "d")],
-                           capture_output=True, text=True, env=env, timeout=30, stdin=subprocess.DEVNULL)
-        elapsed = time.monotonic() - start
-        self.assertEqual(r.returncode, 1, r.stderr)
-        lines = [l for l in r.stderr.splitlines() if l.startswith("pebbletown:")]
-        self.assertEqual(len(lines), 1, r.stderr)
-        self.assertIn("no display", lines[0])
-        self.assertIn("--headless", lines[0])
-        # Generous for a loaded machine; a program that plays invisibly runs until the 30 s timeout.
-        self.assertLess(elapsed, 5.0)
+        base = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER")}
+        cases = [
+            ("no display named", {}, "DISPLAY and WAYLAND_DISPLAY are not set"),
+            ("a display nobody serves", {"DISPLAY": ":4093"}, "cannot open the display :4093"),
+        ]
+        for what, extra, reason in cases:
+            with self.subTest(what):
+                start = time.monotonic()
+                r = subprocess.run([RUNNER, "--assets", ASSETS, "--data-dir", os.path.join(self.dir, "d")],
+                                   capture_output=True, text=True, env=dict(base, **extra), timeout=30,
+                                   stdin=subprocess.DEVNULL)
+                elapsed = time.monotonic() - start
+                self.assertEqual(r.returncode, 1, r.stderr)
+                lines = [l for l in r.stderr.splitlines() if l.startswith("pebbletown:")]
+                self.assertEqual(len(lines), 1, r.stderr)
+                self.assertIn("no display to open a window on (%s)" % reason, lines[0])
+                self.assertIn("--headless", lines[0])
+                # Generous for a loaded machine; a program that plays invisibly runs until the timeout.
+                self.assertLess(elapsed, 5.0)
 
 
 if __name__ == "__main__":
