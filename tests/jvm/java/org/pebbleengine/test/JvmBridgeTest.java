@@ -6,6 +6,7 @@ import java.util.Arrays;
 import java.util.Collections;
 import java.util.List;
 import org.pebbleengine.lib.JavaCallLog;
+import org.pebbleengine.lib.PebbleEngineRenderer;
 
 /**
  * Loads the game library into a real JVM and plays the game as a device's rendering thread would,
@@ -290,5 +291,28 @@ public final class JvmBridgeTest {
         for (String line : lines(JvmHarness.takeLog())) {
             check(!line.contains("PebbleTown") && !line.contains("exception"), "log line about the skip: " + line);
         }
+
+        // Touch arrays that do not fit together are logged and left out; the game goes on.
+        float[] home = JvmHarness.pictureAt("others/home.png");
+        check(home != null, "home button shown");
+        PebbleEngineRenderer.nativeTouchesBegan(new int[] {0, 1}, new float[] {home[0]}, new float[] {home[1]});
+        PebbleEngineRenderer.nativeTouchesBegan(null, null, null);
+        device.frames(30);
+        expectScene("touches that do not fit together", "SelectionScene");
+        List<String> log = lines(JvmHarness.takeLog());
+        check(log.equals(List.of("touches: 2 ids with 1 x and 1 y values; the touches are left out",
+                        "touches: a missing array; the touches are left out")),
+                "one log line for each set left out, got " + log);
+
+        // The quit dialog's yes ends the game: the next frame tells the platform to close.
+        device.back();
+        device.frames(30);
+        expectScene("back key on the selection", "MainScene");
+        device.back();
+        device.frames(60);
+        check(!device.ended(), "the game runs while the quit dialog is open");
+        tap(device, "main screen/yes.png");
+        device.frames(2);
+        check(device.ended(), "the frame after the quit dialog's yes says the game has ended");
     }
 }
