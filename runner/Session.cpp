@@ -150,15 +150,21 @@ Session::Result Session::loseContext() {
 
 bool Session::flushStorage() { return eng_.settings.flush(); }
 
-std::optional<engine::Vec2> Session::findPicture(const std::string& picture, int nth) const {
+const engine::Node* Session::findNode(const std::string& picture, int nth) const {
     engine::Scene* scene = eng_.stage.runningScene();
-    if (!scene || nth < 1) return std::nullopt;
+    if (!scene || nth < 1) return nullptr;
     std::vector<const Node*> showing;  // bottom to top
     inDrawOrder(scene, [&](Node* n) {
         if (n->picturePath() == picture && n->isEffectivelyVisible()) showing.push_back(n);
     });
-    if (showing.size() < size_t(nth)) return std::nullopt;
-    return showing[showing.size() - size_t(nth)]->worldBoundingBox().center();
+    if (showing.size() < size_t(nth)) return nullptr;
+    return showing[showing.size() - size_t(nth)];
+}
+
+std::optional<engine::Vec2> Session::findPicture(const std::string& picture, int nth) const {
+    const Node* node = findNode(picture, nth);
+    if (!node) return std::nullopt;
+    return node->worldBoundingBox().center();
 }
 
 std::optional<engine::Vec2> Session::resolve(const Target& t) const {

@@ -52,6 +52,8 @@ public:
 
     // The centre of the world box of the nth visible node showing `picture`, counted from the topmost.
     std::optional<engine::Vec2> findPicture(const std::string& picture, int nth = 1) const;
+    // The node itself (the nth visible one showing `picture`, counted from the topmost), or null.
+    const engine::Node* findNode(const std::string& picture, int nth = 1) const;
     std::optional<engine::Vec2> resolve(const Target& t) const;
     void dump();
     bool screenshot(const std::string& path, std::string& error);

@@ -153,9 +153,10 @@ void Player::leaving() {
 
 std::string Player::sceneClass() const { return session_ ? session_->runningSceneClass() : std::string(); }
 
-std::optional<engine::Vec2> Player::find(const std::string& picture) const {
-    if (!session_) return std::nullopt;
-    return session_->findPicture(picture);
+std::optional<engine::Rect> Player::find(const std::string& picture) const {
+    const engine::Node* node = session_ ? session_->findNode(picture) : nullptr;
+    if (!node) return std::nullopt;
+    return node->worldBoundingBox();
 }
 
 std::string Player::stats() const {

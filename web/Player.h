@@ -37,10 +37,10 @@ public:
     // The page is going away: what was set but not flushed goes to the storage.
     void leaving();
 
-    // For tests and measurements on the page: the running scene's class, the world centre of the topmost
+    // For tests and measurements on the page: the running scene's class, the world box of the topmost
     // visible node showing a picture, and frame figures as JSON.
     std::string sceneClass() const;
-    std::optional<engine::Vec2> find(const std::string& picture) const;
+    std::optional<engine::Rect> find(const std::string& picture) const;
     std::string stats() const;
 
 private:

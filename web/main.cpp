@@ -104,11 +104,13 @@ EMSCRIPTEN_KEEPALIVE void pebble_web_leaving() {
 
 EMSCRIPTEN_KEEPALIVE const char* pebble_web_scene() { return answer(player() ? player()->sceneClass() : ""); }
 
-// "x y" in world points, or empty when no visible node shows the picture.
+// "x y w h": the world box (origin bottom-left) of the topmost visible node showing the picture, or empty.
 EMSCRIPTEN_KEEPALIVE const char* pebble_web_find(const char* picture) {
     if (!player() || !picture) return answer("");
-    auto at = player()->find(picture);
-    return answer(at ? std::to_string(at->x) + " " + std::to_string(at->y) : "");
+    auto box = player()->find(picture);
+    if (!box) return answer("");
+    return answer(std::to_string(box->x) + " " + std::to_string(box->y) + " " + std::to_string(box->w) + " " +
+                  std::to_string(box->h));
 }
 
 EMSCRIPTEN_KEEPALIVE const char* pebble_web_stats() { return answer(player() ? player()->stats() : "{}"); }

@@ -87,8 +87,12 @@ bool Host::open(Mode mode, int width, int height, const std::string& title, std:
     SDL_InitSubSystem(SDL_INIT_AUDIO);
     if (mode == Mode::Window) {
         if (width <= 0 || height <= 0) std::tie(width, height) = fittingWindowSize();
-        window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
-                                   SDL_WINDOW_RESIZABLE);
+        Uint32 flags = SDL_WINDOW_RESIZABLE;
+#ifdef __EMSCRIPTEN__
+        // A page's canvas gets the screen's own pixels (a phone has 2 or 3 per CSS pixel), not a blur.
+        flags |= SDL_WINDOW_ALLOW_HIGHDPI;
+#endif
+        window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, flags);
         if (!window_) {
             error = std::string("cannot open a window: ") + SDL_GetError();
             return false;

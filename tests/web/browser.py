@@ -89,7 +89,7 @@ class WebSocket:
 class Browser:
     """One headless Chromium with one page; console lines are collected as they come."""
 
-    def __init__(self, width=600, height=800, touch=True):
+    def __init__(self, width=600, height=800, touch=True, scale=1):
         self.profile = tempfile.mkdtemp(prefix="pebble-chromium-")
         flags = ["--headless", "--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking",
                  "--disable-component-update", "--disable-sync", "--user-data-dir=" + self.profile,
@@ -126,7 +126,7 @@ class Browser:
         self.reader.start()
         self.call("Runtime.enable")
         self.call("Page.enable")
-        self.call("Emulation.setDeviceMetricsOverride", width=width, height=height, deviceScaleFactor=1,
+        self.call("Emulation.setDeviceMetricsOverride", width=width, height=height, deviceScaleFactor=scale,
                   mobile=touch)
         if touch:
             self.call("Emulation.setTouchEmulationEnabled", enabled=True, maxTouchPoints=5)

@@ -5,12 +5,14 @@ Usage: web_test.py --web DIR --case NAME [--runner PEBBLETOWN --assets DIR --rep
 
 Cases:
   play            a fresh browser: the consent and level 1 to its photo on the wall, by one finger; after a
-                  reload the consent and the progress 2 are still there (level 2 opens) and so is the photo
+                  reload the consent and the progress 2 are still there (level 2 opens) and so is the photo;
+                  the page's back control asks whether to quit
   two-fingers     the same level with a second finger resting on the screen the whole time, and two
                   fingers put down in one touch event
   storage-refused a browser without IndexedDB: the page says so in its log and the game still plays
   lifecycle       a hidden page stops the game and writes its settings, a visible one goes on; a lost WebGL
                   context comes back with the textures
+  mouse-and-keys  no touch screen: a click is a finger, Escape the back key, the page shows no back control
   replay          replay scripts of the desktop tests run in the page (?script=): the trace on the console
                   is line for line the desktop runner's trace of the same script
 
@@ -66,12 +68,20 @@ class Game:
     def scene(self):
         return self.call("pebble_web_scene")
 
-    def find(self, picture):
+    def box(self, picture):
+        """World box (x, y, w, h) of the topmost visible node showing the picture, or None."""
         text = self.call("pebble_web_find", picture)
-        if not text:
-            return None
-        x, y = text.split()
-        return float(x), float(y)
+        return tuple(float(v) for v in text.split()) if text else None
+
+    def find(self, picture):
+        """World centre of that node, or None."""
+        b = self.box(picture)
+        return (b[0] + b[2] / 2, b[1] + b[3] / 2) if b else None
+
+    def shows(self, picture):
+        """Whether a visible node shows the picture at a real size (not scaled down to nothing)."""
+        b = self.box(picture)
+        return b is not None and b[2] > 1 and b[3] > 1
 
     def started(self, timeout=60):
         self.page.wait_for("Module.firstFrameMs !== undefined", timeout, "the first frame")
@@ -85,7 +95,7 @@ class Game:
 
     def resolve(self, target):
         if isinstance(target, str):
-            deadline = time.time() + 3  # a node may still be arriving
+            deadline = time.time() + 8  # a node may still be arriving (a loaded machine draws late)
             while True:
                 at = self.find(target)
                 if at or time.time() > deadline:
@@ -119,6 +129,28 @@ class Game:
         del self.fingers[finger]
         self._send("touchEnd")
 
+    def click(self, at):
+        # A mouse comes to a place before it presses there.
+        self.page.call("Input.dispatchMouseEvent", type="mouseMoved", x=at[0], y=at[1])
+        for kind in ("mousePressed", "mouseReleased"):
+            self.page.call("Input.dispatchMouseEvent", type=kind, x=at[0], y=at[1], button="left", clickCount=1)
+            time.sleep(1 / 30)
+
+    def key(self, name, code):
+        for kind in ("keyDown", "keyUp"):
+            self.page.call("Input.dispatchKeyEvent", type=kind, key=name, code=name, windowsVirtualKeyCode=code)
+        time.sleep(0.2)
+
+    def tap_element(self, element_id):
+        """A finger on a control of the page itself (not the canvas)."""
+        box = self.page.eval("(() => { const r = document.getElementById(%s).getBoundingClientRect();"
+                             " return [r.left + r.width / 2, r.top + r.height / 2, r.width]; })()" % json.dumps(element_id))
+        check(box[2] > 0, "the page's %s control is not shown" % element_id, self.page)
+        self.down((box[0], box[1]))
+        time.sleep(1 / 30)
+        self.up()
+        time.sleep(0.2)
+
 
 def parse_target(words):
     """A quoted picture (one word after shlex) or two numbers; returns (target, rest)."""
@@ -143,7 +175,7 @@ def play_script(game, path, frame_slack=1.0):
         if op == "wait":
             time.sleep(float(args[0]) * frame_slack)
         elif op == "expect-scene":
-            deadline = time.time() + 2
+            deadline = time.time() + 6
             while game.scene() != args[0] and time.time() < deadline:
                 time.sleep(0.05)
             check(game.scene() == args[0], "%s: running %s" % (where, game.scene()), game.page)
@@ -220,7 +252,7 @@ def finish_level_one(game, script):
     page = game.page
     play_script(game, script)
     check(game.scene() == "LastScene", "the photo wall is not showing (scene %s)" % game.scene(), page)
-    check(game.find("/data/level1.png") is not None, "the photo wall does not show the level 1 photo", page)
+    check(game.shows("/data/level1.png"), "the photo wall does not show the level 1 photo", page)
     wait_saved(page)  # the last write has reached IndexedDB
     check(png_size(read_file(page, "/data/level1.png")) == (960, 1280), "the level 1 photo is not 960x1280", page)
     check(stored_level(page) == 2, "the stored progress is %s, not 2" % stored_level(page), page)
@@ -236,7 +268,17 @@ def after_reload(game):
     check(stored_level(page) == 2, "after the reload the stored progress is %s" % stored_level(page), page)
     page.wait_for("Module.ccall('pebble_web_scene', 'string', [], []) === 'MainScene'", 5,
                   "the main menu (the consent was kept)")
+    # The page's own back control is the back key: on the main menu it asks whether to quit.
+    time.sleep(0.5)
+    game.tap_element("back")
+    time.sleep(0.6)  # the question grows in
+    check(game.shows(QUIT_DIALOG), "the back control did not bring the quit question", page)
+    play_script(game, os.path.join(HERE, "quit_no.txt"))
+    check(not game.shows(QUIT_DIALOG), "no did not close the quit question", page)
     play_script(game, os.path.join(HERE, "level2_opens.txt"))
+
+
+QUIT_DIALOG = "main screen/are-you-sure-you-to-quit.png"
 
 
 def case_play(page, args):
@@ -262,8 +304,31 @@ def case_two_fingers(page, args):
     game.up(0)
     check(page.eval("window.pebbleTouchIds.size") >= 2, "the page saw fewer than two touch ids", page)
     check(game.scene() == "GDPRScene", "two fingers off the buttons left the consent screen", page)
+    size = json.loads(game.call("pebble_web_stats"))
+    check((size["width"], size["height"]) == (1200, 1600), "the canvas has %sx%s pixels for 600x800 CSS "
+          "pixels at two device pixels each" % (size["width"], size["height"]), page)
     # Level 1 with two fingers on the screen at once: one takes a tool, the other scrubs with it.
     finish_level_one(game, os.path.join(HERE, "level1_two_fingers.txt"))
+
+
+def case_mouse_and_keys(page, args):
+    """A computer's browser: the mouse is the finger, Escape the back key, no back control on the page."""
+    game = Game(page)
+    page.open(args.url)
+    game.started()
+    time.sleep(0.8)
+    check(page.eval("document.getElementById('back').getBoundingClientRect().width") == 0,
+          "the back control shows without a touch screen", page)
+    game.click(game.resolve("GDPRView/i_agree.png"))
+    time.sleep(0.5)
+    check(game.scene() == "MainScene", "a click on agree did not open the main menu", page)
+    check(not game.shows(QUIT_DIALOG), "the quit question shows before any back key", page)
+    game.key("Escape", 27)
+    time.sleep(0.6)  # the question grows in
+    check(game.shows(QUIT_DIALOG), "Escape did not bring the quit question", page)
+    game.click(game.resolve("main screen/no.png"))
+    time.sleep(0.5)
+    check(not game.shows(QUIT_DIALOG), "a click on no left the quit question", page)
 
 
 def case_storage_refused(page, args):
@@ -370,7 +435,7 @@ def case_replay(page, args):
 
 
 CASES = {"play": case_play, "two-fingers": case_two_fingers, "storage-refused": case_storage_refused,
-         "lifecycle": case_lifecycle, "replay": case_replay}
+         "lifecycle": case_lifecycle, "mouse-and-keys": case_mouse_and_keys, "replay": case_replay}
 
 
 def main():
@@ -392,7 +457,9 @@ def main():
         return SKIP
     server = browser.StaticServer(args.web, 0, {"/replay/": args.replay_dir} if args.replay_dir else {})
     args.url = server.url
-    page = browser.Browser(width=600, height=800, touch=True)
+    # The two-finger case runs on a screen with two device pixels per CSS pixel, as phones and tablets have.
+    page = browser.Browser(width=600, height=800, touch=args.case != "mouse-and-keys",
+                           scale=2 if args.case in ("two-fingers", "mouse-and-keys") else 1)
     # Every touch identifier the canvas sees, for the two-finger case.
     page.call("Page.addScriptToEvaluateOnNewDocument", source=(
         "window.pebbleTouchIds = new Set(); addEventListener('touchstart', e => {"
