@@ -47,6 +47,16 @@ class Failure(Exception):
     pass
 
 
+def eventually(test, seconds=6):
+    """Whether test() comes true within the time (a loaded machine draws late)."""
+    deadline = time.time() + seconds
+    while not test():
+        if time.time() > deadline:
+            return False
+        time.sleep(0.05)
+    return True
+
+
 def check(condition, message, page=None):
     if not condition:
         if page is not None:
@@ -271,10 +281,10 @@ def after_reload(game):
     # The page's own back control is the back key: on the main menu it asks whether to quit.
     time.sleep(0.5)
     game.tap_element("back")
-    time.sleep(0.6)  # the question grows in
-    check(game.shows(QUIT_DIALOG), "the back control did not bring the quit question", page)
+    check(eventually(lambda: game.shows(QUIT_DIALOG)), "the back control did not bring the quit question", page)
+    time.sleep(0.6)  # the question grows in before it takes touches
     play_script(game, os.path.join(HERE, "quit_no.txt"))
-    check(not game.shows(QUIT_DIALOG), "no did not close the quit question", page)
+    check(eventually(lambda: not game.shows(QUIT_DIALOG)), "no did not close the quit question", page)
     play_script(game, os.path.join(HERE, "level2_opens.txt"))
 
 
@@ -320,15 +330,14 @@ def case_mouse_and_keys(page, args):
     check(page.eval("document.getElementById('back').getBoundingClientRect().width") == 0,
           "the back control shows without a touch screen", page)
     game.click(game.resolve("GDPRView/i_agree.png"))
+    check(eventually(lambda: game.scene() == "MainScene"), "a click on agree did not open the main menu", page)
     time.sleep(0.5)
-    check(game.scene() == "MainScene", "a click on agree did not open the main menu", page)
     check(not game.shows(QUIT_DIALOG), "the quit question shows before any back key", page)
     game.key("Escape", 27)
-    time.sleep(0.6)  # the question grows in
-    check(game.shows(QUIT_DIALOG), "Escape did not bring the quit question", page)
+    check(eventually(lambda: game.shows(QUIT_DIALOG)), "Escape did not bring the quit question", page)
+    time.sleep(0.6)  # the question grows in before it takes touches
     game.click(game.resolve("main screen/no.png"))
-    time.sleep(0.5)
-    check(not game.shows(QUIT_DIALOG), "a click on no left the quit question", page)
+    check(eventually(lambda: not game.shows(QUIT_DIALOG)), "a click on no left the quit question", page)
 
 
 def case_storage_refused(page, args):
@@ -372,8 +381,7 @@ def case_lifecycle(page, args):
           "going to the background wrote nothing to the storage", page)
     page.eval("Object.defineProperty(document, 'hidden', { value: false, configurable: true });"
               " document.dispatchEvent(new Event('visibilitychange'))")
-    time.sleep(0.5)
-    check(frames(game) > before + 10, "the game did not go on after the page came back", page)
+    check(eventually(lambda: frames(game) > before + 10), "the game did not go on after the page came back", page)
     # A lost drawing context: once it is back the selection looks as before (its textures reloaded).
     # The points are on the level icons and the background, away from the falling stars.
     points = [game.to_page(p) for p in ((760, 320), (520, 540), (200, 700), (100, 200), (880, 120))]
