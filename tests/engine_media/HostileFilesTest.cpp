@@ -20,6 +20,7 @@
 #include "engine/storage/Settings.h"
 #include "TestSupport.h"
 
+using namespace std::string_literals;
 using engine::Files;
 using media_test::LogCapture;
 using media_test::runInChild;
@@ -202,9 +203,9 @@ TEST(HostileFiles, PicturesAreSizedFromTheirHeaderBeforeDecoding) {
         {"top-down BMP of 9000 x 10", bmpHeader(9000, -10) + std::string(64, '\0'), false, "9000 x 10"},
         {"JPEG of 20000 x 20000", jpegHeader(20000, 20000), false, "20000 x 20000"},
         {"TIFF of 20000 x 20000", tiffHeader(20000, 20000), false, "20000 x 20000"},
-        {"GIF", std::string("GIF89a\x01\x00\x01\x00\x00\x00\x00,\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02L\x01\x00;", 32),
-         false, nullptr},
-        {"GIF of 20000 x 20000", std::string("GIF89a\x20\x4e\x20\x4e\x00\x00\x00", 13), false, nullptr},
+        {"GIF", "GIF89a\x01\x00\x01\x00\x00\x00\x00,\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02L\x01\x00;"s, false,
+         nullptr},
+        {"GIF of 20000 x 20000", "GIF89a\x20\x4e\x20\x4e\x00\x00\x00"s, false, nullptr},
         {"SVG of 20000 x 20000",
          "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"20000\" height=\"20000\"><rect width=\"20000\" "
          "height=\"20000\" fill=\"red\"/></svg>",
