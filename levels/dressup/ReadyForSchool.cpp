@@ -130,6 +130,14 @@ void ReadyForSchool::onTouchesMoved(const TouchSet& touches) {
     }
 }
 
+// A thing stays where it is let go and follows the next drag. Left under the home button (which takes
+// every touch there) it could not be seen: it goes back to where it lay loose, still held.
+void ReadyForSchool::onTouchesEnded(const TouchSet&) {
+    if (!dragging || !draggedItem || !hit(homeButton, draggedItem->worldBoundingBox().center())) return;
+    for (std::size_t k = 0; k < kThings; ++k)
+        if (looseItems[k] == draggedItem) draggedItem->setPosition(kThingPlaces[k].loose);
+}
+
 void ReadyForSchool::packed(Sprite* place) {
     playSound(kPackSound);
     place->setTag(kFilled);

@@ -14,6 +14,7 @@ public:
     bool init() override;
     void onTouchesBegan(const engine::TouchSet& touches) override;
     void onTouchesMoved(const engine::TouchSet& touches) override;
+    void onTouchesEnded(const engine::TouchSet& touches) override;
 
     void showCloth() { choose(kClothes); }
     void showhair() { choose(kHair); }
