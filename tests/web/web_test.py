@@ -17,7 +17,7 @@ Cases:
                   is line for line the desktop runner's trace of the same script
 
 The touch steps come from a script in the runner's own script language (tests/web/*.txt); this driver
-plays its commands in real time: `wait S`, `tap T`, `down T`, `move T`, `up T`, `drag T1 T2 [N [S]]`
+plays its commands in the game's own time (frames the page counts): `wait S`, `tap T`, `down T`, `move T`, `up T`, `drag T1 T2 [N [S]]`
 (from where the finger is when it is already down), `expect-scene CLASS`, and `finger=N` after the target.
 A target is `X Y` in world points or a quoted picture path, looked up in the running game.
 Exit status 77 (a skip) when the browser build or Chromium is missing.
@@ -92,6 +92,18 @@ class Game:
         """Whether a visible node shows the picture at a real size (not scaled down to nothing)."""
         b = self.box(picture)
         return b is not None and b[2] > 1 and b[3] > 1
+
+    def frames(self):
+        return json.loads(self.call("pebble_web_stats"))["frames"]
+
+    def wait_frames(self, count):
+        """Waits until the game has run `count` more frames: script times are game time, which a loaded
+        machine runs slower than the clock."""
+        target = self.frames() + count
+        deadline = time.time() + 10 + count / 6.0
+        while self.frames() < target:
+            check(time.time() < deadline, "the game ran no frames for a long time", self.page)
+            time.sleep(0.01)
 
     def started(self, timeout=60):
         self.page.wait_for("Module.firstFrameMs !== undefined", timeout, "the first frame")
@@ -171,6 +183,7 @@ def parse_target(words):
 
 
 def play_script(game, path, frame_slack=1.0):
+    """Plays a script's commands; its times are game frames (1/60 s each), counted by the page."""
     with open(path) as f:
         lines = f.read().splitlines()
     for number, line in enumerate(lines, 1):
@@ -183,7 +196,7 @@ def play_script(game, path, frame_slack=1.0):
         op, args = words[0], words[1:]
         where = "%s:%d (%s)" % (os.path.basename(path), number, line.strip())
         if op == "wait":
-            time.sleep(float(args[0]) * frame_slack)
+            game.wait_frames(round(float(args[0]) * 60 * frame_slack))
         elif op == "expect-scene":
             deadline = time.time() + 6
             while game.scene() != args[0] and time.time() < deadline:
@@ -194,7 +207,7 @@ def play_script(game, path, frame_slack=1.0):
             at = game.resolve(target)
             if op == "tap":
                 game.down(at, finger)
-                time.sleep(1 / 30)
+                game.wait_frames(1)
                 game.up(finger)
             elif op == "down":
                 game.down(at, finger)
@@ -203,7 +216,7 @@ def play_script(game, path, frame_slack=1.0):
             else:
                 game.move(at, finger)
                 game.up(finger)
-            time.sleep(1 / 30)
+            game.wait_frames(1)
         elif op == "drag":
             start, rest = parse_target(args)
             end, rest = parse_target(rest)
@@ -214,15 +227,18 @@ def play_script(game, path, frame_slack=1.0):
                 game.move(a, finger)
             else:
                 game.down(a, finger)
-            time.sleep(1 / 30)
-            began = time.time()
+            game.wait_frames(1)
+            # The moves spread over the drag's game time as the desktop runner does it: at least one
+            # frame after each.
+            total, done = round(seconds * 60), 0
             for i in range(1, count + 1):
                 f = i / count
                 game.move((a[0] + (b[0] - a[0]) * f, a[1] + (b[1] - a[1]) * f), finger)
-                # Spread the moves over the drag's time as the desktop runner does.
-                time.sleep(max(0.0, began + seconds * f - time.time()))
+                due = max(i, int(total * i / count))
+                game.wait_frames(due - done)
+                done = due
             game.up(finger)
-            time.sleep(1 / 30)
+            game.wait_frames(1)
         else:
             raise Failure("%s: %s is not a command this driver plays" % (where, op))
 
@@ -282,7 +298,7 @@ def after_reload(game):
     time.sleep(0.5)
     game.tap_element("back")
     check(eventually(lambda: game.shows(QUIT_DIALOG)), "the back control did not bring the quit question", page)
-    time.sleep(0.6)  # the question grows in before it takes touches
+    game.wait_frames(30)  # the question grows in (0.3 s of game time) before it takes touches
     play_script(game, os.path.join(HERE, "quit_no.txt"))
     check(eventually(lambda: not game.shows(QUIT_DIALOG)), "no did not close the quit question", page)
     play_script(game, os.path.join(HERE, "level2_opens.txt"))
@@ -335,7 +351,7 @@ def case_mouse_and_keys(page, args):
     check(not game.shows(QUIT_DIALOG), "the quit question shows before any back key", page)
     game.key("Escape", 27)
     check(eventually(lambda: game.shows(QUIT_DIALOG)), "Escape did not bring the quit question", page)
-    time.sleep(0.6)  # the question grows in before it takes touches
+    game.wait_frames(30)  # the question grows in (0.3 s of game time) before it takes touches
     game.click(game.resolve("main screen/no.png"))
     check(eventually(lambda: not game.shows(QUIT_DIALOG)), "a click on no left the quit question", page)
 
