@@ -519,7 +519,12 @@ def bib(w, h, base, args):
     c.ellipse(0.5, 0.55, 0.4, 0.43, base, dark, 0.012)
     c.arc(0.5, 0.55, 0.34, 0.36, 20, 160, _mix(base, (255, 255, 255), 0.6),
           0.025)
-    c.ellipse(0.5, 0.6, 0.09, 0.1, (255, 255, 255), dark, 0.006)
+    # A small heart on the front.
+    heart = [(0.5 + 0.1 * 16 * math.sin(t) ** 3 / 16,
+              0.62 - 0.1 * (13 * math.cos(t) - 5 * math.cos(2 * t)
+                            - 2 * math.cos(3 * t) - math.cos(4 * t)) / 16)
+             for t in (k * math.pi / 30 for k in range(60))]
+    c.poly(heart, _mix(base, (255, 255, 255), 0.7))
     hole = Image.new("L", c.img.size, 0)
     ImageDraw.Draw(hole).ellipse(c.box(0.5, 0.08, 0.2, 0.16), fill=255)
     c.img.putalpha(ImageChops.subtract(c.img.getchannel("A"), hole))
