@@ -217,6 +217,9 @@ void hitch(benchmark::State& st, int level, bool waitWrites) {
     for (auto _ : st) {
         GameRun& run = c.state->at(m);
         run.engine().waitForWritesEachFrame = waitWrites;
+        // The shipped program has drawn the frames before; a headless replay has not, and its first draw
+        // would make every picture's renderer copy inside the photo's capture.
+        run.host().draw(run.engine().stage);
         runner::Command nothing;
         nothing.op = runner::Op::Tap;
         nothing.from.point = engine::Vec2{2, 640};  // the left edge, half way up: nothing takes it there
@@ -225,9 +228,8 @@ void hitch(benchmark::State& st, int level, bool waitWrites) {
         nothingSeconds += std::chrono::duration<double>(Clock::now() - start).count();
         start = Clock::now();
         c.state->step(m);
-        run.engine().reportFinishedWrites(true);  // not timed for the window: done while frames go on
-        const auto taken = Clock::now() - start;
-        st.SetIterationTime(std::chrono::duration<double>(taken).count());
+        st.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+        run.engine().reportFinishedWrites(true);  // in the window the write ends while frames go on
         const runner::Command& cmd = c.state->command(m);
         frames = cmd.op == runner::Op::Wait ? std::max(1, runner::framesFor(cmd.seconds)) : 2;
     }

@@ -9,8 +9,8 @@ Runs, each on a fresh data dir:
     over in one process (the selection onward played again), headless;
   - the same once with every frame drawn (--draw-every-frame), as the window would;
   - `--version`, the program's own floor;
-  - with REAL_PROGRAM_WINDOW=1 and xvfb-run present, the demo in a window under Xvfb (real time, a
-    few minutes).
+  - with REAL_PROGRAM_WINDOW=1 and xvfb-run present, under Xvfb: the demo in a window (real time, a
+    few minutes), and 10 s of the idle main menu and of level 1 (its CPU over its 600 frames).
 Writes {"runs": {name: {"peak_mb", "wall_s", "cpu_s", "status"}}, "simulated_s": ...}.
 """
 
@@ -86,6 +86,14 @@ def main():
             "playthrough_1_every_frame": game("playthrough_1_every_frame", paths["once"], "--draw-every-frame"),
         }
         if os.environ.get("REAL_PROGRAM_WINDOW") == "1" and shutil.which("xvfb-run"):
+            idle = os.path.join(work, "idle.txt")
+            with open(idle, "w") as f:
+                f.write("wait 10\n")
+            consent = ("--set-setting", "UserConsent=true")
+            runs["window_menu_10s"] = game("window_menu_10s", idle, "--start-scene", "MainScene", *consent,
+                                           window=True)
+            runs["window_level1_10s"] = game("window_level1_10s", idle, "--start-scene", "BabySpaScene", *consent,
+                                             window=True)
             runs["window_demo"] = game("window_demo", None, "--demo", window=True)
         # The simulated length of one play-through: its trace's last time.
         trace = subprocess.run([runner, "--headless", "--assets", assets, "--data-dir", os.path.join(work, "t"),

@@ -276,6 +276,12 @@ def real_program_rows(t, results):
         if r:
             t.add("pebbletown peak RSS: %s" % what, "%.1f MB" % r["peak_mb"], "%.1f MB --version" % floor,
                   "%.1fx" % (r["peak_mb"] / floor), "<= 150 MB", r["peak_mb"] <= 150 and r["status"] == 0)
+    for name, what in (("window_menu_10s", "idle main menu"), ("window_level1_10s", "level 1")):
+        r = runs.get(name)
+        if r:
+            t.note("pebbletown in a window (Xvfb, llvmpipe), 10 s of the %s: CPU (all threads)" % what,
+                   "%.2f cores, %.1f ms CPU a frame" % (r["cpu_s"] / r["wall_s"], r["cpu_s"] / 600 * 1000),
+                   "%.1f s wall" % r["wall_s"], "-")
     one, ten = runs.get("playthrough_1"), runs.get("playthrough_10")
     if one and ten:
         t.add("pebbletown peak RSS: %d play-throughs in one process" % real["repeats"], "%.1f MB" % ten["peak_mb"],
