@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "app/DragTools.h"
 #include "app/GameLayer.h"
 #include "app/Levels.h"
 #include "app/RunState.h"
@@ -259,6 +260,49 @@ TEST_F(ShellTest, EveryLevelRowOpensASceneOfItsLevel) {
     }
     for (const char* screen : {"GDPRScene", "MainScene", "SelectionScene", "PopUp", "LastScene"})
         EXPECT_EQ(levelOf[screen], 0) << screen;
+}
+
+// A thing is covered when its centre lies in the box of a visible picture drawn above it.
+TEST_F(ShellTest, DragToolsCoveredLooksOnlyAbove) {
+    auto* layer = run<CaptureLayer>(CaptureLayer::scene());
+    ASSERT_NE(layer, nullptr);
+    struct Case {
+        const char* what;
+        int coverZ;
+        bool addedAfter, visible;
+        int opacity;
+        Vec2 coverPos;
+        bool covered;
+    };
+    const Case cases[] = {
+        {"above, on the centre", 5, true, true, 255, {300, 300}, true},
+        {"same z, added later", 3, true, true, 255, {300, 300}, true},
+        {"same z, added earlier", 3, false, true, 255, {300, 300}, false},
+        {"below", 1, true, true, 255, {300, 300}, false},
+        {"above but hidden", 5, true, false, 255, {300, 300}, false},
+        {"above but transparent", 5, true, true, 0, {300, 300}, false},
+        {"above, off the centre", 5, true, true, 255, {360, 300}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto* cover = engine::Sprite::createRect({100, 100});
+        auto* thing = engine::Sprite::createRect({40, 40});
+        thing->setPosition({300, 300});
+        cover->setPosition(c.coverPos);
+        cover->setVisible(c.visible);
+        cover->setOpacity(c.opacity);
+        if (c.addedAfter) {
+            layer->addChild(thing, 3);
+            layer->addChild(cover, c.coverZ);
+        } else {
+            layer->addChild(cover, c.coverZ);
+            layer->addChild(thing, 3);
+        }
+        EXPECT_EQ(DragTools::covered(thing), c.covered);
+        layer->removeChild(cover);
+        layer->removeChild(thing);
+    }
+    EXPECT_FALSE(DragTools::covered(nullptr));
 }
 
 TEST_F(ShellTest, SceneChangeToAnUnbuildableSceneKeepsTheRunningOne) {
