@@ -8,6 +8,8 @@
 #include <memory>
 #include <numeric>
 
+#include "engine/render/Png.h"
+
 namespace benchgame {
 namespace {
 
@@ -154,14 +156,6 @@ void putU32(std::vector<uint8_t>& out, uint32_t v) {
     for (int shift = 24; shift >= 0; shift -= 8) out.push_back(uint8_t(v >> shift));
 }
 
-void putChunk(std::vector<uint8_t>& out, const char type[4], const uint8_t* data, std::size_t n) {
-    putU32(out, uint32_t(n));
-    const std::size_t typeAt = out.size();
-    out.insert(out.end(), type, type + 4);
-    if (n) out.insert(out.end(), data, data + n);
-    putU32(out, uint32_t(libdeflate_crc32(0, out.data() + typeAt, n + 4)));
-}
-
 // Tokens: a literal byte (< 256), or 256 + the length of a copy from kDistance back.
 std::vector<uint16_t> tokenize(const uint8_t* p, std::size_t size) {
     std::vector<uint16_t> tokens;
@@ -260,18 +254,7 @@ std::vector<uint8_t> encodePNGRuns(const engine::Image& img) {
             for (std::size_t i = 0; i < stride; ++i) dst[1 + i] = uint8_t(row[i] - above[i]);
         }
     }
-    const std::vector<uint8_t> z = deflateRuns(stream.get(), size);
-
-    std::vector<uint8_t> out{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    out.reserve(z.size() + 64);
-    std::vector<uint8_t> ihdr;
-    putU32(ihdr, uint32_t(img.width));
-    putU32(ihdr, uint32_t(img.height));
-    ihdr.insert(ihdr.end(), {8, 6, 0, 0, 0});  // 8-bit RGBA, deflate, adaptive filtering, no interlace
-    putChunk(out, "IHDR", ihdr.data(), ihdr.size());
-    putChunk(out, "IDAT", z.data(), z.size());
-    putChunk(out, "IEND", nullptr, 0);
-    return out;
+    return engine::pngFromZlib(img.width, img.height, deflateRuns(stream.get(), size));
 }
 
 }  // namespace benchgame

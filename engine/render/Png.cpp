@@ -180,16 +180,20 @@ std::vector<uint8_t> encodePNG(const Image& img, PngEncoding how) {
     if (z.empty() && how.deflater != Deflater::Libdeflate) z = deflateLibdeflate(raw, 1);
     if (z.empty()) return {};
 
+    return pngFromZlib(img.width, img.height, z);
+}
+
+std::vector<uint8_t> pngFromZlib(int width, int height, const std::vector<uint8_t>& zlibRows) {
     std::vector<uint8_t> out;
-    out.reserve(z.size() + 64);
+    out.reserve(zlibRows.size() + 64);
     static constexpr uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     out.insert(out.end(), kSignature, kSignature + 8);
     std::vector<uint8_t> ihdr;
-    putU32(ihdr, uint32_t(img.width));
-    putU32(ihdr, uint32_t(img.height));
+    putU32(ihdr, uint32_t(width));
+    putU32(ihdr, uint32_t(height));
     ihdr.insert(ihdr.end(), {8, 6, 0, 0, 0});  // 8-bit RGBA, deflate, adaptive filtering, no interlace
     putChunk(out, "IHDR", ihdr.data(), ihdr.size());
-    putChunk(out, "IDAT", z.data(), z.size());
+    putChunk(out, "IDAT", zlibRows.data(), zlibRows.size());
     putChunk(out, "IEND", nullptr, 0);
     return out;
 }

@@ -27,6 +27,8 @@ PngEncoding defaultPngEncoding();
 std::vector<uint8_t> encodePNG(const Image& img, PngEncoding how = defaultPngEncoding());
 // The same with libdeflate at a level (1 = fastest).
 std::vector<uint8_t> encodePNG(const Image& img, int level);
+// The PNG file around a zlib stream of filtered 8-bit RGBA rows (for encoders of our own).
+std::vector<uint8_t> pngFromZlib(int width, int height, const std::vector<uint8_t>& zlibRows);
 // Writes atomically (temporary file + fsync + rename). False on failure, the old file kept.
 bool writeFileAtomic(const std::string& path, const std::vector<uint8_t>& bytes);
 bool writePNG(const std::string& path, const Image& img);
