@@ -19,8 +19,17 @@ const DragTools::Row* DragTools::take(engine::Vec2 p) {
 bool DragTools::move(engine::Vec2 p) {
     if (!holding()) return false;
     Row& r = rows_[held_];
-    r.picture->setPosition(p);
-    if (r.target && r.picture->boundingBox().intersects(r.target->boundingBox())) {
+    if (r.follow) {
+        const std::optional<engine::Vec2> place = r.follow(p);
+        if (!place) return true;
+        r.picture->setPosition(*place);
+    } else {
+        r.picture->setPosition(p);
+    }
+    if (r.onMove) r.onMove();
+    const bool arrived = r.arrived ? r.arrived()
+                                   : r.target && r.picture->boundingBox().intersects(r.target->boundingBox());
+    if (arrived) {
         held_ = kNone;
         if (r.onArrival) r.onArrival();
     }

@@ -3,6 +3,7 @@
 // onto, and what the level does when it is taken, when it arrives and when it is let go before that.
 // The level forwards its touches; one tool is held at a time and follows the finger.
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "engine/core/Geometry.h"
@@ -18,6 +19,11 @@ public:
         std::function<void()> onTake;
         std::function<void()> onArrival;       // the hold has ended already
         std::function<void(const Row&)> onRelease;  // let go before arriving (empty: stays where it is)
+        // Where the held picture goes for the finger at p (empty: at p). No place: it stays where it
+        // is and nothing else happens on that move.
+        std::function<std::optional<engine::Vec2>(engine::Vec2)> follow{};
+        std::function<void()> onMove{};   // it has followed the finger
+        std::function<bool()> arrived{};  // whether it has arrived (empty: its box meets the target's)
     };
 
     void add(Row row) { rows_.push_back(std::move(row)); }

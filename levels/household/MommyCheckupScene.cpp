@@ -82,6 +82,8 @@ bool MommyCheckupScene::init() {
     buildMedicine();
     progress = addProgressBar(0, 0);
     showParticle1();
+    addTools();
+    addCabinetTools();
     toolsEnabled = true;
     return true;
 }
@@ -232,17 +234,9 @@ void MommyCheckupScene::onTouchesBegan(const TouchSet& touches) {
         changeSceneTo("PopUp");
     }
 
-    if (scannerReady && scannerProbe->isVisible() && hit(scannerProbe, p)) {
-        playSound(kClick);
-        scannerProbe->stopAllActions();
-        scannerReady = false;
-        scannerScreen->runAction(
-            sequence(moveTo(0.3, at(kScreenShown)), call([this] { tvScreenFun(); })));
-        scannerProbe->setTag(thing::kHeld);
-        playSound(kClick);
-    }
-
-    // At most one tool starts per touch: the first that acts locks the panel for the others.
+    // At most one tool starts per touch: the first that acts locks the panel for the others. A tool in use
+    // has locked it already, so the touch that takes one out of the panel is the only one that may also
+    // take it up.
     if (toolsEnabled && toolButtonHit(Scanner, p) && toolButtons[Scanner - 1]->isVisible() &&
         scannerProbe->opacity() == kUnused) {
         toolButtons[Scanner - 1]->setVisible(false);
@@ -273,45 +267,8 @@ void MommyCheckupScene::onTouchesBegan(const TouchSet& touches) {
     }
 
     // The stethoscope's picture covers its button, so the touch that takes it out also picks it up.
-    if (stethoscope->isVisible() && !stethoscopeBusy && hit(stethoscope, p)) {
-        playSound(kClick);
-        heartMarker->setPosition(at(kHeartChest));
-        heartMarker->setVisible(true);
-        stethoscope->stopAllActions();
-        stethoscope->setTag(thing::kHeld);
-    }
-
-    if (spray->isVisible() && hit(spray, p)) {
-        playSound(kClick);
-        spray->stopAllActions();
-        spray->setTag(thing::kHeld);
-    }
-
-    if (cabinetOpen()) {
-        const Vec2 local = inCabinet(p);
-        for (int i = 0; i < kBottleCount; ++i) {
-            if (syrupSelectable && hit(syrupBottles[i], local)) {
-                selectedSyrup = syrupBottles[i];
-                playSound(kClickWav);
-                selectedSyrupNumber = i + 1;
-                break;
-            }
-        }
-        if (spoonReady && hit(cabinetSpoon, local)) {
-            playSound(kClickWav);
-            cabinetSpoon->stopAllActions();
-            cabinetSpoon->setScale(1.0f);
-            cabinetSpoon->setTag(thing::kHeld);
-            return;
-        }
-    }
-
-    if (drinkReady && drinkingSpoon->isVisible() && hit(drinkingSpoon, p)) {
-        playSound(kClickWav);
-        drinkingSpoon->setTag(thing::kHeld);
-        drinkingSpoon->stopAllActions();
-        drinkingSpoon->setScale(0.8f);
-    }
+    tools.take(p);
+    if (cabinetOpen()) cabinetTools.take(inCabinet(p));
 }
 
 void MommyCheckupScene::onTouchesMoved(const TouchSet& touches) {
@@ -319,91 +276,158 @@ void MommyCheckupScene::onTouchesMoved(const TouchSet& touches) {
     const Touch* touch = touches.any();
     if (!touch) return;
     const Vec2 p = touch->location();
-
-    if (scannerProbe->tag() == thing::kHeld) {
-        scannerProbe->setPosition(household::clampLowFirst(p, at(kProbeMin), at(kProbeMax)));
-        // The baby slides the other way, as if the probe looked at another part of the belly.
-        if (babyScreen) babyScreen->slideBaby(touch->previousWorld - p);
-    }
-
-    if (stethoscope->tag() == thing::kHeld && stethoscope->isVisible()) {
-        stethoscope->setPosition(household::clampLowFirst(p, at(kStethoMin), at(kStethoMax)));
-        if (stethoscope->boundingBox().intersects(heartMarker->boundingBox())) {
-            thoughtBubble->setVisible(true);
-            playSound("sounds/heart beat.wav", true);
-            stethoscopeBusy = true;
-            heartMarker->setVisible(false);
-            stethoscope->setTag(thing::kDone);
-            stethoscope->runAction(sequence(moveTo(0.3, at(kStethoOnHeart)), delay(3),
-                                            call([this] { stethoEnd(); })));
-            stethoscope->setOpacity(kUsed);
-        }
-    }
-
-    if (spray->tag() == thing::kHeld && spray->isVisible() && spray->opacity() == kUnused) {
-        spray->setPosition(p);
-        sprayMist->setVisible(true);
-        sprayDone = 1;
-        completionCheck();
-    }
-
-    if (selectedSyrup && syrupSelectable && hit(cabinet, p)) {
-        selectedSyrup->setPosition(inCabinet(p));
-        CreateSyrup();
-    }
-
-    if (cabinetSpoon->tag() == thing::kHeld) {
-        cabinetSpoon->setPosition(inCabinet(p));
-        MoveSpooninJar();
-        MoveSpooninBottle();
-    }
-
-    if (drinkingSpoon->tag() == thing::kHeld) {
-        drinkingSpoon->setPosition(p);
-        DrinkSyrup();
-    }
+    fingerStep = touch->previousWorld - p;
+    tools.move(p);
+    cabinetTools.move(p);
 }
 
 void MommyCheckupScene::onTouchesEnded(const TouchSet&) {
     engine::logDebug("TouchesEnded.....");
-
-    if (selectedSyrup && syrupSelectable) {
-        putBottleBack(selectedSyrup, selectedSyrupNumber);
-        selectedSyrup = nullptr;
-    }
-    if (cabinetSpoon->tag() == thing::kHeld) {
-        cabinetSpoon->setTag(thing::kDone);
-        cabinetSpoon->setPosition(at(kSpoonHome));
-    }
-    if (drinkingSpoon->tag() == thing::kHeld) {
-        drinkingSpoon->setTag(thing::kDone);
-        drinkingSpoon->setPosition(at(kDrinkHome));
-    }
-
-    if (stethoscope->isVisible() && !stethoscopeBusy) {
-        stethoscopeBusy = true;
-        heartMarker->setVisible(false);
-        stethoscope->setTag(thing::kDone);
-        playSound(kWhoosh);
-        stethoscope->runAction(
-            sequence(moveTo(0.3, at(kStethoHome)), call([this] { stethoVisible(); })));
-    }
-
-    if (spray->isVisible() && spray->tag() == thing::kHeld) {
-        spray->setTag(thing::kDone);
-        playSound(kWhoosh);
-        sprayMist->setVisible(false);
-        spray->runAction(sequence(moveTo(0.3, at(kSprayHome)), call([this] { mirrorVisible(); })));
-    }
-
-    if (scannerProbe->isVisible() && scannerProbe->tag() == thing::kHeld) {
-        scannerProbe->setTag(thing::kDone);
-        playSound(kWhoosh);
-        scannerProbe->runAction(
-            sequence(moveTo(0.3, at(kProbeLetGo)), call([this] { scanerVisible(); })));
-    }
+    cabinetTools.release();
+    tools.release();
 }
 
+// --- the tools' rows ---------------------------------------------------------------------------------
+
+void MommyCheckupScene::addTools() {
+    tools.add({.picture = scannerProbe, .home = at(kProbeHome),
+               .ready = [this] { return scannerReady && scannerProbe->isVisible(); },
+               .onTake = [this] {
+                   playSound(kClick);
+                   scannerProbe->stopAllActions();
+                   scannerReady = false;
+                   scannerScreen->runAction(
+                       sequence(moveTo(0.3, at(kScreenShown)), call([this] { tvScreenFun(); })));
+                   scannerProbe->setTag(thing::kHeld);
+                   playSound(kClick);
+               },
+               .onArrival = {},
+               .onRelease = [this](const DragTools::Row&) {
+                   scannerProbe->setTag(thing::kDone);
+                   playSound(kWhoosh);
+                   scannerProbe->runAction(
+                       sequence(moveTo(0.3, at(kProbeLetGo)), call([this] { scanerVisible(); })));
+               },
+               .follow = [this](Vec2 p) -> std::optional<Vec2> {
+                   return household::clampLowFirst(p, at(kProbeMin), at(kProbeMax));
+               },
+               // The baby slides the other way, as if the probe looked at another part of the belly.
+               .onMove = [this] {
+                   if (babyScreen) babyScreen->slideBaby(fingerStep);
+               }});
+    tools.add({.picture = stethoscope, .home = at(kStethoHome), .target = heartMarker,
+               .ready = [this] { return stethoscope->isVisible() && !stethoscopeBusy; },
+               .onTake = [this] {
+                   playSound(kClick);
+                   heartMarker->setPosition(at(kHeartChest));
+                   heartMarker->setVisible(true);
+                   stethoscope->stopAllActions();
+                   stethoscope->setTag(thing::kHeld);
+               },
+               .onArrival = [this] {
+                   thoughtBubble->setVisible(true);
+                   playSound("sounds/heart beat.wav", true);
+                   stethoscopeBusy = true;
+                   heartMarker->setVisible(false);
+                   stethoscope->setTag(thing::kDone);
+                   stethoscope->runAction(sequence(moveTo(0.3, at(kStethoOnHeart)), delay(3),
+                                                   call([this] { stethoEnd(); })));
+                   stethoscope->setOpacity(kUsed);
+               },
+               .onRelease = [this](const DragTools::Row& row) {
+                   stethoscopeBusy = true;
+                   heartMarker->setVisible(false);
+                   stethoscope->setTag(thing::kDone);
+                   playSound(kWhoosh);
+                   stethoscope->runAction(
+                       sequence(moveTo(0.3, row.home), call([this] { stethoVisible(); })));
+               },
+               .follow = [this](Vec2 p) -> std::optional<Vec2> {
+                   return household::clampLowFirst(p, at(kStethoMin), at(kStethoMax));
+               }});
+    tools.add({.picture = spray, .home = at(kSprayHome),
+               .ready = [this] { return spray->isVisible(); },
+               .onTake = [this] {
+                   playSound(kClick);
+                   spray->stopAllActions();
+                   spray->setTag(thing::kHeld);
+               },
+               .onArrival = {},
+               .onRelease = [this](const DragTools::Row& row) {
+                   spray->setTag(thing::kDone);
+                   playSound(kWhoosh);
+                   sprayMist->setVisible(false);
+                   spray->runAction(sequence(moveTo(0.3, row.home), call([this] { mirrorVisible(); })));
+               },
+               .follow = [this](Vec2 p) -> std::optional<Vec2> {
+                   if (spray->opacity() != kUnused) return std::nullopt;
+                   return p;
+               },
+               // Moving it sprays.
+               .onMove = [this] {
+                   sprayMist->setVisible(true);
+                   sprayDone = 1;
+                   completionCheck();
+               }});
+    tools.add({.picture = drinkingSpoon, .home = at(kDrinkHome),
+               .ready = [this] { return drinkReady && drinkingSpoon->isVisible(); },
+               .onTake = [this] {
+                   playSound(kClickWav);
+                   drinkingSpoon->setTag(thing::kHeld);
+                   drinkingSpoon->stopAllActions();
+                   drinkingSpoon->setScale(0.8f);
+               },
+               .onArrival = [this] { DrinkSyrup(); },
+               .onRelease = [this](const DragTools::Row& row) {
+                   drinkingSpoon->setTag(thing::kDone);
+                   drinkingSpoon->setPosition(row.home);
+               },
+               .arrived = [this] { return spoonAtMouth(); }});
+}
+
+void MommyCheckupScene::addCabinetTools() {
+    // The bottles follow the finger only while it is over the cabinet.
+    const auto overCabinet = [this](Vec2 p) -> std::optional<Vec2> {
+        if (!hit(cabinet, p)) return std::nullopt;
+        return inCabinet(p);
+    };
+    for (int i = 0; i < kBottleCount; ++i) {
+        Sprite* bottle = syrupBottles[i];
+        cabinetTools.add({.picture = bottle, .home = at(kBottleSlots[i]),
+                          .ready = [this] { return syrupSelectable; },
+                          .onTake = [this, bottle, i] {
+                              selectedSyrup = bottle;
+                              playSound(kClickWav);
+                              selectedSyrupNumber = i + 1;
+                          },
+                          .onArrival = [this] { CreateSyrup(); },
+                          .onRelease = [this](const DragTools::Row&) {
+                              putBottleBack(selectedSyrup, selectedSyrupNumber);
+                              selectedSyrup = nullptr;
+                          },
+                          .follow = overCabinet,
+                          .arrived = [this] { return bottleOverJar(); }});
+    }
+    cabinetTools.add({.picture = cabinetSpoon, .home = at(kSpoonHome),
+                      .ready = [this] { return spoonReady; },
+                      .onTake = [this] {
+                          playSound(kClickWav);
+                          cabinetSpoon->stopAllActions();
+                          cabinetSpoon->setScale(1.0f);
+                          cabinetSpoon->setTag(thing::kHeld);
+                      },
+                      // First into the jar to stir, then over the bottle to fill it.
+                      .onArrival = [this] {
+                          MoveSpooninJar();
+                          MoveSpooninBottle();
+                      },
+                      .onRelease = [this](const DragTools::Row& row) {
+                          cabinetSpoon->setTag(thing::kDone);
+                          cabinetSpoon->setPosition(row.home);
+                      },
+                      .follow = [this](Vec2 p) -> std::optional<Vec2> { return inCabinet(p); },
+                      .arrived = [this] { return spoonOverJar() || spoonOverBottle(); }});
+}
 
 // --- examination tools -------------------------------------------------------------------------------
 
@@ -491,11 +515,16 @@ void MommyCheckupScene::mirrorVisible() {
 
 // --- syrup -------------------------------------------------------------------------------------------
 
-void MommyCheckupScene::CreateSyrup() {
+bool MommyCheckupScene::bottleOverJar() const {
+    if (!selectedSyrup) return false;
     const int tag = selectedSyrup->tag();
     const bool prescribed = std::find(std::begin(kPrescribed), std::end(kPrescribed), tag) != std::end(kPrescribed);
-    if (!prescribed || !selectedSyrup->isVisible() || !jar->boundingBox().contains(selectedSyrup->position())) return;
-    selectedSyrupNumber = tag;
+    return prescribed && selectedSyrup->isVisible() && jar->boundingBox().contains(selectedSyrup->position());
+}
+
+void MommyCheckupScene::CreateSyrup() {
+    if (!bottleOverJar()) return;
+    selectedSyrupNumber = selectedSyrup->tag();
     selectedSyrup->setTag(0);  // poured: it cannot be poured again
     selectedSyrup->setPosition(at(kPourPos));
     syrupSelectable = false;
@@ -533,8 +562,16 @@ void MommyCheckupScene::DropCompleted() {
         if (icon->tag() == selectedSyrupNumber) icon->setOpacity(kTickedOff);
 }
 
+bool MommyCheckupScene::spoonOverJar() const {
+    return spoonReady && jarReady && jar->boundingBox().contains(cabinetSpoon->position());
+}
+
+bool MommyCheckupScene::spoonOverBottle() const {
+    return spoonReady && bottleReady && medicineBottle->boundingBox().contains(cabinetSpoon->position());
+}
+
 void MommyCheckupScene::MoveSpooninJar() {
-    if (!spoonReady || !jarReady || !jar->boundingBox().contains(cabinetSpoon->position())) return;
+    if (!spoonOverJar()) return;
     jarReady = false;
     spoonReady = false;
     cabinetSpoon->setTag(thing::kDone);
@@ -554,7 +591,7 @@ void MommyCheckupScene::SpoonMoveCompleted() {
 }
 
 void MommyCheckupScene::MoveSpooninBottle() {
-    if (!spoonReady || !bottleReady || !medicineBottle->boundingBox().contains(cabinetSpoon->position())) return;
+    if (!spoonOverBottle()) return;
     bottleReady = false;
     spoonReady = false;
     cabinetSpoon->setTag(thing::kDone);
@@ -576,8 +613,12 @@ void MommyCheckupScene::ShowSpoonForDrinking() {
     drinkingSpoon->setVisible(true);
 }
 
+bool MommyCheckupScene::spoonAtMouth() const {
+    return drinkReady && drinkingSpoon->boundingBox().contains(mouthMarker->position());
+}
+
 void MommyCheckupScene::DrinkSyrup() {
-    if (!drinkReady || !drinkingSpoon->boundingBox().contains(mouthMarker->position())) return;
+    if (!spoonAtMouth()) return;
     drinkReady = false;
     drinkingSpoon->setTag(thing::kDone);
     drinkingSpoon->setPosition(at(kDrinkAtMouth));

@@ -4,6 +4,7 @@
 // While a tool is in use the panel is locked. When all five are done the next button appears.
 #include <array>
 
+#include "app/DragTools.h"
 #include "app/GameLayer.h"
 #include "levels/household/HouseholdCommon.h"
 
@@ -52,6 +53,9 @@ private:
     void buildExamination();
     void buildSpray();
     void buildMedicine();
+    // The examination tools and the drinking spoon, in the scene; the bottles and the spoon, in the cabinet.
+    void addTools();
+    void addCabinetTools();
     void startEcg();
     // Shared steps of every tool.
     void toolFinishedGrowth();
@@ -61,6 +65,10 @@ private:
     engine::Vec2 inCabinet(engine::Vec2 world) const;
     void putBottleBack(engine::Sprite* bottle, int number);
     void dropsFall(bool thenCompleted);
+    bool bottleOverJar() const;
+    bool spoonOverJar() const;
+    bool spoonOverBottle() const;
+    bool spoonAtMouth() const;
 
     bool toolButtonHit(int number, engine::Vec2 world) const;
 
@@ -96,6 +104,9 @@ private:
     bool scannerReady = false;
     int cabinetOpenCount = 0;
     household::BarSteps barSteps;
+    DragTools tools;
+    DragTools cabinetTools;  // taken at a point in the cabinet's space, moved by the finger in the scene's
+    engine::Vec2 fingerStep{};  // the last move's step back from the finger, for the baby on the screen
 
     // --- medicine side ---
     engine::Sprite* spray = nullptr;

@@ -305,6 +305,59 @@ TEST_F(ShellTest, DragToolsCoveredLooksOnlyAbove) {
     EXPECT_FALSE(DragTools::covered(nullptr));
 }
 
+// A row may place the picture itself (or leave it where it is) and judge its own arrival.
+TEST_F(ShellTest, DragToolsFollowAndArrivedReplaceTheDefaults) {
+    auto* layer = run<CaptureLayer>(CaptureLayer::scene());
+    ASSERT_NE(layer, nullptr);
+    auto* tool = engine::Sprite::createRect({40, 40});
+    auto* target = engine::Sprite::createRect({40, 40});
+    tool->setPosition({100, 100});
+    target->setPosition({500, 500});
+    layer->addChild(tool, 3);
+    layer->addChild(target, 3);
+    int moves = 0, arrivals = 0;
+    bool atGoal = false;
+    DragTools tools;
+    tools.add({.picture = tool, .home = {100, 100}, .target = target, .ready = {}, .onTake = {},
+               .onArrival = [&] { ++arrivals; },
+               .onRelease = {},
+               // Only left of x = 300 does it follow, kept on the line y = 100.
+               .follow = [](Vec2 p) -> std::optional<Vec2> {
+                   if (p.x >= 300) return std::nullopt;
+                   return Vec2{p.x, 100};
+               },
+               .onMove = [&] { ++moves; },
+               .arrived = [&] { return atGoal; }});
+    ASSERT_NE(tools.take({100, 100}), nullptr);
+
+    EXPECT_TRUE(tools.move({200, 250}));
+    EXPECT_EQ(tool->position(), (Vec2{200, 100}));
+    EXPECT_EQ(moves, 1);
+    // No place: it stays, and neither the move nor the arrival is looked at.
+    atGoal = true;
+    EXPECT_TRUE(tools.move({400, 100}));
+    EXPECT_EQ(tool->position(), (Vec2{200, 100}));
+    EXPECT_EQ(moves, 1);
+    EXPECT_EQ(arrivals, 0);
+    // Its own test, not the target's box, says when it has arrived: far from the target it arrives.
+    EXPECT_TRUE(tools.move({250, 100}));
+    EXPECT_EQ(moves, 2);
+    EXPECT_EQ(arrivals, 1);
+    EXPECT_FALSE(tools.holding());
+
+    // Over the target's box it does not arrive while its own test says no.
+    atGoal = false;
+    tool->setPosition({100, 100});
+    ASSERT_NE(tools.take({100, 100}), nullptr);
+    tools.move({290, 100});
+    target->setPosition({290, 100});
+    tools.move({290, 100});
+    EXPECT_EQ(arrivals, 1);
+    EXPECT_TRUE(tools.holding());
+    layer->removeChild(tool);
+    layer->removeChild(target);
+}
+
 TEST_F(ShellTest, SceneChangeToAnUnbuildableSceneKeepsTheRunningOne) {
     auto* layer = run<CaptureLayer>(CaptureLayer::scene());
     ASSERT_NE(layer, nullptr);
