@@ -16,12 +16,12 @@ const DragTools::Row* DragTools::take(engine::Vec2 p) {
     return nullptr;
 }
 
-bool DragTools::move(engine::Vec2 p) {
-    if (!holding()) return false;
-    Row& r = rows_[held_];
+DragTools::Step DragTools::step(std::size_t i, engine::Vec2 p) {
+    Row& r = rows_[i];
+    if (followers_[i].onFollow) followers_[i].onFollow();
     if (r.follow) {
         const std::optional<engine::Vec2> place = r.follow(p);
-        if (!place) return true;
+        if (!place) return Step::stayed;
         r.picture->setPosition(*place);
     } else {
         r.picture->setPosition(p);
@@ -29,11 +29,27 @@ bool DragTools::move(engine::Vec2 p) {
     if (r.onMove) r.onMove();
     const bool arrived = r.arrived ? r.arrived()
                                    : r.target && r.picture->boundingBox().intersects(r.target->boundingBox());
-    if (arrived) {
-        held_ = kNone;
-        if (r.onArrival) r.onArrival();
+    return arrived ? Step::arrived : Step::moved;
+}
+
+bool DragTools::move(engine::Vec2 p) {
+    const std::size_t held = held_;
+    if (holding()) {
+        const Step s = step(held, p);
+        if (s == Step::stayed) return true;
+        if (s == Step::arrived) {
+            held_ = kNone;
+            if (rows_[held].onArrival) rows_[held].onArrival();
+        }
     }
-    return true;
+    bool moved = held != kNone;
+    for (std::size_t i = 0; i < rows_.size(); ++i) {
+        const Follower& f = followers_[i];
+        if (i == held || !f.when || !f.when(p)) continue;
+        moved = true;
+        if (step(i, p) == Step::arrived && rows_[i].onArrival) rows_[i].onArrival();
+    }
+    return moved;
 }
 
 void DragTools::release() {

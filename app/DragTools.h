@@ -26,16 +26,29 @@ public:
         std::function<bool()> arrived{};  // whether it has arrived (empty: its box meets the target's)
     };
 
-    void add(Row row) { rows_.push_back(std::move(row)); }
+    // A tool that follows any moving finger without being taken, while `when` holds for the finger's
+    // point; `onFollow` runs each time, before it is moved (empty: nothing).
+    struct Follower {
+        std::function<bool(engine::Vec2)> when;
+        std::function<void()> onFollow;
+    };
+
+    void add(Row row) { add(std::move(row), {}); }
+    void add(Row row, Follower follower) {
+        rows_.push_back(std::move(row));
+        followers_.push_back(std::move(follower));
+    }
 
     // Takes the first ready tool whose picture is under p (in the pictures' parent space); null when none.
     const Row* take(engine::Vec2 p);
-    // The held tool follows p and arrives when it meets its target. False when nothing is held.
+    // The held tool, then each follower whose `when` holds at p, follows p and arrives when it meets
+    // its target. A held tool that finds no place ends the move there. False when none moved.
     bool move(engine::Vec2 p);
     // The finger lets go: the held tool's onRelease.
     void release();
     const Row* held() const { return held_ < rows_.size() ? &rows_[held_] : nullptr; }
     bool holding() const { return held() != nullptr; }
+    const std::vector<Row>& rows() const { return rows_; }
 
     // A picture whose centre lies under a visible picture drawn above it (a button, a machine, another
     // thing) cannot be seen, and a touch there reaches the one on top.
@@ -45,6 +58,11 @@ public:
 
 private:
     static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+    enum class Step { stayed, moved, arrived };
+    // Tool i follows the finger at p.
+    Step step(std::size_t i, engine::Vec2 p);
+
     std::vector<Row> rows_;
+    std::vector<Follower> followers_;  // one per row
     std::size_t held_ = kNone;
 };

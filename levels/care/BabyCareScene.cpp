@@ -3,7 +3,6 @@
 #include <cstdlib>
 #include <utility>
 
-#include "app/DragTools.h"
 #include "app/ThingTags.h"
 #include "engine/core/Log.h"
 #include "levels/care/CareCommon.h"
@@ -81,12 +80,7 @@ void BabyCareScene::buildLayout() {
     feedingBottle = addSprite("2 baby care scene/btns/feeding bottel.png", at(0.897671f, 0.326526f), 0);
     juiceBox = addSprite("2 baby care scene/btns/juice.png", at(0.109071f, 0.323401f), 0);
 
-    foodPlaces = {{{appleFood, appleFood->position()},
-                   {bananaFood, bananaFood->position()},
-                   {strawberryFood, strawberryFood->position()},
-                   {cherryFood, cherryFood->position()},
-                   {feedingBottle, feedingBottle->position()},
-                   {juiceBox, juiceBox->position()}}};
+    addFoods();
     thoughtCloud = addSprite("others/popup.png", at(0.783328f, 0.830595f), 0);
     // The first wish slides in at once; the others wait hidden, parked just right of the cloud.
     appleThought = addThought("2 baby care scene/thinking/food/1.png", at(1.82236f, 0.859762f));
@@ -174,55 +168,57 @@ void BabyCareScene::drink(Sprite* drinkSprite, Step then) {
     drinkSprite->runAction(sequence(delay(2), call([this, then] { (this->*then)(); })));
 }
 
+// No food is taken in the rows' sense: each follows a moving finger by itself while its own condition
+// holds, in this order, and is eaten or drunk when it meets the mouth.
+void BabyCareScene::addFoods() {
+    const auto row = [this](Sprite* food, std::function<bool(Vec2)> follows, std::function<void()> arrival) {
+        foods.add({.picture = food, .home = food->position(), .target = mouthMarker, .ready = {}, .onTake = {},
+                   .onArrival = std::move(arrival), .onRelease = {}},
+                  {.when = std::move(follows), .onFollow = [this, food] { follow(food); }});
+    };
+    // The apple and the banana follow the finger only while it stays on them.
+    row(appleFood, [this](Vec2 p) { return appleFood->isVisible() && hit(appleFood, p); },
+        [this] { eat(appleFood, appleThought, appleEating, "apple - %d.png", 6, &BabyCareScene::appleanimvisible); });
+    row(bananaFood,
+        [this](Vec2 p) { return bananaFood->isVisible() && hit(bananaFood, p) && bananaThought->isVisible(); },
+        [this] {
+            eat(bananaFood, bananaThought, bananaEating, "banana%d.png", 5, &BabyCareScene::bananaanimvisible);
+        });
+    // The strawberry and the cherry, once taken hold of, jump to the finger on any drag.
+    row(strawberryFood,
+        [this](Vec2) {
+            return strawberryFood->isVisible() && strawberryFood->tag() == thing::kHeld &&
+                   strawberryThought->isVisible();
+        },
+        [this] {
+            smallFruitHeld = false;
+            eat(strawberryFood, strawberryThought, strawberryEating, "strawberry%d.png", 5,
+                &BabyCareScene::stra1animvisible);
+        });
+    row(cherryFood,
+        [this](Vec2) {
+            return cherryFood->isVisible() && cherryFood->tag() == thing::kHeld && cherryThought->isVisible();
+        },
+        [this] {
+            smallFruitHeld = false;
+            eat(cherryFood, cherryThought, cherryEating, "cherry%d.png", 4, &BabyCareScene::chery1animvisible);
+        });
+    // The drinks jump to the finger on any drag while they are wished for.
+    row(feedingBottle, [this](Vec2) { return feedingBottle->tag() == thing::kHeld && bottleThought->isVisible(); },
+        [this] { drink(feedingBottle, &BabyCareScene::juicebox1away); });
+    row(juiceBox, [this](Vec2) { return juiceBox->tag() == thing::kHeld && juiceThought->isVisible(); },
+        [this] { drink(juiceBox, &BabyCareScene::juicebox2away); });
+}
+
 void BabyCareScene::onTouchesMoved(const TouchSet& touches) {
     logDebug("TouchesMoved.....");
     Vec2 p;
     if (!touchPoint(touches, p)) return;
-    const auto meetsMouth = [this](const Node* food) {
-        return food->boundingBox().intersects(mouthMarker->boundingBox());
-    };
-
-    // The apple and the banana follow the finger only while it stays on them.
-    if (appleFood->isVisible() && hit(appleFood, p)) {
-        follow(appleFood, p);
-        if (meetsMouth(appleFood))
-            eat(appleFood, appleThought, appleEating, "apple - %d.png", 6, &BabyCareScene::appleanimvisible);
-    }
-    if (bananaFood->isVisible() && hit(bananaFood, p) && bananaThought->isVisible()) {
-        follow(bananaFood, p);
-        if (meetsMouth(bananaFood))
-            eat(bananaFood, bananaThought, bananaEating, "banana%d.png", 5, &BabyCareScene::bananaanimvisible);
-    }
-    // The strawberry and the cherry, once taken hold of, jump to the finger on any drag.
-    if (strawberryFood->isVisible() && strawberryFood->tag() == thing::kHeld && strawberryThought->isVisible()) {
-        follow(strawberryFood, p);
-        if (meetsMouth(strawberryFood)) {
-            smallFruitHeld = false;
-            eat(strawberryFood, strawberryThought, strawberryEating, "strawberry%d.png", 5,
-                &BabyCareScene::stra1animvisible);
-        }
-    }
-    if (cherryFood->isVisible() && cherryFood->tag() == thing::kHeld && cherryThought->isVisible()) {
-        follow(cherryFood, p);
-        if (meetsMouth(cherryFood)) {
-            smallFruitHeld = false;
-            eat(cherryFood, cherryThought, cherryEating, "cherry%d.png", 4, &BabyCareScene::chery1animvisible);
-        }
-    }
-    // The drinks jump to the finger on any drag while they are wished for.
-    if (feedingBottle->tag() == thing::kHeld && bottleThought->isVisible()) {
-        follow(feedingBottle, p);
-        if (meetsMouth(feedingBottle)) drink(feedingBottle, &BabyCareScene::juicebox1away);
-    }
-    if (juiceBox->tag() == thing::kHeld && juiceThought->isVisible()) {
-        follow(juiceBox, p);
-        if (meetsMouth(juiceBox)) drink(juiceBox, &BabyCareScene::juicebox2away);
-    }
+    foods.move(p);
 }
 
-void BabyCareScene::follow(Sprite* food, Vec2 p) {
+void BabyCareScene::follow(Sprite* food) {
     food->stopAllActions();  // its way back to the table
-    food->setPosition(p);
     if (food->zOrder() != kMovedFoodZ) food->setZOrder(kMovedFoodZ);
 }
 
@@ -230,9 +226,9 @@ void BabyCareScene::onTouchesEnded(const TouchSet& /*touches*/) {
     logDebug("TouchesEnded.....");
     // A food left where it cannot be seen or touched (under the home button, which takes every touch
     // there) goes back to its place.
-    for (const auto& [food, place] : foodPlaces) {
-        if (food->isVisible() && food->zOrder() == kMovedFoodZ && DragTools::covered(food))
-            food->runAction(moveTo(kBackSeconds, place));
+    for (const DragTools::Row& food : foods.rows()) {
+        if (food.picture->isVisible() && food.picture->zOrder() == kMovedFoodZ && DragTools::covered(food.picture))
+            DragTools::sendHome(food, kBackSeconds);
     }
     // A hold on a small fruit that is not wished for yet would block the other one for good (only one
     // can be held): let it go when the touch ends.

@@ -1,9 +1,7 @@
 #pragma once
 // Level 2, first scene: feeding the baby. The thought cloud shows the wish (apple, banana, strawberry,
 // cherry, feeding bottle, juice, always in this order); the child drags that food to the mouth.
-#include <array>
-#include <utility>
-
+#include "app/DragTools.h"
 #include "app/GameLayer.h"
 
 class BabyCareScene : public GameLayer {
@@ -27,6 +25,7 @@ private:
     using Step = void (BabyCareScene::*)();
 
     void buildLayout();
+    void addFoods();
     void showParticle();
     void eatingsound();
     void juicesound();
@@ -43,8 +42,8 @@ private:
     void slideIn(engine::Node* thought);
     void barStep();
     void chewing();
-    // The food follows the finger, drawn above the thought cloud from now on.
-    void follow(engine::Sprite* food, engine::Vec2 p);
+    // The food is about to follow the finger: drawn above the thought cloud from now on.
+    void follow(engine::Sprite* food);
 
     engine::Sprite *background = nullptr, *table = nullptr;
     engine::Sprite *babyBody = nullptr, *dress = nullptr, *eyesClosed = nullptr, *happyFace = nullptr,
@@ -62,6 +61,6 @@ private:
     engine::Sprite* homeButton = nullptr;
     engine::Emitter* sparkle = nullptr;
     bool smallFruitHeld = false;
-    // Each food with its place on the table.
-    std::array<std::pair<engine::Sprite*, engine::Vec2>, 6> foodPlaces{};
+    // Each food, at home on the table, goes to the mouth.
+    DragTools foods;
 };
