@@ -36,6 +36,7 @@ bool BabyCareScene2::init() {
     thinkcount = 1;
     setKeypadEnabled(true);
     buildLayout();
+    addToys();
     setTouchEnabled(true);
     return true;
 }
@@ -113,24 +114,27 @@ void BabyCareScene2::deliver(Sprite* toy) {
     playSound("sounds/sparkle.wav");
 }
 
+// A picked-up toy is held by its tag, across touches: it follows every moving finger by itself.
+void BabyCareScene2::addToys() {
+    for (Sprite* toy : toys) {
+        toyTools.add({.picture = toy, .home = toy->position(), .target = dropZone, .ready = {}, .onTake = {},
+                      .onArrival = [this, toy] { deliver(toy); }, .onRelease = {}},
+                     {.when = [toy](Vec2) { return toy->tag() == kHeld; },
+                      .onFollow = [toy] { toy->stopAllActions(); }});  // its way back to its place
+    }
+}
+
 void BabyCareScene2::onTouchesMoved(const TouchSet& touches) {
     Vec2 p;
     if (!touchPoint(touches, p)) return;
-    for (Sprite* toy : toys) {
-        if (toy->tag() != kHeld) continue;
-        toy->stopAllActions();  // its way back to its place
-        toy->setPosition(p);
-        if (toy->boundingBox().intersects(dropZone->boundingBox())) deliver(toy);
-    }
+    toyTools.move(p);
 }
 
 // A picked-up toy stays where the finger left it and follows the next drag. Left under the home button
 // (which takes every touch there) it could not be seen: it goes back to its place, still held.
 void BabyCareScene2::onTouchesEnded(const TouchSet& /*touches*/) {
-    for (int i = 0; i < kToyCount; ++i) {
-        Sprite* toy = toys[static_cast<std::size_t>(i)];
-        if (toy->tag() == kHeld && DragTools::covered(toy))
-            toy->runAction(moveTo(kBackSeconds, at(kToyPos[i][0], kToyPos[i][1])));
+    for (const DragTools::Row& toy : toyTools.rows()) {
+        if (toy.picture->tag() == kHeld && DragTools::covered(toy.picture)) DragTools::sendHome(toy, kBackSeconds);
     }
 }
 

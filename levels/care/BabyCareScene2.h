@@ -3,6 +3,7 @@
 // child drags it to the spot right of the baby, where it rocks and then slides away.
 #include <vector>
 
+#include "app/DragTools.h"
 #include "app/GameLayer.h"
 
 class BabyCareScene2 : public GameLayer {
@@ -18,6 +19,7 @@ public:
 
 private:
     void buildLayout();
+    void addToys();
     void showParticle();
     void deliver(engine::Sprite* toy);
 
@@ -31,4 +33,6 @@ private:
     engine::Sprite *nextButton = nullptr, *homeButton = nullptr;
     engine::Sprite* handGuide = nullptr;
     engine::Emitter* sparkle = nullptr;
+    // Each toy, at home on the table, goes to the drop zone.
+    DragTools toyTools;
 };
