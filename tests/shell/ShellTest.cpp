@@ -358,6 +358,53 @@ TEST_F(ShellTest, DragToolsFollowAndArrivedReplaceTheDefaults) {
     layer->removeChild(target);
 }
 
+// A follower moves with any moving finger while its condition holds, beside the held tool, and arrives
+// like it; onFollow sees it before it moves.
+TEST_F(ShellTest, DragToolsFollowersMoveWithoutBeingTaken) {
+    auto* layer = run<CaptureLayer>(CaptureLayer::scene());
+    ASSERT_NE(layer, nullptr);
+    auto* target = engine::Sprite::createRect({40, 40});
+    target->setPosition({800, 800});
+    layer->addChild(target, 1);
+    const auto addThing = [&](Vec2 at) {
+        auto* s = engine::Sprite::createRect({40, 40});
+        s->setPosition(at);
+        layer->addChild(s, 2);
+        return s;
+    };
+    auto* held = addThing({100, 100});
+    auto* follower = addThing({300, 300});
+    auto* idle = addThing({500, 500});
+    bool follow = false;
+    int heldArrived = 0, followerArrived = 0, idleMoves = 0;
+    std::vector<Vec2> seenBefore;
+    DragTools tools;
+    tools.add({.picture = held, .home = held->position(), .target = target, .ready = {}, .onTake = {},
+               .onArrival = [&] { ++heldArrived; }, .onRelease = {}});
+    tools.add({.picture = follower, .home = follower->position(), .target = target, .ready = {}, .onTake = {},
+               .onArrival = [&] { ++followerArrived; }, .onRelease = {}},
+              {.when = [&](Vec2) { return follow; }, .onFollow = [&] { seenBefore.push_back(follower->position()); }});
+    tools.add({.picture = idle, .home = idle->position(), .target = target, .ready = {}, .onTake = {},
+               .onArrival = {}, .onRelease = {}},
+              {.when = [&](Vec2 p) { return p.x < 0; }, .onFollow = [&] { ++idleMoves; }});
+
+    EXPECT_FALSE(tools.move({200, 200}));  // nothing held, no follower's condition holds
+    EXPECT_EQ(follower->position(), (Vec2{300, 300}));
+    follow = true;
+    EXPECT_TRUE(tools.move({250, 250}));
+    EXPECT_EQ(follower->position(), (Vec2{250, 250}));
+    ASSERT_EQ(tools.take({100, 100}), &tools.rows()[0]);  // a follower is no obstacle to taking another
+    EXPECT_TRUE(tools.move({800, 800}));
+    EXPECT_EQ(held->position(), (Vec2{800, 800}));
+    EXPECT_EQ(follower->position(), (Vec2{800, 800}));
+    EXPECT_EQ(heldArrived, 1);
+    EXPECT_EQ(followerArrived, 1);
+    EXPECT_FALSE(tools.holding());
+    EXPECT_EQ(seenBefore, (std::vector<Vec2>{{300, 300}, {250, 250}}));
+    EXPECT_EQ(idle->position(), (Vec2{500, 500}));
+    EXPECT_EQ(idleMoves, 0);
+}
+
 TEST_F(ShellTest, SceneChangeToAnUnbuildableSceneKeepsTheRunningOne) {
     auto* layer = run<CaptureLayer>(CaptureLayer::scene());
     ASSERT_NE(layer, nullptr);
