@@ -2,13 +2,22 @@
 
 #include "engine/actions/Action.h"
 
+bool DragTools::takable(const Row& row, engine::Vec2 p) {
+    if (row.ready && !row.ready()) return false;
+    const engine::Rect box = (row.grip ? row.grip : row.picture)->boundingBox();
+    return box.w > 0 && box.h > 0 && box.contains(p);
+}
+
 const DragTools::Row* DragTools::take(engine::Vec2 p) {
-    if (holding()) return nullptr;
+    if (holding()) {
+        Row& r = rows_[held_];
+        if (!r.retake || !takable(r, p)) return nullptr;
+        if (r.onTake) r.onTake();
+        return &r;
+    }
     for (std::size_t i = 0; i < rows_.size(); ++i) {
         Row& r = rows_[i];
-        if (r.ready && !r.ready()) continue;
-        const engine::Rect box = r.picture->boundingBox();
-        if (box.w <= 0 || box.h <= 0 || !box.contains(p)) continue;
+        if (!takable(r, p)) continue;
         held_ = i;
         if (r.onTake) r.onTake();
         return &r;

@@ -24,6 +24,8 @@ public:
         std::function<std::optional<engine::Vec2>(engine::Vec2)> follow{};
         std::function<void()> onMove{};   // it has followed the finger
         std::function<bool()> arrived{};  // whether it has arrived (empty: its box meets the target's)
+        const engine::Node* grip = nullptr;  // what a touch must land on to take it (empty: the picture)
+        bool retake = false;  // a touch on it while it is held takes it once more (onTake again)
     };
 
     // A tool that follows any moving finger without being taken, while `when` holds for the finger's
@@ -39,7 +41,7 @@ public:
         followers_.push_back(std::move(follower));
     }
 
-    // Takes the first ready tool whose picture is under p (in the pictures' parent space); null when none.
+    // Takes the first ready tool whose grip is under p (in the pictures' parent space); null when none.
     const Row* take(engine::Vec2 p);
     // The held tool, then each follower whose `when` holds at p, follows p and arrives when it meets
     // its target. A held tool that finds no place ends the move there. False when none moved.
@@ -57,6 +59,8 @@ public:
     static void sendHome(const Row& row, double seconds);
 
 private:
+    static bool takable(const Row& row, engine::Vec2 p);
+
     static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
     enum class Step { stayed, moved, arrived };
     // Tool i follows the finger at p.

@@ -116,6 +116,7 @@ void BabySpaScene::buildLayout() {
 
     nextButton = addNextButton(16);
     homeButton = addHomeButton();
+    addTools();
 }
 
 void BabySpaScene::taskCompletionParticle() {
@@ -254,6 +255,7 @@ void BabySpaScene::activateShowerShampoo() {
     sprayArea->setScale(8);
     sprayArea->setVisible(false);
     showParticle();
+    addShowerTools();
     barStep();
     startHandGuide(at(kGuideShowerShampoo.from),
                    at(kGuideShowerShampoo.to));
@@ -309,6 +311,146 @@ void BabySpaScene::removeSoap(Node* foam) { std::erase(soapFoamList, foam); }
 
 // --- touches -------------------------------------------------------------------------------------
 
+// One tool at a time is ready: each step's flag is set only after the step before has ended. A touch on
+// the held tool (a second finger) takes it once more.
+void BabySpaScene::addTools() {
+    tools.add({.picture = shampooIcon, .home = at(kShampooHome), .target = headArea,
+               .ready = [this] { return iconShampooFlag; },
+               .onTake = [this] { pickUp(shampooIcon); },
+               // The bottle tips, a drop falls, the sponge step starts.
+               .onArrival = [this] {
+                   playSound(kClick);
+                   stopHandGuide();
+                   handGuide->setRotation(0);
+                   shampooIcon->setTag(thing::kDone);
+                   iconShampooFlag = false;
+                   shampooIcon->setRotation(-35);
+                   shampooDrop->setVisible(true);
+                   shampooDrop->runAction(sequence(moveTo(0.5, at(0.552f, 0.828636f)),
+                                                   call([this] { activateSpongeShampoo(); })));
+                   shampooIcon->runAction(sequence(moveTo(0, at(0.64f, 0.873343f)), delay(0.3),
+                                                   rotateTo(0.2, 0), moveTo(0, at(kShampooHome))));
+               },
+               .onRelease = [this](const DragTools::Row& row) {
+                   shampooIcon->setTag(thing::kDone);
+                   iconShampooFlag = false;
+                   flyHome(shampooIcon, row.home, &BabySpaScene::IconShampooTrue);
+               },
+               .retake = true});
+    tools.add({.picture = spongeIcon, .home = at(kSpongeHome), .target = headArea,
+               .ready = [this] { return spongeShampooFlag; },
+               .onTake = [this] { pickUp(spongeIcon); },
+               .onArrival = [this] {
+                   stopScrub(spongeIcon, spongeSoundOn);
+                   spongeShampooFlag = false;
+                   handGuide->stopAllActions();
+                   shampooDrop->setOpacity(0);
+                   flyHome(spongeIcon, at(kSpongeHome), &BabySpaScene::activateShowerShampoo);
+               },
+               .onRelease = [this](const DragTools::Row& row) {
+                   stopAllSounds();
+                   spongeSoundOn = false;
+                   spongeIcon->setTag(thing::kDone);
+                   spongeShampooFlag = false;
+                   flyHome(spongeIcon, row.home, &BabySpaScene::spongeShampooTrue);
+                   resumeHandGuide();
+               },
+               .onMove = [this] { scrubOver(spongeIcon, headArea, 8, foamList, spongeSoundOn); },
+               .arrived = [this] { return scrubbed(spongeIcon, headArea, foamList, kShampooFoamCount); },
+               .retake = true});
+    tools.add({.picture = soapIcon, .home = at(kSoapHome), .target = bodyArea,
+               .ready = [this] { return soapIconFlag; },
+               .onTake = [this] {
+                   soapIcon->stopAllActions();
+                   soapIcon->setScale(1);
+                   pickUp(soapIcon);
+               },
+               .onArrival = [this] {
+                   stopScrub(soapIcon, soapSoundOn);
+                   stopHandGuide();
+                   soapIconFlag = false;
+                   flyHome(soapIcon, at(kSoapHome), &BabySpaScene::activateShowerSoap);
+               },
+               .onRelease = [this](const DragTools::Row& row) {
+                   stopAllSounds();
+                   soapSoundOn = false;
+                   logDebug("dfshfgldsagfbas");
+                   resumeHandGuide();
+                   soapIcon->setTag(thing::kDone);
+                   soapIconFlag = false;
+                   flyHome(soapIcon, row.home, &BabySpaScene::soapIconFlagTrue);
+               },
+               .onMove = [this] { scrubOver(soapIcon, bodyArea, 2, soapFoamList, soapSoundOn); },
+               .arrived = [this] { return scrubbed(soapIcon, bodyArea, soapFoamList, kSoapFoamCount); },
+               .retake = true});
+    // The duck into the water: the baby giggles and the level ends.
+    tools.add({.picture = duckIcon, .home = at(kDuckHome), .target = duckTarget,
+               .ready = [this] { return toyDuckFlag; },
+               .onTake = [this] { pickUp(duckIcon); },
+               .onArrival = [this] {
+                   barStep();
+                   toyDuckFlag = false;
+                   duckIcon->setTag(thing::kDone);
+                   stopHandGuide();
+                   handGuide->setRotation(0);
+                   duckTarget->stopAllActions();
+                   duckTarget->setOpacity(0);
+                   duckIcon->setPosition(at(0.863999f, 0.488756f));
+                   duckIcon->runAction(forever(sequence(rotateTo(2, -5), rotateTo(2, 5))));
+                   giggle(true);
+               },
+               .onRelease = [this](const DragTools::Row& row) {
+                   duckIcon->setTag(thing::kDone);
+                   toyDuckFlag = false;
+                   flyHome(duckIcon, row.home, &BabySpaScene::toyDuckFlagTrue);
+               },
+               .retake = true});
+}
+
+// The icon on the shelf is where the shower is taken; the head is what follows the finger, over the
+// shampoo foam first, then over the soap foam.
+void BabySpaScene::addShowerTools() {
+    tools.add({.picture = showerHead, .home = at(kShowerRest),
+               .ready = [this] { return showerShampooFlag; },
+               .onTake = [this] { pickUpShower(touchAt); },
+               .onArrival = [this] { rinsed(showerShampooFlag, &BabySpaScene::activateSoapIcon); },
+               .onRelease = [this](const DragTools::Row&) {
+                   showerShampooFlag = false;
+                   releaseShower(at(kShowerShampooDrop), &BabySpaScene::showerShampooFlagTrue);
+               },
+               .onMove = [this] {
+                   startShowerLoop();
+                   rinse(foamList, &BabySpaScene::removeShampoo);
+               },
+               .arrived = [this] { return foamList.empty(); },
+               .grip = showerIcon,
+               .retake = true});
+    tools.add({.picture = showerHead, .home = at(kShowerRest),
+               .ready = [this] { return showerSoapFlag; },
+               .onTake = [this] {
+                   pickUpShower(touchAt);
+                   playSound(kShower);
+               },
+               .onArrival = [this] { rinsed(showerSoapFlag, &BabySpaScene::activateDuck); },
+               .onRelease = [this](const DragTools::Row& row) {
+                   showerSoapFlag = false;
+                   releaseShower(row.home, &BabySpaScene::showerSoapFlagTrue);
+               },
+               .onMove = [this] {
+                   startShowerLoop();
+                   rinse(soapFoamList, &BabySpaScene::removeSoap);
+               },
+               .arrived = [this] { return soapFoamList.empty(); },
+               .grip = showerIcon,
+               .retake = true});
+}
+
+void BabySpaScene::pickUp(Sprite* tool) {
+    tool->setTag(thing::kHeld);
+    tool->setZOrder(10);
+    playSound(kClick);
+}
+
 void BabySpaScene::pickUpShower(Vec2 p) {
     showerIcon->setVisible(false);
     showerHead->setVisible(true);
@@ -324,30 +466,26 @@ void BabySpaScene::onTouchesBegan(const TouchSet& touches) {
 
     if (hit(homeButton, p)) changeSceneTo("SelectionScene");
 
-    const auto pickUp = [&](Sprite* tool) {
-        tool->setTag(thing::kHeld);
-        tool->setZOrder(10);
-        playSound(kClick);
-    };
-    if (iconShampooFlag && hit(shampooIcon, p)) pickUp(shampooIcon);
-    if (spongeShampooFlag && hit(spongeIcon, p)) pickUp(spongeIcon);
-    if (showerShampooFlag && hit(showerIcon, p)) pickUpShower(p);
-    if (showerSoapFlag && hit(showerIcon, p)) {
-        pickUpShower(p);
-        playSound(kShower);
-    }
-    if (soapIconFlag && hit(soapIcon, p)) {
-        soapIcon->stopAllActions();
-        soapIcon->setScale(1);
-        pickUp(soapIcon);
-    }
-    if (toyDuckFlag && hit(duckIcon, p)) pickUp(duckIcon);
+    touchAt = p;
+    tools.take(p);
 
     if (nextButton->isVisible() && hit(nextButton, p)) {
         playSound(kSparkleSound);
         takeLevelPhoto({nextButton});
         changeSceneTo("PopUp");
     }
+}
+
+void BabySpaScene::scrubOver(const Sprite* tool, const Node* area, int foamZ, std::vector<Node*>& foam,
+                             bool& soundOn) {
+    if (!tool->boundingBox().intersects(area->boundingBox())) return;
+    pauseHandGuide();
+    scrub(tool->position(), foamZ, foam, soundOn);
+}
+
+bool BabySpaScene::scrubbed(const Sprite* tool, const Node* area, const std::vector<Node*>& foam,
+                            std::size_t enough) {
+    return tool->boundingBox().intersects(area->boundingBox()) && foam.size() >= enough;
 }
 
 void BabySpaScene::scrub(Vec2 p, int foamZ, std::vector<Node*>& foam, bool& soundOn) {
@@ -362,6 +500,13 @@ void BabySpaScene::scrub(Vec2 p, int foamZ, std::vector<Node*>& foam, bool& soun
     foam.push_back(bubble);
 }
 
+void BabySpaScene::stopScrub(Sprite* tool, bool& soundOn) {
+    stopSound(scrubSoundId);
+    stopAllSounds();
+    soundOn = false;
+    tool->setTag(thing::kDone);
+}
+
 void BabySpaScene::startShowerLoop() {
     if (showerSoundOn) return;
     showerSoundOn = true;
@@ -371,7 +516,7 @@ void BabySpaScene::startShowerLoop() {
     playSound(kCry, true);
 }
 
-bool BabySpaScene::rinse(std::vector<Node*>& foam, void (BabySpaScene::*remove)(Node*)) {
+void BabySpaScene::rinse(std::vector<Node*>& foam, void (BabySpaScene::*remove)(Node*)) {
     // Walk a copy: a rinsed sprite leaves the list only later, but keep the walk independent of that.
     const std::vector<Node*> sprites = foam;
     for (auto it = sprites.rbegin(); it != sprites.rend(); ++it) {
@@ -387,105 +532,25 @@ bool BabySpaScene::rinse(std::vector<Node*>& foam, void (BabySpaScene::*remove)(
                 sequence(fadeTo(0.7, 0), delay(1), call([this, remove, bubble] { (this->*remove)(bubble); })));
         }
     }
-    return foam.empty();
+}
+
+// The rinse is over: the shower flies back to its rest and the next step starts.
+void BabySpaScene::rinsed(bool& flag, void (BabySpaScene::*next)()) {
+    stopSound(showerSoundId);
+    showerSoundOn = false;
+    stopAllSounds();
+    stopHandGuide();
+    flag = false;
+    showerHead->setTag(thing::kDone);
+    cryFace(false);
+    showerHead->runAction(sequence(moveTo(0.4, at(kShowerRest)), call([this, next] { (this->*next)(); })));
+    showerSpray->stopSystem();
 }
 
 void BabySpaScene::onTouchesMoved(const TouchSet& touches) {
     Vec2 p;
     if (!touchPoint(touches, p)) return;
-
-    // 1. Shampoo onto the head: the bottle tips, a drop falls, the sponge step starts.
-    if (iconShampooFlag && shampooIcon->tag() == thing::kHeld) {
-        shampooIcon->setPosition(p);
-        if (shampooIcon->boundingBox().intersects(headArea->boundingBox())) {
-            playSound(kClick);
-            stopHandGuide();
-            handGuide->setRotation(0);
-            shampooIcon->setTag(thing::kDone);
-            iconShampooFlag = false;
-            shampooIcon->setRotation(-35);
-            shampooDrop->setVisible(true);
-            shampooDrop->runAction(sequence(moveTo(0.5, at(0.552f, 0.828636f)),
-                                            call([this] { activateSpongeShampoo(); })));
-            shampooIcon->runAction(sequence(moveTo(0, at(0.64f, 0.873343f)), delay(0.3), rotateTo(0.2, 0),
-                                            moveTo(0, at(kShampooHome))));
-        }
-    }
-
-    // 2. Sponge on the head: one foam sprite per drag event, the step ends on the 100th.
-    if (spongeShampooFlag && spongeIcon->tag() == thing::kHeld) {
-        spongeIcon->setPosition(p);
-        if (spongeIcon->boundingBox().intersects(headArea->boundingBox())) {
-            pauseHandGuide();
-            scrub(p, 8, foamList, spongeSoundOn);
-            if (foamList.size() >= kShampooFoamCount) {
-                stopSound(scrubSoundId);
-                stopAllSounds();
-                spongeSoundOn = false;
-                spongeIcon->setTag(thing::kDone);
-                spongeShampooFlag = false;
-                handGuide->stopAllActions();
-                shampooDrop->setOpacity(0);
-                flyHome(spongeIcon, at(kSpongeHome), &BabySpaScene::activateShowerShampoo);
-            }
-        }
-    }
-
-    // 3 and 4. The shower over the shampoo foam, then over the soap foam.
-    const auto showerOver = [&](bool& flag, std::vector<Node*>& foam, void (BabySpaScene::*remove)(Node*),
-                                void (BabySpaScene::*next)()) {
-        if (!flag || showerHead == nullptr || showerHead->tag() != thing::kHeld) return;
-        showerHead->setPosition(p);
-        startShowerLoop();
-        if (!rinse(foam, remove)) return;
-        stopSound(showerSoundId);
-        showerSoundOn = false;
-        stopAllSounds();
-        stopHandGuide();
-        flag = false;
-        showerHead->setTag(thing::kDone);
-        cryFace(false);
-        showerHead->runAction(
-            sequence(moveTo(0.4, at(kShowerRest)), call([this, next] { (this->*next)(); })));
-        showerSpray->stopSystem();
-    };
-    showerOver(showerShampooFlag, foamList, &BabySpaScene::removeShampoo, &BabySpaScene::activateSoapIcon);
-    showerOver(showerSoapFlag, soapFoamList, &BabySpaScene::removeSoap, &BabySpaScene::activateDuck);
-
-    // 5. Soap on the body: the step ends on the 200th foam sprite.
-    if (soapIconFlag && soapIcon->tag() == thing::kHeld) {
-        soapIcon->setPosition(p);
-        if (soapIcon->boundingBox().intersects(bodyArea->boundingBox())) {
-            pauseHandGuide();
-            scrub(p, 2, soapFoamList, soapSoundOn);
-            if (soapFoamList.size() >= kSoapFoamCount) {
-                stopSound(scrubSoundId);
-                stopAllSounds();
-                soapSoundOn = false;
-                stopHandGuide();
-                soapIconFlag = false;
-                soapIcon->setTag(thing::kDone);
-                flyHome(soapIcon, at(kSoapHome), &BabySpaScene::activateShowerSoap);
-            }
-        }
-    }
-
-    // 6. The duck into the water: the baby giggles and the level ends.
-    if (toyDuckFlag && duckIcon->tag() == thing::kHeld) {
-        duckIcon->setPosition(p);
-        if (duckIcon->boundingBox().intersects(duckTarget->boundingBox())) {
-            barStep();
-            toyDuckFlag = false;
-            duckIcon->setTag(thing::kDone);
-            stopHandGuide();
-            handGuide->setRotation(0);
-            duckTarget->stopAllActions();
-            duckTarget->setOpacity(0);
-            duckIcon->setPosition(at(0.863999f, 0.488756f));
-            duckIcon->runAction(forever(sequence(rotateTo(2, -5), rotateTo(2, 5))));
-            giggle(true);
-        }
-    }
+    tools.move(p);
 }
 
 void BabySpaScene::releaseShower(Vec2 home, void (BabySpaScene::*then)()) {
@@ -497,40 +562,4 @@ void BabySpaScene::releaseShower(Vec2 home, void (BabySpaScene::*then)()) {
     flyHome(showerHead, home, then);
 }
 
-void BabySpaScene::onTouchesEnded(const TouchSet& /*touches*/) {
-    if (iconShampooFlag && shampooIcon->tag() == thing::kHeld) {
-        shampooIcon->setTag(thing::kDone);
-        iconShampooFlag = false;
-        flyHome(shampooIcon, at(kShampooHome), &BabySpaScene::IconShampooTrue);
-    }
-    if (spongeShampooFlag && spongeIcon->tag() == thing::kHeld) {
-        stopAllSounds();
-        spongeSoundOn = false;
-        spongeIcon->setTag(thing::kDone);
-        spongeShampooFlag = false;
-        flyHome(spongeIcon, at(kSpongeHome), &BabySpaScene::spongeShampooTrue);
-        resumeHandGuide();
-    }
-    if (showerShampooFlag && showerHead != nullptr && showerHead->tag() == thing::kHeld) {
-        showerShampooFlag = false;
-        releaseShower(at(kShowerShampooDrop), &BabySpaScene::showerShampooFlagTrue);
-    }
-    if (showerSoapFlag && showerHead != nullptr && showerHead->tag() == thing::kHeld) {
-        showerSoapFlag = false;
-        releaseShower(at(kShowerRest), &BabySpaScene::showerSoapFlagTrue);
-    }
-    if (soapIconFlag && soapIcon->tag() == thing::kHeld) {
-        stopAllSounds();
-        soapSoundOn = false;
-        logDebug("dfshfgldsagfbas");
-        resumeHandGuide();
-        soapIcon->setTag(thing::kDone);
-        soapIconFlag = false;
-        flyHome(soapIcon, at(kSoapHome), &BabySpaScene::soapIconFlagTrue);
-    }
-    if (toyDuckFlag && duckIcon->tag() == thing::kHeld) {
-        duckIcon->setTag(thing::kDone);
-        toyDuckFlag = false;
-        flyHome(duckIcon, at(kDuckHome), &BabySpaScene::toyDuckFlagTrue);
-    }
-}
+void BabySpaScene::onTouchesEnded(const TouchSet& /*touches*/) { tools.release(); }

@@ -3,6 +3,7 @@
 // shampoo, sponge, shower, soap, shower again, toy duck.
 #include <vector>
 
+#include "app/DragTools.h"
 #include "app/GameLayer.h"
 
 class BabySpaScene : public GameLayer {
@@ -48,11 +49,21 @@ private:
     void giggle(bool thenActivateNext);
     void cryFace(bool crying);
 
-    // One scrubbing tool (sponge on the head, soap on the body) adds a foam sprite per drag event.
+    // The shelf's tools as drag rows; the shower's two come when its head is made.
+    void addTools();
+    void addShowerTools();
+    void pickUp(engine::Sprite* tool);
+    // Sponge on the head, soap on the body: a foam sprite per drag event over the area, done at `enough`.
+    void scrubOver(const engine::Sprite* tool, const engine::Node* area, int foamZ, std::vector<engine::Node*>& foam,
+                   bool& soundOn);
+    static bool scrubbed(const engine::Sprite* tool, const engine::Node* area, const std::vector<engine::Node*>& foam,
+                         std::size_t enough);
+    void stopScrub(engine::Sprite* tool, bool& soundOn);
     void scrub(engine::Vec2 p, int foamZ, std::vector<engine::Node*>& foam, bool& soundOn);
-    // One shower drag over a foam list; true when the list was empty (the rinse is over).
-    bool rinse(std::vector<engine::Node*>& foam, void (BabySpaScene::*remove)(engine::Node*));
+    // One shower drag over a foam list; the rinse is over on a drag that finds the list empty.
+    void rinse(std::vector<engine::Node*>& foam, void (BabySpaScene::*remove)(engine::Node*));
     void startShowerLoop();
+    void rinsed(bool& flag, void (BabySpaScene::*next)());
     void releaseShower(engine::Vec2 home, void (BabySpaScene::*then)());
     void pickUpShower(engine::Vec2 p);
 
@@ -78,4 +89,6 @@ private:
          showerSoapFlag = false, toyDuckFlag = false;
     bool spongeSoundOn = false, showerSoundOn = false, soapSoundOn = false;
     unsigned scrubSoundId = 0, showerSoundId = 0;
+    DragTools tools;
+    engine::Vec2 touchAt{};  // where the latest touch began: the shower head jumps there when taken
 };

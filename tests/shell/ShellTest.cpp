@@ -405,6 +405,43 @@ TEST_F(ShellTest, DragToolsFollowersMoveWithoutBeingTaken) {
     EXPECT_EQ(idleMoves, 0);
 }
 
+// A tool taken by another node than the one that follows the finger, which a second touch may take
+// once more while it is held.
+TEST_F(ShellTest, DragToolsGripAndRetake) {
+    auto* layer = run<CaptureLayer>(CaptureLayer::scene());
+    ASSERT_NE(layer, nullptr);
+    const auto square = [&](Vec2 at) {
+        auto* s = engine::Sprite::createRect({40, 40});
+        s->setPosition(at);
+        layer->addChild(s, 1);
+        return s;
+    };
+    auto* picture = square({100, 100});
+    auto* grip = square({300, 300});
+    for (const bool retake : {false, true}) {
+        SCOPED_TRACE(retake ? "taken again" : "taken once");
+        picture->setPosition({100, 100});
+        int takes = 0, releases = 0;
+        DragTools tools;
+        tools.add({.picture = picture, .home = {100, 100}, .target = nullptr, .ready = {},
+                   .onTake = [&] { ++takes; }, .onArrival = {},
+                   .onRelease = [&](const DragTools::Row&) { ++releases; }, .grip = grip, .retake = retake});
+        EXPECT_EQ(tools.take({100, 100}), nullptr);  // the picture is not where it is taken
+        ASSERT_NE(tools.take({300, 300}), nullptr);
+        EXPECT_TRUE(tools.move({400, 400}));
+        EXPECT_EQ(picture->position(), (Vec2{400, 400}));  // the picture follows, the grip stays
+        EXPECT_EQ(tools.take({300, 300}) != nullptr, retake);
+        EXPECT_EQ(tools.take({400, 400}), nullptr);
+        EXPECT_EQ(takes, retake ? 2 : 1);
+        EXPECT_TRUE(tools.holding());
+        tools.release();
+        EXPECT_EQ(releases, 1);
+        EXPECT_FALSE(tools.holding());
+    }
+    layer->removeChild(picture);
+    layer->removeChild(grip);
+}
+
 TEST_F(ShellTest, SceneChangeToAnUnbuildableSceneKeepsTheRunningOne) {
     auto* layer = run<CaptureLayer>(CaptureLayer::scene());
     ASSERT_NE(layer, nullptr);
