@@ -54,7 +54,7 @@ for target in settings atlas emitter script png; do
   # New inputs go to a scratch folder; the committed corpus is only read.
   scratch="$(mktemp -d)"
   echo "fuzz_$target for ${FUZZ_SECONDS:-30} s"
-  build-fuzz/fuzz/fuzz_$target -max_total_time="${FUZZ_SECONDS:-30}" -print_final_stats=1 \
+  LSAN_OPTIONS="suppressions=$PWD/fuzz/lsan.supp" build-fuzz/fuzz/fuzz_$target -max_total_time="${FUZZ_SECONDS:-30}" -print_final_stats=1 \
     -artifact_prefix="build-fuzz/crash-$target-" "$scratch" "fuzz/corpus/$target" \
     $(ls -d "build-fuzz/fuzz/corpus/$target" 2>/dev/null) 2>&1 | tail -n 12
   rm -rf "$scratch"
