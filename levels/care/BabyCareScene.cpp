@@ -15,10 +15,46 @@ namespace {
 constexpr Vec2 kDressPos{303.10812f, 233.0988f};
 constexpr Vec2 kEyesPos{293.28128f, 491.34848f};
 constexpr Vec2 kFacePos{297.03128f, 386.34857f};
+// The hidden spot a food is carried to; it sits in the scene itself, not on the body.
+constexpr Vec2 kMouthPos{558.2813f, 607.5986f};
+
+// The scene's places (fractions of the window).
+constexpr Frac kBackgroundPos{0.5f, 0.5f};
+constexpr Frac kBabyPos{0.578323f, 0.49871f};
+constexpr Frac kTablePos{0.499512f, 0.121171f};
+constexpr Frac kCloudPos{0.783328f, 0.830595f};
+constexpr Frac kGuideFrom{0.436885f, 0.31875f};
+constexpr Frac kGuideTo{0.577823f, 0.50875f};
+// Where a drink is held to the mouth, and where eaten and drunk things leave the window.
+constexpr Frac kDrinkPos{0.585842f, 0.370819f};
+constexpr Frac kFlyOffPos{-1.480208f, 0.6f};
+constexpr Frac kDrinkAwayPos{-2.381314f, 0.547902f};
+
+// The foods on the table.
+constexpr Frac kBananaPos{0.52943f, 0.293132f};
+constexpr Frac kApplePos{0.290436f, 0.290625f};
+constexpr Frac kStrawberryPos{0.700821f, 0.27409f};
+constexpr Frac kCherryPos{0.604581f, 0.250272f};
+constexpr Frac kBottlePos{0.897671f, 0.326526f};
+constexpr Frac kJuicePos{0.109071f, 0.323401f};
+
+// Where each fruit is shown being eaten.
+constexpr Frac kAppleEatingPos{0.566078f, 0.446875f};
+constexpr Frac kBananaEatingPos{0.606375f, 0.400625f};
+constexpr Frac kStrawberryEatingPos{0.573885f, 0.433958f};
+constexpr Frac kCherryEatingPos{0.580762f, 0.468958f};
+
+// The baby grows from this scale to full size as the scene opens.
+constexpr float kBabyStartScale = 0.7f;
+// The eating pictures are drawn above the table and the foods.
+constexpr int kEatingZ = 9;
 
 // Where a wish sits in the cloud, and where an eaten fruit's wish flies off to (fractions of the window).
 constexpr float kInCloudX = 0.80236f, kInCloudY = 0.839762f;
 constexpr float kOffLeftX = -1.82236f, kOffLeftY = 0.859762f;
+// Waiting wishes are parked at this x, and slide in to the next one; the bottle's wish sits lower.
+constexpr float kParkedX = 1.82236f, kParkedInX = 0.82236f;
+constexpr float kWishY = 0.859762f, kBottleWishY = 0.759762f;
 
 constexpr float kFrameDelay = 0.3f;
 // A food that has been moved is drawn above the thought cloud and the wishes in it (all at z 0).
@@ -50,14 +86,14 @@ Sprite* BabyCareScene::addEatingSprite(const char* atlas, const char* firstFrame
     auto* sprite = Sprite::createWithFrame(firstFrame);
     sprite->setPosition(pos);
     sprite->setVisible(false);
-    addChild(sprite, 9);
+    addChild(sprite, kEatingZ);
     return sprite;
 }
 
 void BabyCareScene::buildLayout() {
-    background = addSprite("4 baby birthday scene/bg.png", at(0.5f, 0.5f), 0);
-    babyBody = addSprite("4 baby birthday scene/character/baby-body.png", at(0.578323f, 0.49871f), 0);
-    babyBody->setScale(0.7f);
+    background = addSprite("4 baby birthday scene/bg.png", at(kBackgroundPos), 0);
+    babyBody = addSprite("4 baby birthday scene/character/baby-body.png", at(kBabyPos), 0);
+    babyBody->setScale(kBabyStartScale);
     babyBody->runAction(scaleTo(1, 1));
     dress = addSprite("4 baby birthday scene/character/dress.png", kDressPos, 0, babyBody);
     eyesClosed = addSprite("4 baby birthday scene/character/eye-close.png", kEyesPos, 0, babyBody);
@@ -66,43 +102,43 @@ void BabyCareScene::buildLayout() {
     happyFace = addSprite("4 baby birthday scene/character/happy.png", kFacePos, 0, babyBody);
     happyFace->setOpacity(0);
     normalFace = addSprite("4 baby birthday scene/character/normal.png", kFacePos, 0, babyBody);
-    mouthMarker = addSprite("4 baby birthday scene/character/normal.png", {558.2813f, 607.5986f}, 0);
+    mouthMarker = addSprite("4 baby birthday scene/character/normal.png", kMouthPos, 0);
     mouthMarker->setVisible(false);
-    table = addSprite("4 baby birthday scene/table.png", at(0.499512f, 0.121171f), 0);
+    table = addSprite("4 baby birthday scene/table.png", at(kTablePos), 0);
 
-    bananaFood = addSprite("2 baby care scene/btns/banana.png", at(0.52943f, 0.293132f), 0);
-    appleFood = addSprite("2 baby care scene/btns/apple.png", at(0.290436f, 0.290625f), 0);
-    const Vec2 guideFrom = at(0.436885f, 0.31875f);
+    bananaFood = addSprite("2 baby care scene/btns/banana.png", at(kBananaPos), 0);
+    appleFood = addSprite("2 baby care scene/btns/apple.png", at(kApplePos), 0);
+    const Vec2 guideFrom = at(kGuideFrom);
     handGuide = addSprite("checkup scene/hand.png", guideFrom, 0);
-    handGuide->runAction(guideLoop(guideFrom, at(0.577823f, 0.50875f)));
-    strawberryFood = addSprite("2 baby care scene/btns/strawberry.png", at(0.700821f, 0.27409f), 0);
-    cherryFood = addSprite("2 baby care scene/btns/cherry.png", at(0.604581f, 0.250272f), 0);
-    feedingBottle = addSprite("2 baby care scene/btns/feeding bottel.png", at(0.897671f, 0.326526f), 0);
-    juiceBox = addSprite("2 baby care scene/btns/juice.png", at(0.109071f, 0.323401f), 0);
+    handGuide->runAction(guideLoop(guideFrom, at(kGuideTo)));
+    strawberryFood = addSprite("2 baby care scene/btns/strawberry.png", at(kStrawberryPos), 0);
+    cherryFood = addSprite("2 baby care scene/btns/cherry.png", at(kCherryPos), 0);
+    feedingBottle = addSprite("2 baby care scene/btns/feeding bottel.png", at(kBottlePos), 0);
+    juiceBox = addSprite("2 baby care scene/btns/juice.png", at(kJuicePos), 0);
 
     addFoods();
-    thoughtCloud = addSprite("others/popup.png", at(0.783328f, 0.830595f), 0);
+    thoughtCloud = addSprite("others/popup.png", at(kCloudPos), 0);
     // The first wish slides in at once; the others wait hidden, parked just right of the cloud.
-    appleThought = addThought("2 baby care scene/thinking/food/1.png", at(1.82236f, 0.859762f));
+    appleThought = addThought("2 baby care scene/thinking/food/1.png", at(kParkedX, kWishY));
     appleThought->runAction(eased(ease::bounceOut, moveTo(0.5, at(kInCloudX, kInCloudY))));
-    bananaThought = addThought("2 baby care scene/thinking/food/4.png", at(1.82236f, 0.859762f));
+    bananaThought = addThought("2 baby care scene/thinking/food/4.png", at(kParkedX, kWishY));
     bananaThought->setVisible(false);
     const auto parked = [this](const char* path, float y) {
-        auto* thought = addThought(path, at(1.82236f, y));
+        auto* thought = addThought(path, at(kParkedX, y));
         thought->setVisible(false);
-        thought->runAction(eased(ease::bounceOut, moveTo(0.5, at(0.82236f, y))));
+        thought->runAction(eased(ease::bounceOut, moveTo(0.5, at(kParkedInX, y))));
         return thought;
     };
-    cherryThought = parked("2 baby care scene/btns/cherry.png", 0.859762f);
-    strawberryThought = parked("2 baby care scene/thinking/food/3.png", 0.859762f);
-    bottleThought = parked("2 baby care scene/thinking/food/2.png", 0.759762f);
-    juiceThought = parked("2 baby care scene/thinking/food/5.png", 0.859762f);
+    cherryThought = parked("2 baby care scene/btns/cherry.png", kWishY);
+    strawberryThought = parked("2 baby care scene/thinking/food/3.png", kWishY);
+    bottleThought = parked("2 baby care scene/thinking/food/2.png", kBottleWishY);
+    juiceThought = parked("2 baby care scene/thinking/food/5.png", kWishY);
 
-    appleEating = addEatingSprite("2 baby care scene/fruit/apple.plist", "apple - 1.png", at(0.566078f, 0.446875f));
-    bananaEating = addEatingSprite("2 baby care scene/fruit/banana.plist", "banana1.png", at(0.606375f, 0.400625f));
+    appleEating = addEatingSprite("2 baby care scene/fruit/apple.plist", "apple - 1.png", at(kAppleEatingPos));
+    bananaEating = addEatingSprite("2 baby care scene/fruit/banana.plist", "banana1.png", at(kBananaEatingPos));
     strawberryEating =
-        addEatingSprite("2 baby care scene/fruit/strabry.plist", "strawberry1.png", at(0.573885f, 0.433958f));
-    cherryEating = addEatingSprite("2 baby care scene/fruit/chery.plist", "cherry1.png", at(0.580762f, 0.468958f));
+        addEatingSprite("2 baby care scene/fruit/strabry.plist", "strawberry1.png", at(kStrawberryEatingPos));
+    cherryEating = addEatingSprite("2 baby care scene/fruit/chery.plist", "cherry1.png", at(kCherryEatingPos));
 
     progress = addProgressBar(0, 0);
     homeButton = addHomeButton();
@@ -164,7 +200,7 @@ void BabyCareScene::drink(Sprite* drinkSprite, Step then) {
     juicesound();
     drinkSprite->setTag(thing::kDone);
     happy(false);
-    drinkSprite->runAction(moveTo(0.5, at(0.585842f, 0.370819f)));
+    drinkSprite->runAction(moveTo(0.5, at(kDrinkPos)));
     drinkSprite->runAction(sequence(delay(2), call([this, then] { (this->*then)(); })));
 }
 
@@ -248,7 +284,7 @@ void BabyCareScene::praiseAndSparkle() {
 }
 
 void BabyCareScene::flyOff(Node* food) {
-    food->runAction(moveTo(0.8, at(-1.480208f, 0.6f)));
+    food->runAction(moveTo(0.8, at(kFlyOffPos)));
     food->runAction(forever(sequence(rotateTo(0.1, 90), rotateTo(0.1, 90))));
 }
 
@@ -294,7 +330,7 @@ void BabyCareScene::chery1animvisible() {
 
 void BabyCareScene::juicebox1away() {
     praiseAndSparkle();
-    feedingBottle->runAction(moveTo(0.5, at(-2.381314f, 0.547902f)));
+    feedingBottle->runAction(moveTo(0.5, at(kDrinkAwayPos)));
     bottleThought->setVisible(false);
     slideIn(juiceThought);
     barStep();
@@ -303,7 +339,7 @@ void BabyCareScene::juicebox1away() {
 void BabyCareScene::juicebox2away() {
     praiseAndSparkle();
     juiceThought->setVisible(false);
-    juiceBox->runAction(moveTo(0.5, at(-2.381314f, 0.547902f)));
+    juiceBox->runAction(moveTo(0.5, at(kDrinkAwayPos)));
     thoughtCloud->setVisible(false);
     barStep();
     juiceBox->runAction(sequence(delay(1), call([this] { changeScene(); })));

@@ -26,6 +26,23 @@ constexpr float kToyPos[kToyCount][2] = {
 
 constexpr float kThoughtX = 0.783328f, kThoughtY = 0.830595f;
 
+// Children of the baby's body, in its own coordinates.
+constexpr Vec2 kDressPos{303.10812f, 233.0988f};
+constexpr Vec2 kFacePos{297.03128f, 386.34857f};
+constexpr Vec2 kEyesPos{293.28128f, 491.34848f};
+
+// The scene's places (fractions of the window).
+constexpr Frac kBackgroundPos{0.5f, 0.5f};
+constexpr Frac kBabyPos{0.578323f, 0.49871f};
+constexpr Frac kTablePos{0.499512f, 0.121171f};
+constexpr Frac kDropZonePos{0.868462f, 0.4125f};
+constexpr Frac kNextButtonPos{0.9f, 0.78f};
+constexpr Frac kGuideFrom{0.908392f, 0.24375f};
+constexpr Frac kGuideTo{0.908392f, 0.414583f};
+
+// The hidden spot toys are carried to is drawn at this scale.
+constexpr float kDropZoneScale = 0.3f;
+
 std::string thoughtPath(int number) { return GameLayer::numbered("2 baby care scene/thinking/toys/%d.png", number); }
 
 }  // namespace
@@ -42,17 +59,17 @@ bool BabyCareScene2::init() {
 }
 
 void BabyCareScene2::buildLayout() {
-    background = addSprite("4 baby birthday scene/bg.png", at(0.5f, 0.5f), 0);
+    background = addSprite("4 baby birthday scene/bg.png", at(kBackgroundPos), 0);
     background->setOpacity(255);
-    babyBody = addSprite("4 baby birthday scene/character/baby-body.png", at(0.578323f, 0.49871f), 1);
-    dress = addSprite("4 baby birthday scene/character/dress.png", {303.10812f, 233.0988f}, 1, babyBody);
-    happyFace = addSprite("4 baby birthday scene/character/happy.png", {297.03128f, 386.34857f}, 10, babyBody);
+    babyBody = addSprite("4 baby birthday scene/character/baby-body.png", at(kBabyPos), 1);
+    dress = addSprite("4 baby birthday scene/character/dress.png", kDressPos, 1, babyBody);
+    happyFace = addSprite("4 baby birthday scene/character/happy.png", kFacePos, 10, babyBody);
     happyFace->setVisible(false);
-    normalFace = addSprite("4 baby birthday scene/character/normal.png", {297.03128f, 386.34857f}, 10, babyBody);
-    eyesClosed = addSprite("4 baby birthday scene/character/eye-close.png", {293.28128f, 491.34848f}, 10, babyBody);
+    normalFace = addSprite("4 baby birthday scene/character/normal.png", kFacePos, 10, babyBody);
+    eyesClosed = addSprite("4 baby birthday scene/character/eye-close.png", kEyesPos, 10, babyBody);
     eyesClosed->setOpacity(0);
     eyesClosed->runAction(blinkLoop());
-    table = addSprite("4 baby birthday scene/table.png", at(0.499512f, 0.121171f), 2);
+    table = addSprite("4 baby birthday scene/table.png", at(kTablePos), 2);
 
     toys.reserve(kToyCount);
     for (int i = 0; i < kToyCount; ++i) {
@@ -64,19 +81,19 @@ void BabyCareScene2::buildLayout() {
     toys.front()->setTag(kWanted);
 
     progress = addProgressBar(0.5f, 100);
-    dropZone = addSprite("others/next.png", at(0.868462f, 0.4125f), 0);
-    dropZone->setScale(0.3f);
+    dropZone = addSprite("others/next.png", at(kDropZonePos), 0);
+    dropZone->setScale(kDropZoneScale);
     dropZone->setVisible(false);
     thoughtCloud = addSprite("others/popup.png", at(kThoughtX, kThoughtY), 10);
     thoughtPicture = addSprite(thoughtPath(1), at(kThoughtX, kThoughtY), 10);
     showParticle();
-    nextButton = addSprite("others/next.png", at(0.9f, 0.78f), 20);
+    nextButton = addSprite("others/next.png", at(kNextButtonPos), 20);
     nextButton->setVisible(false);
     nextButton->runAction(forever(sequence(scaleTo(0.8, 0.9f), scaleTo(0.5, 0.8f))));
     homeButton = addHomeButton();
-    const Vec2 guideFrom = at(0.908392f, 0.24375f);
+    const Vec2 guideFrom = at(kGuideFrom);
     handGuide = addSprite("checkup scene/hand.png", guideFrom, 20);
-    handGuide->runAction(guideLoop(guideFrom, at(0.908392f, 0.414583f)));
+    handGuide->runAction(guideLoop(guideFrom, at(kGuideTo)));
 }
 
 void BabyCareScene2::showParticle() { sparkle = showParticle12345(2.5f, 0, 100, true); }
