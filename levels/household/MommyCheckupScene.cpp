@@ -13,6 +13,18 @@ using namespace engine;
 namespace {
 
 
+// Examination room.
+constexpr Frac kCentre{0.5f, 0.5f};
+constexpr Frac kMotherPos{0.615535f, 0.494792f};
+constexpr Frac kToolPanelPos{-0.003353f, 0.503996f};
+constexpr Vec2 kEyesClosedPos{378.3192f, 1000.59845f};  // in the mother's own coordinates
+constexpr Vec2 kHairPos{430.93942f, 933.09845f};        // in the mother's own coordinates
+constexpr Frac kThoughtBubblePos{0.808679f, 0.5f};
+constexpr Frac kHeartIconPos{0.11f, 0.095f};             // inside the thought bubble
+constexpr Frac kSprayMistPos{0.166855f, 0.162407f};      // inside the spray
+constexpr Frac kMouthMarkerPos{0.667838f, 0.68698f};
+constexpr Frac kCabinetPos{0.50039f, 0.554167f};
+
 // Tool buttons in the panel, by number (1 ECG, 2 syrup, 3 stethoscope, 4 spray, 5 scanner).
 constexpr float kButtonX = 0.105455f;
 constexpr float kButtonY[MommyCheckupScene::kToolCount] = {0.771028f, 0.610612f, 0.44707f, 0.283528f, 0.121028f};
@@ -47,6 +59,13 @@ constexpr Frac kBottleSlots[MommyCheckupScene::kBottleCount] = {
     {0.64598f, 0.312917f},  {0.458626f, 0.312917f}, {0.272834f, 0.312917f},
     {0.272834f, 0.404583f}, {0.458626f, 0.404583f}, {0.64598f, 0.404583f},
 };
+constexpr Frac kClosetPos{0.461749f, 0.378646f};
+constexpr Frac kShelfPos{0.467994f, 0.488021f};
+constexpr Frac kJarLiquidPos{0.471116f, 0.105209f};
+constexpr Frac kJarPos{0.469555f, 0.127084f};
+constexpr Frac kDropPos{0.466042f, 0.182292f};
+constexpr Frac kMedicineBottlePos{0.240828f, 0.140365f};
+constexpr Vec2 kBottleLiquidPos{73.68517f, 3.583435f};  // in the medicine bottle's own coordinates
 constexpr int kPrescribed[MommyCheckupScene::kPrescribedCount] = {3, 5, 6};
 constexpr Frac kPrescriptionPos[MommyCheckupScene::kPrescribedCount] = {
     {0.361827f, 0.488542f}, {0.464872f, 0.488542f}, {0.578845f, 0.488542f}};
@@ -89,8 +108,8 @@ bool MommyCheckupScene::init() {
 }
 
 void MommyCheckupScene::buildExamination() {
-    background = addSprite("1 mommy chackup/bg.png", at(0.5f, 0.5f), 0);
-    mother = addSprite("1 mommy chackup/character/body.png", at(0.615535f, 0.494792f), 0);
+    background = addSprite("1 mommy chackup/bg.png", at(kCentre), 0);
+    mother = addSprite("1 mommy chackup/character/body.png", at(kMotherPos), 0);
     babyScreen = BabyLayer::create();
     if (babyScreen) {
         babyScreen->setVisible(false);
@@ -98,7 +117,7 @@ void MommyCheckupScene::buildExamination() {
     }
     scannerScreen = addSprite("checkup scene/led.png", at(kScreenAway), 0);
 
-    toolPanel = addSprite("grid.png", at(-0.003353f, 0.503996f), 0);
+    toolPanel = addSprite("grid.png", at(kToolPanelPos), 0);
     toolPanel->setAnchorPoint({0.0f, 0.5f});
     toolPanel->setScaleX(0.1f);
     toolPanel->runAction(scaleTo(0.4, 1, 1));
@@ -109,10 +128,10 @@ void MommyCheckupScene::buildExamination() {
         toolButtons[k - 1] = button;
     }
 
-    eyesClosed = addSprite("1 mommy chackup/character/eye-close.png", {378.3192f, 1000.59845f}, 10, mother);
+    eyesClosed = addSprite("1 mommy chackup/character/eye-close.png", kEyesClosedPos, 10, mother);
     eyesClosed->setOpacity(0);
     eyesClosed->runAction(blinkLoop());
-    hair = addSprite("1 mommy chackup/character/hair.png", {430.93942f, 933.09845f}, 0, mother);
+    hair = addSprite("1 mommy chackup/character/hair.png", kHairPos, 0, mother);
     buildSpray();
 
     ecgWire = addSprite("checkup scene/buttons/wire.png", at(kWireAway), 0);
@@ -128,9 +147,9 @@ void MommyCheckupScene::buildExamination() {
     heartMarker->setScale(0.6f);
     heartMarker->runAction(pulseLoop(0.5, 0.4f, 0.6f));
     heartMarker->setVisible(false);
-    thoughtBubble = addSprite("checkup scene/thinking/0.png", at(0.808679f, 0.5f), 0);
+    thoughtBubble = addSprite("checkup scene/thinking/0.png", at(kThoughtBubblePos), 0);
     thoughtBubble->setVisible(false);
-    heartIcon = addSprite("checkup scene/thinking/heart.png", at(0.11f, 0.095f), 0, thoughtBubble);
+    heartIcon = addSprite("checkup scene/thinking/heart.png", at(kHeartIconPos), 0, thoughtBubble);
     heartIcon->runAction(pulseLoop(0.2, 0.8f, 1));
     nextButton = addNextButton(16);
     homeButton = addHomeButton();
@@ -139,16 +158,16 @@ void MommyCheckupScene::buildExamination() {
 void MommyCheckupScene::buildSpray() {
     spray = addSprite("checkup scene/tools/spray.png", at(kSprayHome), 0);
     spray->setVisible(false);
-    sprayMist = addSprite("checkup scene/buttons/spray-particle.png", at(0.166855f, 0.162407f), 0, spray);
+    sprayMist = addSprite("checkup scene/buttons/spray-particle.png", at(kSprayMistPos), 0, spray);
     sprayMist->setVisible(false);
     sprayMist->runAction(forever(sequence(fadeOut(0.2), delay(0.2), fadeIn(0.2), delay(0.2))));
 }
 
 void MommyCheckupScene::buildMedicine() {
-    cabinet = addSprite("1 mommy chackup/syrub/popup.png", at(0.50039f, 0.554167f), 4);
+    cabinet = addSprite("1 mommy chackup/syrub/popup.png", at(kCabinetPos), 4);
     cabinet->setScale(0);
-    closet = addSprite("1 mommy chackup/syrub/closet.png", at(0.461749f, 0.378646f), 0, cabinet);
-    shelf = addSprite("1 mommy chackup/syrub/bar.png", at(0.467994f, 0.488021f), 0, cabinet);
+    closet = addSprite("1 mommy chackup/syrub/closet.png", at(kClosetPos), 0, cabinet);
+    shelf = addSprite("1 mommy chackup/syrub/bar.png", at(kShelfPos), 0, cabinet);
     for (int n = 1; n <= kBottleCount; ++n) {
         Sprite* bottle = addSprite(numbered("1 mommy chackup/syrub/%d.png", n),
                                    at(kBottleSlots[n - 1]), 1, cabinet);
@@ -162,17 +181,17 @@ void MommyCheckupScene::buildMedicine() {
         icon->setTag(kPrescribed[i]);
         prescriptionIcons[i] = icon;
     }
-    jarLiquid = addSprite("1 mommy chackup/syrub/w-1.png", at(0.471116f, 0.105209f), 0, cabinet);
-    mixedLiquid = addSprite("1 mommy chackup/syrub/w-2.png", at(0.471116f, 0.105209f), 0, cabinet);
+    jarLiquid = addSprite("1 mommy chackup/syrub/w-1.png", at(kJarLiquidPos), 0, cabinet);
+    mixedLiquid = addSprite("1 mommy chackup/syrub/w-2.png", at(kJarLiquidPos), 0, cabinet);
     mixedLiquid->setOpacity(0);
-    jar = addSprite("1 mommy chackup/syrub/bottle-2.png", at(0.469555f, 0.127084f), 2, cabinet);
+    jar = addSprite("1 mommy chackup/syrub/bottle-2.png", at(kJarPos), 2, cabinet);
     cabinetSpoon = addSprite("1 mommy chackup/syrub/spoon.png", at(kSpoonHome), 1, cabinet);
-    drop = addSprite("1 mommy chackup/syrub/drop.png", at(0.466042f, 0.182292f), 0, cabinet);
+    drop = addSprite("1 mommy chackup/syrub/drop.png", at(kDropPos), 0, cabinet);
     drop->setOpacity(0);
-    medicineBottle = addSprite("1 mommy chackup/syrub/bottle.png", at(0.240828f, 0.140365f), 0, cabinet);
+    medicineBottle = addSprite("1 mommy chackup/syrub/bottle.png", at(kMedicineBottlePos), 0, cabinet);
     spoonMedicine = addSprite("1 mommy chackup/syrub/for-spoon.png", {30, 22.000015f}, 0, cabinetSpoon);
     spoonMedicine->setOpacity(0);
-    bottleLiquid = addSprite("1 mommy chackup/syrub/w-3.png", {73.68517f, 3.583435f}, -1, medicineBottle);
+    bottleLiquid = addSprite("1 mommy chackup/syrub/w-3.png", kBottleLiquidPos, -1, medicineBottle);
     bottleLiquid->setAnchorPoint({0.5f, 0.0f});
     bottleLiquid->setScaleY(0);
 
@@ -180,13 +199,13 @@ void MommyCheckupScene::buildMedicine() {
     drinkingSpoon->setVisible(false);
     drinkingSpoon->setScale(0.8f);
     addSprite("1 mommy chackup/syrub/for-spoon.png", {30, 22.000015f}, 0, drinkingSpoon)->setTag(kSpoonfulTag);
-    mouthMarker = addSprite("others/star 1.png", at(0.667838f, 0.68698f), 0);
+    mouthMarker = addSprite("others/star 1.png", at(kMouthMarkerPos), 0);
     mouthMarker->setOpacity(0);
 }
 
 void MommyCheckupScene::showParticle1() {
     rainbow = Emitter::create("checkup scene/rainbow magicals.plist");
-    rainbow->setPosition(at(0.5f, 0.5f));
+    rainbow->setPosition(at(kCentre));
     rainbow->setScale(0.7f);
     rainbow->setLife(0);
     rainbow->setDuration(0.5f);
