@@ -28,6 +28,18 @@ std::string withEnd(const std::string& body, int count) {
 
 const std::string kHeader = "pebbletown-settings 1\n";
 
+// Settings opened from a file holding `bytes`, with the log lines the opening wrote.
+struct SettingsOpenedFrom {
+    TempDir dir;
+    std::string path = dir / "settings";
+    LogCapture log;
+    Settings settings;
+    explicit SettingsOpenedFrom(const std::string& bytes) {
+        writeBytes(path, bytes);
+        settings.open(path);
+    }
+};
+
 ino_t inodeOf(const std::string& path) {
     struct stat st {};
     return ::stat(path.c_str(), &st) == 0 ? st.st_ino : 0;
@@ -112,12 +124,10 @@ TEST(Settings, BadFileReadsAsDefaultsAndIsKeptAside) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        TempDir dir;
-        const std::string path = dir / "settings";
-        writeBytes(path, c.bytes);
-        LogCapture log;
-        Settings s;
-        s.open(path);
+        SettingsOpenedFrom f(c.bytes);
+        const std::string& path = f.path;
+        LogCapture& log = f.log;
+        Settings& s = f.settings;
         EXPECT_EQ(s.getInt("level"), 0);
         EXPECT_FALSE(s.getBool("UserConsent"));
         EXPECT_TRUE(log.any(path)) << "the log line names the file";
@@ -343,12 +353,10 @@ TEST(Settings, FilesThatParseKeepTheirProgress) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        TempDir dir;
-        const std::string path = dir / "settings";
-        writeBytes(path, c.bytes);
-        LogCapture log;
-        Settings s;
-        s.open(path);
+        SettingsOpenedFrom f(c.bytes);
+        const std::string& path = f.path;
+        LogCapture& log = f.log;
+        Settings& s = f.settings;
         EXPECT_EQ(s.getInt("level"), c.level);
         EXPECT_EQ(s.getBool("UserConsent"), c.consent);
         if (c.logged) {
