@@ -8,6 +8,8 @@
 #include <string_view>
 #include <system_error>
 
+#include "runner/Paths.h"
+
 namespace runner {
 namespace fs = std::filesystem;
 
@@ -68,9 +70,11 @@ Demo::Demo(Options& o) {
     if (!o.demoScript.empty()) {
         script_ = o.demoScript;
     } else {
-        // The source tree's copy, then one under the working directory (a checkout without the build).
+        // The installed copy, then the source tree's, then one under the working directory (a checkout
+        // without the build).
         std::string looked;
-        for (const std::string& c : {shippedScript(), std::string("tests/replay/game/all_levels.txt")}) {
+        for (const std::string& c :
+             {installedDemoScript(), shippedScript(), std::string("tests/replay/game/all_levels.txt")}) {
             if (c.empty()) continue;
             if (isFile(c)) {
                 script_ = c;

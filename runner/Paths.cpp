@@ -41,6 +41,14 @@ std::string packIndexPath() {
     return {};
 }
 
+std::string installedDemoScript() {
+    const std::string dir = programDir();
+    if (dir.empty()) return {};
+    const fs::path p = fs::path(dir) / ".." / "share" / "pebbletown" / "demo.txt";
+    std::error_code ec;
+    return fs::is_regular_file(p, ec) ? p.lexically_normal().string() : std::string();
+}
+
 std::string iconPath() {
     const std::string dir = programDir();
     if (dir.empty()) return {};

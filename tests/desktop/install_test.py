@@ -68,6 +68,25 @@ class Installed(unittest.TestCase):
         self.assertEqual(missing, ["cannot load picture '%s', showing a placeholder" % PROBE])
 
 
+    def test_installed_demo_plays_the_installed_script(self):
+        # The demo's whole-game script is installed with the program; a copied installation plays its
+        # own copy (here cut down to a short wait), not the source tree's.
+        copy = os.path.join(self.dir, "demo-copy")
+        shutil.copytree(self.prefix, copy, symlinks=True)
+        script = os.path.join(copy, "share", "pebbletown", "demo.txt")
+        with open(script) as f:
+            self.assertIn("BabySpaScene", f.read(), "the whole-game script is installed")
+        with open(script, "w") as f:
+            f.write("wait 0.5\n")
+        r = subprocess.run([os.path.join(copy, "bin", "pebbletown"), "--headless", "--demo", "--trace", "-"],
+                           cwd=self.dir, capture_output=True, text=True, timeout=120)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        events = [json.loads(line) for line in r.stdout.splitlines() if line.startswith("{")]
+        scenes = [e["class"] for e in events if e["ev"] == "scene"]
+        self.assertEqual(len(scenes), 1, scenes)
+        self.assertEqual(events[-1]["ev"], "end")
+
+
 class DebianPackage(unittest.TestCase):
     def test_package_holds_the_same_and_names_its_libraries(self):
         out = tempfile.mkdtemp(prefix="pebble-deb-")
@@ -80,7 +99,7 @@ class DebianPackage(unittest.TestCase):
             deb = os.path.join(out, debs[0])
             files = subprocess.run(["dpkg-deb", "-c", deb], capture_output=True, text=True, check=True).stdout
             for path in ("./usr/bin/pebbletown", "./usr/share/pebbletown/assets/" + PROBE,
-                         "./usr/share/applications/pebbletown.desktop",
+                         "./usr/share/applications/pebbletown.desktop", "./usr/share/pebbletown/demo.txt",
                          "./usr/share/icons/hicolor/64x64/apps/pebbletown.png"):
                 self.assertIn(path, files)
             depends = subprocess.run(["dpkg-deb", "-f", deb, "Depends"], capture_output=True, text=True,
