@@ -11,6 +11,24 @@ using namespace engine;
 
 namespace {
 
+// The bath: the background is centred; the two water layers bob between a high and a low place.
+constexpr Frac kCentre{0.5f, 0.5f};
+constexpr Vec2 kWater1High{428.9543f, 721.89355f}, kWater1Low{428.9543f, 712};
+constexpr Vec2 kWater2High{428.9543f, 731.89355f}, kWater2Low{428.9543f, 721};
+constexpr double kWaterBobSeconds = 2;
+
+// The baby, and its closing eyes in the body's own coordinates; the eyes stay open, shut for a moment,
+// then stay open longer.
+constexpr Frac kBabyPos{0.550011f, 0.5875f};
+constexpr Vec2 kEyesClosedPos{260.63712f, 518.4455f};
+constexpr double kBlinkOpenSeconds = 1, kBlinkShutSeconds = 0.25, kBlinkRestSeconds = 2.2;
+
+// The shelf the tools sit on. A tool on the shelf is drawn at depth 0, a held one above the foam.
+constexpr Frac kToolGridPos{0.162538f, 0.514991f};
+constexpr float kToolScale = 0.8f;
+constexpr int kToolZ = 0;
+constexpr int kHeldZ = 10;
+
 // The tools on the shelf, top to bottom, and where they live (their homes).
 constexpr Frac kShampooHome{0.154731f, 0.869806f};
 constexpr Frac kSoapHome{0.154731f, 0.708348f};
@@ -24,6 +42,60 @@ constexpr Frac kShowerShampooDrop{0.07979f, 0.436293f};
 
 constexpr Frac kFacePos{0.544577f, 0.689369f};
 
+// Hidden hit boxes on the head and the body.
+struct HitArea {
+    Size size;
+    Frac pos;
+};
+constexpr HitArea kHeadArea{{90, 60}, {0.549838f, 0.869838f}};
+constexpr HitArea kBodyArea{{160, 160}, {0.558039f, 0.521078f}};
+constexpr int kHitAreaZ = 13;
+
+// The hand guide, the duck's target and the sparkle are drawn above everything else; the next button
+// above a held tool.
+constexpr int kOverlayZ = 100;
+constexpr int kNextButtonZ = 16;
+constexpr float kSparkleScale = 2;
+
+// The shampoo bottle tips over the head and a drop falls from it.
+constexpr Frac kShampooDropStart{0.536f, 0.901829f};
+constexpr Frac kShampooDropEnd{0.552f, 0.828636f};
+constexpr double kShampooDropSeconds = 0.5;
+constexpr Frac kShampooTipped{0.64f, 0.873343f};
+constexpr float kShampooTipAngle = -35;
+constexpr double kShampooTippedSeconds = 0.3, kShampooUprightSeconds = 0.2;
+
+// The shower head's anchor, near its top right corner; the spray area, a child of the head, is where
+// the water washes foam off.
+constexpr Vec2 kShowerAnchor{0.9f, 0.95f};
+constexpr Frac kSprayAreaPos{0.932052f, 0.473882f};
+constexpr float kSprayAreaScale = 8;
+constexpr double kShowerBackSeconds = 0.4;
+
+// The water coming out of the shower head.
+struct SprayLook {
+    Frac pos;
+    float scale, startSize, endSize, emissionRate;
+    Vec2 gravity;
+    float radialAccel, rotation;
+};
+constexpr SprayLook kSpray{.pos = {0.846177f, 0.4666f},
+                           .scale = 0.6f,
+                           .startSize = 3,
+                           .endSize = 50,
+                           .emissionRate = 600,
+                           .gravity = {0, -700},
+                           .radialAccel = 500,
+                           .rotation = -60};
+
+// The duck's target in the water blinks until the duck is there; the duck then rocks on the water.
+constexpr Frac kDuckTargetPos{0.857333f, 0.464768f};
+constexpr float kDuckTargetScale = 0.6f;
+constexpr double kDuckTargetBlinkSeconds = 0.5;
+constexpr Frac kDuckAfloat{0.863999f, 0.488756f};
+constexpr double kDuckRockSeconds = 2;
+constexpr float kDuckRockAngle = 5;
+
 // The hand guide of each step: from the tool to where it goes.
 struct GuidePath {
     Frac from, to;
@@ -34,10 +106,34 @@ constexpr GuidePath kGuideShowerShampoo{{0.219999f, 0.505997f}, {0.637333f, 0.76
 constexpr GuidePath kGuideSoap{{0.209333f, 0.656672f}, {0.665333f, 0.381559f}};
 constexpr GuidePath kGuideShowerSoap{{0.219999f, 0.505997f}, {0.665333f, 0.381559f}};
 constexpr GuidePath kGuideDuck{{0.206666f, 0.20015f}, {0.905333f, 0.443778f}};
+// Each loop the hand tilts, waits, glides to the target, waits there and jumps back.
+constexpr float kGuideTilt = -15;
+constexpr double kGuideTiltSeconds = 0.3, kGuideWaitSeconds = 0.2, kGuideGlideSeconds = 1,
+                 kGuideHoldSeconds = 0.3;
+
+// The progress bar grows by a fifth for each step done.
+constexpr float kBarStep = 0.2f;
+
+// A tool whose turn it is swells and shrinks back on the shelf.
+constexpr float kPulseBig = 1.15f, kPulseRest = 1;
+constexpr double kShowerPulseSeconds = 0.9, kSoapPulseSeconds = 0.75;
+
+// The giggle: the smile bounces a few times while the plain face is hidden.
+constexpr double kGiggleSeconds = 1.6;
+constexpr int kGiggleBounces = 4;
+constexpr double kGiggleBounceSeconds = 0.2;
+constexpr float kSmileSquash = 0.7f;
+// After the last sparkle the baby says thank you and the next button shows.
+constexpr double kThanksDelaySeconds = 2;
 
 // Foam sprites that finish a scrub.
 constexpr std::size_t kShampooFoamCount = 100;
 constexpr std::size_t kSoapFoamCount = 200;
+// Foam depths: both lie under a held tool.
+constexpr int kShampooFoamZ = 8;
+constexpr int kSoapFoamZ = 2;
+// Rinsed foam vanishes at once, and leaves its list after the fade and the wait.
+constexpr double kFoamFadeSeconds = 0.7, kFoamGoneSeconds = 1;
 
 constexpr const char* kClick = "sounds/click.mp3";
 constexpr const char* kSparkleSound = "sounds/sparkle.wav";
@@ -46,7 +142,9 @@ constexpr const char* kCry = "sounds/Baby Cry.wav";
 constexpr const char* kShower = "sounds/shower2.wav";
 constexpr const char* kFoamPicture = "3 baby spa scene/shampoo.png";
 
-ActionPtr bob(Vec2 low, Vec2 high) { return forever(sequence(moveTo(2, low), moveTo(2, high))); }
+ActionPtr bob(Vec2 low, Vec2 high) {
+    return forever(sequence(moveTo(kWaterBobSeconds, low), moveTo(kWaterBobSeconds, high)));
+}
 
 }  // namespace
 
@@ -60,24 +158,25 @@ bool BabySpaScene::init() {
 }
 
 void BabySpaScene::buildLayout() {
-    background = addSprite("3 baby spa scene/bg.png", at(0.5f, 0.5f), 0);
-    water1 = addSprite("3 baby spa scene/water-1.png", {428.9543f, 721.89355f}, 0);
-    water1->runAction(bob({428.9543f, 712}, {428.9543f, 721.89355f}));
-    water2 = addSprite("3 baby spa scene/water-2.png", {428.9543f, 731.89355f}, 0);
-    water2->runAction(bob({428.9543f, 721}, {428.9543f, 731.89355f}));
+    background = addSprite("3 baby spa scene/bg.png", at(kCentre), 0);
+    water1 = addSprite("3 baby spa scene/water-1.png", kWater1High, 0);
+    water1->runAction(bob(kWater1Low, kWater1High));
+    water2 = addSprite("3 baby spa scene/water-2.png", kWater2High, 0);
+    water2->runAction(bob(kWater2Low, kWater2High));
     progress = addProgressBar(0, 0);
 
-    babyBody = addSprite("baby scene/baby-body.png", at(0.550011f, 0.5875f), 0);
-    eyesClosed = addSprite("baby care scene/eye-close.png", {260.63712f, 518.4455f}, 0, babyBody);
+    babyBody = addSprite("baby scene/baby-body.png", at(kBabyPos), 0);
+    eyesClosed = addSprite("baby care scene/eye-close.png", kEyesClosedPos, 0, babyBody);
     eyesClosed->setOpacity(0);
-    eyesClosed->runAction(forever(sequence(delay(1), fadeIn(0), delay(0.25), fadeOut(0), delay(2.2))));
+    eyesClosed->runAction(forever(sequence(delay(kBlinkOpenSeconds), fadeIn(0), delay(kBlinkShutSeconds),
+                                           fadeOut(0), delay(kBlinkRestSeconds))));
     normalFace = addSprite("baby care scene/simple.png", at(kFacePos), 0);
     sadFace = addSprite("baby care scene/sad.png", at(kFacePos), 0);
     sadFace->setOpacity(0);
     smileFace = addSprite("baby care scene/smile.png", at(kFacePos), 0);
     smileFace->setOpacity(0);
 
-    toolGrid = addSprite("grid.png", at(0.162538f, 0.514991f), 0);
+    toolGrid = addSprite("grid.png", at(kToolGridPos), 0);
     const std::pair<Sprite**, std::pair<const char*, Frac>> tools[] = {
         {&shampooIcon, {"3 baby spa scene/items/1.png", kShampooHome}},
         {&soapIcon, {"3 baby spa scene/items/2.png", kSoapHome}},
@@ -86,57 +185,57 @@ void BabySpaScene::buildLayout() {
         {&duckIcon, {"3 baby spa scene/items/5.png", kDuckHome}},
     };
     for (const auto& [member, def] : tools) {
-        *member = addSprite(def.first, at(def.second), 0);
-        (*member)->setScale(0.8f);
+        *member = addSprite(def.first, at(def.second), kToolZ);
+        (*member)->setScale(kToolScale);
     }
 
-    shampooDrop = addSprite("3 baby spa scene/shampooDrop.png", at(0.536f, 0.901829f), 0);
+    shampooDrop = addSprite("3 baby spa scene/shampooDrop.png", at(kShampooDropStart), 0);
     shampooDrop->setVisible(false);
     soapFoamList.reserve(kSoapFoamCount);
     foamList.reserve(kShampooFoamCount);
 
     // Hidden hit boxes on the head and the body.
-    headArea = Sprite::createRect({90, 60});
-    headArea->setPosition(at(0.549838f, 0.869838f));
+    headArea = Sprite::createRect(kHeadArea.size);
+    headArea->setPosition(at(kHeadArea.pos));
     headArea->setVisible(false);
-    addChild(headArea, 13);
-    bodyArea = Sprite::createRect({160, 160});
-    bodyArea->setPosition(at(0.558039f, 0.521078f));
+    addChild(headArea, kHitAreaZ);
+    bodyArea = Sprite::createRect(kBodyArea.size);
+    bodyArea->setPosition(at(kBodyArea.pos));
     bodyArea->setVisible(false);
-    addChild(bodyArea, 13);
+    addChild(bodyArea, kHitAreaZ);
 
-    duckTarget = addSprite("circle.png", at(0.857333f, 0.464768f), 100);
-    duckTarget->setScale(0.6f);
+    duckTarget = addSprite("circle.png", at(kDuckTargetPos), kOverlayZ);
+    duckTarget->setScale(kDuckTargetScale);
     duckTarget->setOpacity(0);
 
-    handGuide = addSprite("handGuid.png", at(kGuideShampoo.from), 100);
+    handGuide = addSprite("handGuid.png", at(kGuideShampoo.from), kOverlayZ);
     startHandGuide(at(kGuideShampoo.from), at(kGuideShampoo.to));
 
     taskCompletionParticle();
 
-    nextButton = addNextButton(16);
+    nextButton = addNextButton(kNextButtonZ);
     homeButton = addHomeButton();
     addTools();
 }
 
 void BabySpaScene::taskCompletionParticle() {
     sparkle = Emitter::create("star.plist");
-    sparkle->setPosition(at(0.5f, 0.5f));
-    sparkle->setScale(2);
-    addChild(sparkle, 100);
+    sparkle->setPosition(at(kCentre));
+    sparkle->setScale(kSparkleScale);
+    addChild(sparkle, kOverlayZ);
     sparkle->stopSystem();
 }
 
 void BabySpaScene::showParticle() {
     showerSpray = Emitter::create("showerParticle.plist");
-    showerSpray->setPosition(at(0.846177f, 0.4666f));
-    showerSpray->setScale(0.6f);
-    showerSpray->setStartSize(3);
-    showerSpray->setEndSize(50);
-    showerSpray->setEmissionRate(600);
-    showerSpray->setGravity({0, -700});
-    showerSpray->setRadialAccel(500);
-    showerSpray->setRotation(-60);
+    showerSpray->setPosition(at(kSpray.pos));
+    showerSpray->setScale(kSpray.scale);
+    showerSpray->setStartSize(kSpray.startSize);
+    showerSpray->setEndSize(kSpray.endSize);
+    showerSpray->setEmissionRate(kSpray.emissionRate);
+    showerSpray->setGravity(kSpray.gravity);
+    showerSpray->setRadialAccel(kSpray.radialAccel);
+    showerSpray->setRotation(kSpray.rotation);
     showerHead->addChild(showerSpray, 0);
     showerSpray->stopSystem();
 }
@@ -150,7 +249,8 @@ void BabySpaScene::startHandGuide(Vec2 from, Vec2 to) {
     handGuide->setVisible(true);
     handGuide->setRotation(0);
     handGuide->setPosition(from);
-    handGuide->runAction(forever(sequence(rotateTo(0.3, -15), delay(0.2), moveTo(1, to), delay(0.3),
+    handGuide->runAction(forever(sequence(rotateTo(kGuideTiltSeconds, kGuideTilt), delay(kGuideWaitSeconds),
+                                          moveTo(kGuideGlideSeconds, to), delay(kGuideHoldSeconds),
                                           rotateTo(0, 0), moveTo(0, from))));
 }
 
@@ -175,10 +275,10 @@ void BabySpaScene::sparkleAt(const Node* tool) {
     playSound(kSparkleSound);
 }
 
-void BabySpaScene::barStep() { progress.growTo(progress.bar->scaleX() + 0.2f); }
+void BabySpaScene::barStep() { progress.growTo(progress.bar->scaleX() + kBarStep); }
 
 void BabySpaScene::pulseIcon(Node* icon, double seconds) {
-    icon->runAction(pulseLoop(seconds, 1.15f, 1));
+    icon->runAction(pulseLoop(seconds, kPulseBig, kPulseRest));
 }
 
 void BabySpaScene::flyHome(Node* tool, Vec2 home, void (BabySpaScene::*then)()) {
@@ -193,11 +293,12 @@ void BabySpaScene::cryFace(bool crying) {
 
 void BabySpaScene::giggle(bool thenActivateNext) {
     playSound("sounds/Baby Giggle.wav");
-    normalFace->runAction(sequence(fadeOut(0), delay(1.6), fadeIn(0)));
+    normalFace->runAction(sequence(fadeOut(0), delay(kGiggleSeconds), fadeIn(0)));
     smileFace->setOpacity(255);
-    smileFace->setScaleY(0.7f);
+    smileFace->setScaleY(kSmileSquash);
     std::vector<ActionPtr> steps;
-    steps.push_back(repeat(4, sequence(scaleTo(0.2, 1, 0.7f), scaleTo(0.2, 1, 1))));
+    steps.push_back(repeat(kGiggleBounces, sequence(scaleTo(kGiggleBounceSeconds, 1, kSmileSquash),
+                                                    scaleTo(kGiggleBounceSeconds, 1, 1))));
     steps.push_back(fadeOut(0));
     if (thenActivateNext) steps.push_back(call([this] { activateNextBtn(); }));
     smileFace->runAction(sequence(std::move(steps)));
@@ -207,23 +308,23 @@ void BabySpaScene::giggle(bool thenActivateNext) {
 
 void BabySpaScene::IconShampooTrue() {
     iconShampooFlag = true;
-    shampooIcon->setZOrder(0);
+    shampooIcon->setZOrder(kToolZ);
 }
 
 void BabySpaScene::spongeShampooTrue() {
     spongeShampooFlag = true;
-    spongeIcon->setZOrder(0);
+    spongeIcon->setZOrder(kToolZ);
 }
 
 void BabySpaScene::soapIconFlagTrue() {
     soapIconFlag = true;
-    soapIcon->setZOrder(0);
+    soapIcon->setZOrder(kToolZ);
     logDebug("avhlvaksfsajga");
 }
 
 void BabySpaScene::toyDuckFlagTrue() {
     toyDuckFlag = true;
-    duckIcon->setZOrder(0);
+    duckIcon->setZOrder(kToolZ);
 }
 
 void BabySpaScene::showerShampooFlagTrue() {
@@ -247,24 +348,23 @@ void BabySpaScene::activateSpongeShampoo() {
 
 void BabySpaScene::activateShowerShampoo() {
     sparkleAt(showerIcon);
-    pulseIcon(showerIcon, 0.9);
+    pulseIcon(showerIcon, kShowerPulseSeconds);
     showerHead = addSprite("3 baby spa scene/shower.png", at(kShowerRest), 0);
-    showerHead->setAnchorPoint({0.9f, 0.95f});
+    showerHead->setAnchorPoint(kShowerAnchor);
     showerHead->setVisible(false);
-    sprayArea = addSprite("1.png", at(0.932052f, 0.473882f), 0, showerHead);
-    sprayArea->setScale(8);
+    sprayArea = addSprite("1.png", at(kSprayAreaPos), 0, showerHead);
+    sprayArea->setScale(kSprayAreaScale);
     sprayArea->setVisible(false);
     showParticle();
     addShowerTools();
     barStep();
-    startHandGuide(at(kGuideShowerShampoo.from),
-                   at(kGuideShowerShampoo.to));
+    startHandGuide(at(kGuideShowerShampoo.from), at(kGuideShowerShampoo.to));
     showerShampooFlagTrue();
 }
 
 void BabySpaScene::activateSoapIcon() {
     sparkleAt(soapIcon);
-    pulseIcon(soapIcon, 0.75);
+    pulseIcon(soapIcon, kSoapPulseSeconds);
     showerHead->setVisible(false);
     showerIcon->setVisible(true);
     showerIcon->stopAllActions();
@@ -275,10 +375,9 @@ void BabySpaScene::activateSoapIcon() {
 
 void BabySpaScene::activateShowerSoap() {
     sparkleAt(showerIcon);
-    pulseIcon(showerIcon, 0.9);
+    pulseIcon(showerIcon, kShowerPulseSeconds);
     barStep();
-    startHandGuide(at(kGuideShowerSoap.from),
-                   at(kGuideShowerSoap.to));
+    startHandGuide(at(kGuideShowerSoap.from), at(kGuideShowerSoap.to));
     showerSoapFlagTrue();
 }
 
@@ -287,16 +386,17 @@ void BabySpaScene::activateDuck() {
     showerHead->setVisible(false);
     showerIcon->setVisible(true);
     showerIcon->stopAllActions();
-    duckTarget->runAction(forever(sequence(fadeIn(0.5), fadeOut(0.5))));
+    duckTarget->runAction(
+        forever(sequence(fadeIn(kDuckTargetBlinkSeconds), fadeOut(kDuckTargetBlinkSeconds))));
     startHandGuide(at(kGuideDuck.from), at(kGuideDuck.to));
     toyDuckFlagTrue();
 }
 
 void BabySpaScene::activateNextBtn() {
-    sparkle->setPosition(at(0.5f, 0.5f));
+    sparkle->setPosition(at(kCentre));
     sparkle->resetSystem();
     playSound(kSparkleSound);
-    after(2, [this] { characterSmile(); });
+    after(kThanksDelaySeconds, [this] { characterSmile(); });
     giggle(false);
 }
 
@@ -324,12 +424,14 @@ void BabySpaScene::addTools() {
                    handGuide->setRotation(0);
                    shampooIcon->setTag(thing::kDone);
                    iconShampooFlag = false;
-                   shampooIcon->setRotation(-35);
+                   shampooIcon->setRotation(kShampooTipAngle);
                    shampooDrop->setVisible(true);
-                   shampooDrop->runAction(sequence(moveTo(0.5, at(0.552f, 0.828636f)),
+                   shampooDrop->runAction(sequence(moveTo(kShampooDropSeconds, at(kShampooDropEnd)),
                                                    call([this] { activateSpongeShampoo(); })));
-                   shampooIcon->runAction(sequence(moveTo(0, at(0.64f, 0.873343f)), delay(0.3),
-                                                   rotateTo(0.2, 0), moveTo(0, at(kShampooHome))));
+                   shampooIcon->runAction(sequence(moveTo(0, at(kShampooTipped)),
+                                                   delay(kShampooTippedSeconds),
+                                                   rotateTo(kShampooUprightSeconds, 0),
+                                                   moveTo(0, at(kShampooHome))));
                },
                .onRelease = [this](const DragTools::Row& row) {
                    shampooIcon->setTag(thing::kDone);
@@ -355,7 +457,7 @@ void BabySpaScene::addTools() {
                    flyHome(spongeIcon, row.home, &BabySpaScene::spongeShampooTrue);
                    resumeHandGuide();
                },
-               .onMove = [this] { scrubOver(spongeIcon, headArea, 8, foamList, spongeSoundOn); },
+               .onMove = [this] { scrubOver(spongeIcon, headArea, kShampooFoamZ, foamList, spongeSoundOn); },
                .arrived = [this] { return scrubbed(spongeIcon, headArea, foamList, kShampooFoamCount); },
                .retake = true});
     tools.add({.picture = soapIcon, .home = at(kSoapHome), .target = bodyArea,
@@ -380,7 +482,7 @@ void BabySpaScene::addTools() {
                    soapIconFlag = false;
                    flyHome(soapIcon, row.home, &BabySpaScene::soapIconFlagTrue);
                },
-               .onMove = [this] { scrubOver(soapIcon, bodyArea, 2, soapFoamList, soapSoundOn); },
+               .onMove = [this] { scrubOver(soapIcon, bodyArea, kSoapFoamZ, soapFoamList, soapSoundOn); },
                .arrived = [this] { return scrubbed(soapIcon, bodyArea, soapFoamList, kSoapFoamCount); },
                .retake = true});
     // The duck into the water: the baby giggles and the level ends.
@@ -395,8 +497,9 @@ void BabySpaScene::addTools() {
                    handGuide->setRotation(0);
                    duckTarget->stopAllActions();
                    duckTarget->setOpacity(0);
-                   duckIcon->setPosition(at(0.863999f, 0.488756f));
-                   duckIcon->runAction(forever(sequence(rotateTo(2, -5), rotateTo(2, 5))));
+                   duckIcon->setPosition(at(kDuckAfloat));
+                   duckIcon->runAction(forever(sequence(rotateTo(kDuckRockSeconds, -kDuckRockAngle),
+                                                        rotateTo(kDuckRockSeconds, kDuckRockAngle))));
                    giggle(true);
                },
                .onRelease = [this](const DragTools::Row& row) {
@@ -447,7 +550,7 @@ void BabySpaScene::addShowerTools() {
 
 void BabySpaScene::pickUp(Sprite* tool) {
     tool->setTag(thing::kHeld);
-    tool->setZOrder(10);
+    tool->setZOrder(kHeldZ);
     playSound(kClick);
 }
 
@@ -456,7 +559,7 @@ void BabySpaScene::pickUpShower(Vec2 p) {
     showerHead->setVisible(true);
     showerHead->setTag(thing::kHeld);
     showerHead->setPosition(p);
-    showerHead->setZOrder(10);
+    showerHead->setZOrder(kHeldZ);
     showerSpray->resetSystem();
 }
 
@@ -528,8 +631,8 @@ void BabySpaScene::rinse(std::vector<Node*>& foam, void (BabySpaScene::*remove)(
             // The foam vanishes at once and leaves its list 1.7 s later. (A fade-out would first bring it
             // back to full opacity; fading to 0 from 0 keeps it gone for the same 0.7 s.)
             bubble->setOpacity(0);
-            bubble->runAction(
-                sequence(fadeTo(0.7, 0), delay(1), call([this, remove, bubble] { (this->*remove)(bubble); })));
+            bubble->runAction(sequence(fadeTo(kFoamFadeSeconds, 0), delay(kFoamGoneSeconds),
+                                       call([this, remove, bubble] { (this->*remove)(bubble); })));
         }
     }
 }
@@ -543,7 +646,8 @@ void BabySpaScene::rinsed(bool& flag, void (BabySpaScene::*next)()) {
     flag = false;
     showerHead->setTag(thing::kDone);
     cryFace(false);
-    showerHead->runAction(sequence(moveTo(0.4, at(kShowerRest)), call([this, next] { (this->*next)(); })));
+    showerHead->runAction(
+        sequence(moveTo(kShowerBackSeconds, at(kShowerRest)), call([this, next] { (this->*next)(); })));
     showerSpray->stopSystem();
 }
 
