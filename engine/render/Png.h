@@ -1,5 +1,6 @@
 #pragma once
 // Fast PNG writing (the "up" filter on every row, then deflate) and the atomic file write.
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -17,6 +18,9 @@ struct PngEncoding {
     int level = 1;   // libdeflate 1-12, ISA-L 0-3
     int strips = 1;  // > 1: the rows split into that many strips deflated at once on their own threads
                      // (ISA-L only: one zlib stream of byte-aligned pieces)
+    // ISA-L only: the rows are filtered and fed to deflate this many bytes at a time (at least one row),
+    // a buffer that stays in the cache instead of a filtered copy of the whole picture.
+    std::size_t blockBytes = 128 * 1024;
 };
 bool hasIsal();
 // What photos are written with: ISA-L level 1 on one thread when the build has it, libdeflate level 1

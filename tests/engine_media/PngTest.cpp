@@ -41,7 +41,9 @@ Image frameLike(int w, int h) {
 }  // namespace
 
 // Every encoding gives back the very pixels, read by our own reader and by SDL_image's (zlib checks the
-// stream's adler32, which the strip encoder puts together from its pieces' sums).
+// stream's adler32, which the strip encoder puts together from its pieces' sums). The ISA-L encoder
+// filters and deflates the rows a block at a time: blocks of one row, of rows that do not divide the
+// height, of less than a row, and strips of a few rows each put the seams in different places.
 TEST(Png, EncodedPicturesDecodeToTheSamePixels) {
     TempDir dir;
     const std::pair<const char*, Image> pictures[] = {
@@ -49,18 +51,26 @@ TEST(Png, EncodedPicturesDecodeToTheSamePixels) {
         {"random bytes, odd size", noise(97, 33, 3)},
         {"frame-like", frameLike(240, 320)},
         {"tall and thin", noise(1, 300, 4)},
+        {"one row", noise(301, 1, 5)},
+        {"frame-like, height not a multiple of a block", frameLike(200, 1003)},
     };
     using engine::Deflater;
     std::vector<engine::PngEncoding> encodings = {{Deflater::Libdeflate, 1, 1}, {Deflater::Libdeflate, 6, 1}};
     if (engine::hasIsal()) {
         for (int level = 0; level <= 3; ++level) encodings.push_back({Deflater::Isal, level, 1});
         for (int strips : {2, 3, 4, 16}) encodings.push_back({Deflater::Isal, 1, strips});
+        // 801 bytes a row at 200 wide: 7 rows a block, a block smaller than a row, one row a block.
+        for (std::size_t block : {std::size_t(7 * 801 + 100), std::size_t(100), std::size_t(1)}) {
+            encodings.push_back({Deflater::Isal, 1, 1, block});
+            encodings.push_back({Deflater::Isal, 0, 3, block});
+        }
     }
     encodings.push_back(engine::defaultPngEncoding());
     for (const engine::PngEncoding& how : encodings) {
         for (const auto& [what, img] : pictures) {
             SCOPED_TRACE(std::string(what) + (how.deflater == Deflater::Isal ? " isa-l" : " libdeflate") +
-                         " level " + std::to_string(how.level) + " strips " + std::to_string(how.strips));
+                         " level " + std::to_string(how.level) + " strips " + std::to_string(how.strips) +
+                         " block " + std::to_string(how.blockBytes));
             const std::string path = dir / "out.png";
             const std::vector<uint8_t> png = engine::encodePNG(img, how);
             ASSERT_FALSE(png.empty());
