@@ -1106,26 +1106,36 @@ def atlas_frame(p, ctx, w, h, shape, base, i, n):
     dr = ImageDraw.Draw(img)
     juice = base + (235,)
     if p["look"] == "stream":
-        width = w * 0.5
-        dr.rounded_rectangle([(w - width) / 2, 0, (w + width) / 2,
-                              max(width, h * t)], radius=width / 2,
-                             fill=juice)
-        return img
-    # A glass: clear sides, the juice level rising.
-    rim = (150, 190, 210, 255)
-    top = h * 0.04
-    level = h * 0.94 - (h * 0.86) * t
-    dr.polygon([(w * 0.12, top), (w * 0.88, top), (w * 0.8, h * 0.96),
-                (w * 0.2, h * 0.96)], fill=(225, 245, 255, 110),
-               outline=rim, width=max(1, round(w * 0.03)))
+        # Juice leaving a spout at the frame's top left and falling in a
+        # gentle curve to the middle of the frame's bottom.
+        c = drawings.Canvas(w, h)
+        reach = max(0.08, t)
+        pts = []
+        for k in range(25):
+            f = reach * k / 24
+            pts.append((0.12 + 0.38 * math.sin(f * math.pi / 2), f))
+        c.line(pts, juice, 0.42)
+        c.line([(x + 0.08, y) for x, y in pts[:max(2, len(pts) * 2 // 3)]],
+               drawings._mix(base, (255, 255, 255), 0.5) + (200,), 0.08)
+        return c.done()
+    # Juice in a tumbler: the frame is the glass's inside (the glass picture
+    # drawn over it has the same walls), the level rising frame by frame.
+    floor = 0.87
+    level = floor - (floor - 0.06) * t
+    inside = drawings.tumbler_inside(0, 0, w, h)
     def x_at(y, left):
-        f = (y - top) / (h * 0.96 - top)
-        return w * (0.12 + 0.08 * f) if left else w * (0.88 - 0.08 * f)
-    dr.polygon([(x_at(level, True) + 3, level), (x_at(level, False) - 3, level),
-                (w * 0.8 - 3, h * 0.96 - 3), (w * 0.2 + 3, h * 0.96 - 3)],
-               fill=juice)
-    dr.line([(w * 0.25, top + h * 0.08), (w * 0.28, h * 0.8)],
-            fill=(255, 255, 255, 160), width=max(1, round(w * 0.04)))
+        f = y / h
+        a, b = (inside[0], inside[3]) if left else (inside[1], inside[2])
+        return a[0] + (b[0] - a[0]) * f
+    ly, fy = level * h, floor * h
+    dr.polygon([(x_at(ly, True), ly), (x_at(ly, False), ly),
+                (x_at(fy, False), fy), (x_at(fy, True), fy)], fill=juice)
+    # The juice's surface seen from a little above, and a shine.
+    sh = max(1, h * 0.025)
+    dr.ellipse([x_at(ly, True), ly - sh, x_at(ly, False), ly + sh],
+               fill=drawings._mix(base, (255, 255, 255), 0.35) + (245,))
+    dr.line([(w * 0.78, ly + sh * 3), (w * 0.76, fy - sh * 2)],
+            fill=(255, 255, 255, 110), width=max(1, round(w * 0.04)))
     return img
 
 

@@ -695,3 +695,224 @@ def spray_bottle(w, h, base, args):
     c.poly([(0.5, 0.2), (0.6, 0.2), (0.52, 0.36), (0.44, 0.34)],
            _darker(base, 0.1), dark, line)
     return c.done()
+
+
+# ---------------------------------------------------------------------------
+# Kitchen things, furniture and the medicine cabinet
+# ---------------------------------------------------------------------------
+# These pictures are placed by the levels at fixed points: where a fruit
+# rests, where juice runs, where a spoon dips in. Those places are given as
+# arguments (fractions of the picture) with defaults that fit the manifest's
+# sizes, so the drawing and the level agree.
+
+def _lw(c, px):
+    """A line width of px pixels of the final picture, as a fraction of its
+    width (what Canvas expects)."""
+    return px / c.w
+
+
+def _light(c, t=0.5):
+    return _mix(c, (255, 255, 255), t)
+
+
+GLASS_TINT = (235, 248, 255, 70)
+GLASS_RIM = (140, 185, 210, 255)
+
+
+def tumbler_inside(x0, y0, x1, y1):
+    """The inside of a tumbler glass filling the box x0..x1, y0..y1: full
+    width at the top, a little narrower at the bottom. The juice frames and
+    the glass picture share it, so the juice stays inside the glass."""
+    taper = (x1 - x0) * 0.08
+    return [(x0, y0), (x1, y0), (x1 - taper, y1), (x0 + taper, y1)]
+
+
+@drawing("glass")
+def glass(w, h, base, args):
+    """A clear tumbler: see-through walls with a rim, a thick base and
+    shine. `inside=X0,Y0,X1,Y1` (fractions) is the part the juice fills."""
+    c = Canvas(w, h)
+    x0, y0, x1, y1 = _pairs(args, "inside", "0.15,0.11,0.93,0.99")
+    # The juice frames may end below the glass's floor; the floor is at
+    # `floor` of the picture.
+    floor = _num(args, "floor", 0.88)
+    inner = tumbler_inside(x0, y0, x1, y1)
+    # The inside's walls at the floor.
+    f = (floor - y0) / (y1 - y0)
+    lx = inner[0][0] + (inner[3][0] - inner[0][0]) * f
+    rx = inner[1][0] + (inner[2][0] - inner[1][0]) * f
+    wall = 0.045
+    top = max(0.02, y0 - 0.06)
+    outer = [(x0 - wall, top), (x1 + wall, top),
+             (rx + wall * 1.4, 0.985), (lx - wall * 1.4, 0.985)]
+    c.poly(outer, GLASS_TINT, GLASS_RIM, _lw(c, 3))
+    # The thick clear base.
+    c.poly([(lx, floor), (rx, floor), (rx + wall * 0.8, 0.97),
+            (lx - wall * 0.8, 0.97)], (225, 242, 252, 150))
+    # The rim seen from a little above.
+    c.ellipse((x0 + x1) / 2, top + 0.012, (x1 - x0) / 2 + wall, 0.02,
+              (255, 255, 255, 60), GLASS_RIM, _lw(c, 2.5))
+    # Shine: two white streaks on the left.
+    c.line([(x0 + 0.04, top + 0.1), (lx + 0.03, floor - 0.12)],
+           (255, 255, 255, 190), _lw(c, 7))
+    c.line([(x0 + 0.14, top + 0.1), (x0 + 0.15, top + 0.3)],
+           (255, 255, 255, 150), _lw(c, 3))
+    return c.done()
+
+
+@drawing("juicer")
+def juicer(w, h, base, args):
+    """A juice press: a motor base with a dial, a tower on the left, a
+    clear fruit chamber with its mouth at the top (`mouth`: its centre x),
+    and a spout on the right at height `spout` whose tip ends at the
+    picture's right edge. The chamber is see-through: a fruit in it and the
+    pusher going down show behind its glass."""
+    c = Canvas(w, h)
+    dark = _darker(base, 0.35)
+    line = _lw(c, 3.5)
+    mouth = _num(args, "mouth", 0.66)
+    spout = _num(args, "spout", 0.27)
+    ch0, ch1 = _num(args, "chamber", 0.34), _num(args, "chamber_right", 0.9)
+    base_top = _num(args, "base", 0.7)
+    white = (252, 252, 250)
+    # The tower behind the chamber, holding it.
+    c.rrect(0.04, 0.12, 0.42, base_top + 0.05, 0.1, base, dark, line)
+    c.rrect(0.1, 0.2, 0.3, base_top - 0.04, 0.06, _light(base, 0.35))
+    # An orange slice on the tower says what it makes.
+    ox, oy, orad = 0.2, 0.36, 0.11
+    c.ellipse(ox, oy, orad, orad * w / h, (255, 167, 38), (230, 120, 20),
+              _lw(c, 2.5))
+    c.ellipse(ox, oy, orad * 0.78, orad * 0.78 * w / h, (255, 224, 130))
+    for k in range(6):
+        a = math.radians(k * 60 + 30)
+        c.line([(ox, oy), (ox + math.cos(a) * orad * 0.75,
+                           oy + math.sin(a) * orad * 0.75 * w / h)],
+               (255, 183, 77), _lw(c, 2.5))
+    c.ellipse(ox, oy, orad * 0.12, orad * 0.12 * w / h, (255, 240, 200))
+    # The spout: a tube from the chamber's right wall to the edge, its tip
+    # pointing down where the juice leaves it.
+    sy = spout - 0.06
+    c.rrect(ch1 - 0.06, sy - 0.03, 0.99, sy + 0.025, 0.03, white, dark,
+            line)
+    c.rrect(0.9, sy - 0.01, 0.995, spout, 0.025, white, dark, line)
+    c.ellipse(0.9475, spout - 0.004, 0.04, 0.01, (255, 167, 38))
+    # The clear chamber with its rim at the top.
+    rim_y = 0.035
+    c.rrect(ch0, rim_y, ch1, base_top + 0.02, 0.08, GLASS_TINT, GLASS_RIM,
+            line)
+    c.line([(ch0 + 0.05, rim_y + 0.08), (ch0 + 0.05, base_top - 0.06)],
+           (255, 255, 255, 170), _lw(c, 7))
+    c.line([(ch0 + 0.11, rim_y + 0.1), (ch0 + 0.11, rim_y + 0.2)],
+           (255, 255, 255, 140), _lw(c, 3))
+    # The mouth's collar: the front half of a ring, so what sits in the mouth
+    # shows above it.
+    mr = max(mouth - ch0, ch1 - mouth) + 0.02
+    c.arc(mouth, rim_y + 0.02, mr, 0.03, 0, 180, base, _lw(c, 9))
+    c.arc(mouth, rim_y + 0.02, mr, 0.03, 0, 180, dark, _lw(c, 2))
+    # Juice waiting at the chamber's bottom.
+    c.rrect(ch0 + 0.03, base_top - 0.05, ch1 - 0.03, base_top + 0.005, 0.03,
+            (255, 183, 77, 160))
+    # The motor base, a dial and two feet.
+    c.rrect(0.015, base_top, 0.985, 0.95, 0.08, base, dark, line)
+    c.rrect(0.06, base_top + 0.03, 0.94, base_top + 0.06, 0.02,
+            _light(base, 0.45))
+    c.ellipse(0.7, (base_top + 0.95) / 2 + 0.01, 0.1, 0.1 * w / h, white,
+              dark, line)
+    c.line([(0.7, (base_top + 0.95) / 2 + 0.01),
+            (0.75, (base_top + 0.95) / 2 - 0.03)], dark, _lw(c, 4))
+    for k in range(3):
+        c.ellipse(0.2 + k * 0.12, (base_top + 0.95) / 2 + 0.01, 0.035,
+                  0.035 * w / h, _light(base, 0.6) if k else (255, 112, 67),
+                  dark, _lw(c, 2))
+    for x in (0.14, 0.86):
+        c.rrect(x - 0.08, 0.94, x + 0.08, 0.99, 0.03, dark)
+    return c.done()
+
+
+@drawing("pusher")
+def pusher(w, h, base, args):
+    """The juicer's pusher: a knob, a wide cap and a ribbed plunger."""
+    c = Canvas(w, h)
+    dark = _darker(base, 0.35)
+    line = _lw(c, 3)
+    white = (252, 252, 250)
+    c.rrect(0.24, 0.26, 0.76, 0.98, 0.16, _light(base, 0.25), dark, line)
+    for k in range(4):
+        y = 0.45 + k * 0.12
+        c.line([(0.3, y), (0.7, y)], _light(base, 0.6), _lw(c, 4))
+    c.line([(0.33, 0.33), (0.33, 0.9)], (255, 255, 255, 120), _lw(c, 4))
+    c.rrect(0.06, 0.17, 0.94, 0.3, 0.08, base, dark, line)
+    c.ellipse(0.5, 0.11, 0.19, 0.085, white, dark, line)
+    c.ellipse(0.44, 0.09, 0.06, 0.025, (255, 255, 255, 200))
+    return c.done()
+
+
+def _planks(c, x0, y0, x1, y1, color, n, vertical=True, seed=0):
+    """Wooden planks over a box: seams and a few soft grain lines."""
+    seam = _darker(color, 0.22)
+    grain = _mix(color, seam, 0.45)
+    for k in range(1, n):
+        if vertical:
+            x = x0 + (x1 - x0) * k / n
+            c.line([(x, y0), (x, y1)], seam, _lw(c, 2.5))
+        else:
+            y = y0 + (y1 - y0) * k / n
+            c.line([(x0, y), (x1, y)], seam, _lw(c, 2.5))
+    for k in range(n):
+        for j in range(2):
+            f = ((k * 7 + j * 3 + seed) % 10) / 10
+            if vertical:
+                x = x0 + (x1 - x0) * (k + 0.3 + 0.4 * j) / n
+                ya = y0 + (y1 - y0) * (0.1 + 0.5 * f)
+                c.line([(x, ya), (x, ya + (y1 - y0) * 0.25)], grain,
+                       _lw(c, 2))
+            else:
+                y = y0 + (y1 - y0) * (k + 0.3 + 0.4 * j) / n
+                xa = x0 + (x1 - x0) * (0.1 + 0.6 * f)
+                c.line([(xa, y), (xa + (x1 - x0) * 0.2, y)], grain,
+                       _lw(c, 2))
+
+
+@drawing("table")
+def table(w, h, base, args):
+    """A wooden table seen from the front a little above: its top from the
+    picture's top to `top` (what stands on it stands there), a rounded front
+    edge and the planked front below. `cloth=RRGGBB` lays a party tablecloth
+    with a scalloped hem over it."""
+    c = Canvas(w, h, ss=2)
+    dark = _darker(base, 0.3)
+    top = _num(args, "top", 0.3)
+    edge = top + _num(args, "edge", 0.08)
+    # Front: planks, darker than the top.
+    front = _darker(base, 0.1)
+    c.rrect(0.01, top, 0.99, 1.02, 0.01, front, dark, _lw(c, 4))
+    _planks(c, 0.01, edge, 0.99, 1.0, front, 6)
+    # The top with its grain running across.
+    c.rrect(0.0, 0.0, 1.0, edge, 0.02, base, dark, _lw(c, 4))
+    _planks(c, 0.0, 0.02, 1.0, top - 0.01, base, 3, vertical=False, seed=3)
+    c.line([(0.01, top), (0.99, top)], _light(base, 0.3), _lw(c, 3))
+    c.line([(0.01, edge), (0.99, edge)], dark, _lw(c, 4))
+    if "cloth" in args:
+        cloth = _hex(args, "cloth", "FFFFFF")
+        cdark = _darker(cloth, 0.25)
+        hem = _num(args, "hem", 0.72)
+        n = 12
+        # The cloth over the top (a little lighter, lit from above) and
+        # hanging down the front to a scalloped hem with a white trim.
+        c.poly([(0.0, 0.0), (1.0, 0.0), (1.0, hem), (0.0, hem)], cloth)
+        for k in range(n):
+            c.ellipse((k + 0.5) / n, hem, 0.5 / n, 0.07, cloth)
+        for k in range(n):
+            c.arc((k + 0.5) / n, hem, 0.5 / n, 0.07, 0, 180, (255, 255, 255),
+                  _lw(c, 6))
+            c.arc((k + 0.5) / n, hem, 0.5 / n + 0.004, 0.075, 10, 170, cdark,
+                  _lw(c, 2))
+        c.rrect(0.0, 0.0, 1.0, edge, 0.0, _light(cloth, 0.3))
+        c.line([(0.0, edge), (1.0, edge)], cdark, _lw(c, 3))
+        dots = _hex(args, "dots", "FFFFFF")
+        for j in range(2):
+            for k in range(n):
+                x = (k + 0.25 + (j % 2) * 0.5) / n
+                y = edge + (hem - edge) * (0.3 + 0.42 * j)
+                c.ellipse(x, y, 0.011, 0.011 * w / h, dots)
+    return c.done()
