@@ -12,8 +12,15 @@ namespace {
 using thing::kHeld;
 using thing::kWanted;
 
-// A held toy is drawn above the thought cloud and the wish in it (z 10 and 16).
+// Depths: the toys, the thought cloud and its first wish, then the later wishes; a held toy is drawn
+// above all of them. The next button and the hand guide lie above those, the progress bar and the
+// sparkle on top.
+constexpr int kToyZ = 10;
+constexpr int kThoughtZ = 10;
+constexpr int kLaterWishZ = 16;
 constexpr int kHeldToyZ = 17;
+constexpr int kButtonZ = 20;
+constexpr int kTopZ = 100;
 // A held toy let go under the home button glides back to its place in this time.
 constexpr double kBackSeconds = 0.5;
 
@@ -42,6 +49,24 @@ constexpr Frac kGuideTo{0.908392f, 0.414583f};
 
 // The hidden spot toys are carried to is drawn at this scale.
 constexpr float kDropZoneScale = 0.3f;
+
+// The progress bar starts half full and grows a tenth for each toy given.
+constexpr float kBarStart = 0.5f;
+constexpr float kBarStep = 0.1f;
+
+// The next button swells and shrinks while it waits.
+constexpr double kNextGrowSeconds = 0.8, kNextShrinkSeconds = 0.5;
+constexpr float kNextBig = 0.9f, kNextSmall = 0.8f;
+
+constexpr float kSparkleScale = 2.5f;
+constexpr float kSparkleLife = 0;
+
+// A toy given to the baby sits a little above the spot and rocks, then slides off to the left.
+constexpr Vec2 kGivenLift{0, 15};
+constexpr double kRockSeconds = 1;
+constexpr float kRockAngle = 5;
+constexpr double kGivenStaySeconds = 2, kGivenLeaveSeconds = 1;
+constexpr Vec2 kGivenLeaveStep{1000, 0};
 
 std::string thoughtPath(int number) { return GameLayer::numbered("2 baby care scene/thinking/toys/%d.png", number); }
 
@@ -74,29 +99,30 @@ void BabyCareScene2::buildLayout() {
     toys.reserve(kToyCount);
     for (int i = 0; i < kToyCount; ++i) {
         auto* toy = Sprite::create(numbered("2 baby care scene/toys 2/%d.png", i + 1));
-        addChild(toy, 10);
+        addChild(toy, kToyZ);
         toys.push_back(toy);
         toy->setPosition(at(kToyPos[i][0], kToyPos[i][1]));
     }
     toys.front()->setTag(kWanted);
 
-    progress = addProgressBar(0.5f, 100);
+    progress = addProgressBar(kBarStart, kTopZ);
     dropZone = addSprite("others/next.png", at(kDropZonePos), 0);
     dropZone->setScale(kDropZoneScale);
     dropZone->setVisible(false);
-    thoughtCloud = addSprite("others/popup.png", at(kThoughtX, kThoughtY), 10);
-    thoughtPicture = addSprite(thoughtPath(1), at(kThoughtX, kThoughtY), 10);
+    thoughtCloud = addSprite("others/popup.png", at(kThoughtX, kThoughtY), kThoughtZ);
+    thoughtPicture = addSprite(thoughtPath(1), at(kThoughtX, kThoughtY), kThoughtZ);
     showParticle();
-    nextButton = addSprite("others/next.png", at(kNextButtonPos), 20);
+    nextButton = addSprite("others/next.png", at(kNextButtonPos), kButtonZ);
     nextButton->setVisible(false);
-    nextButton->runAction(forever(sequence(scaleTo(0.8, 0.9f), scaleTo(0.5, 0.8f))));
+    nextButton->runAction(
+        forever(sequence(scaleTo(kNextGrowSeconds, kNextBig), scaleTo(kNextShrinkSeconds, kNextSmall))));
     homeButton = addHomeButton();
     const Vec2 guideFrom = at(kGuideFrom);
-    handGuide = addSprite("checkup scene/hand.png", guideFrom, 20);
+    handGuide = addSprite("checkup scene/hand.png", guideFrom, kButtonZ);
     handGuide->runAction(guideLoop(guideFrom, at(kGuideTo)));
 }
 
-void BabyCareScene2::showParticle() { sparkle = showParticle12345(2.5f, 0, 100, true); }
+void BabyCareScene2::showParticle() { sparkle = showParticle12345(kSparkleScale, kSparkleLife, kTopZ, true); }
 
 void BabyCareScene2::onTouchesBegan(const TouchSet& touches) {
     Vec2 p;
@@ -119,10 +145,12 @@ void BabyCareScene2::onTouchesBegan(const TouchSet& touches) {
 
 void BabyCareScene2::deliver(Sprite* toy) {
     toy->setTag(thing::kDone);
-    const Vec2 spot = dropZone->position() + Vec2{0, 15};
+    const Vec2 spot = dropZone->position() + kGivenLift;
     toy->setPosition(spot);
-    toy->runAction(forever(sequence(rotateTo(1, 5), rotateTo(1, -5))));
-    toy->runAction(sequence(delay(2), moveTo(1, spot - Vec2{1000, 0}), call([this] { toyoutscreen(); })));
+    toy->runAction(
+        forever(sequence(rotateTo(kRockSeconds, kRockAngle), rotateTo(kRockSeconds, -kRockAngle))));
+    toy->runAction(sequence(delay(kGivenStaySeconds), moveTo(kGivenLeaveSeconds, spot - kGivenLeaveStep),
+                            call([this] { toyoutscreen(); })));
     normalFace->setVisible(false);
     happyFace->setVisible(true);
     playSound("sounds/Baby Giggle.wav");
@@ -159,12 +187,12 @@ void BabyCareScene2::toyoutscreen() {
     normalFace->setVisible(true);
     happyFace->setVisible(false);
     ++toycount1;
-    progress.growTo(progress.bar->scaleX() + 0.1f);
+    progress.growTo(progress.bar->scaleX() + kBarStep);
     playSound("sounds/ToolsComingGoing.mp3");
     thoughtPicture->setVisible(false);
     thoughtPicture->removeFromParent();
     ++thinkcount;
-    thoughtPicture = addSprite(thoughtPath(thinkcount), at(kThoughtX, kThoughtY), 16);
+    thoughtPicture = addSprite(thoughtPath(thinkcount), at(kThoughtX, kThoughtY), kLaterWishZ);
     if (toycount1 <= kToyCount - 1) {
         toys[static_cast<std::size_t>(toycount1)]->setTag(kWanted);
     } else {
