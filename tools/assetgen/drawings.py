@@ -916,3 +916,184 @@ def table(w, h, base, args):
                 y = edge + (hem - edge) * (0.3 + 0.42 * j)
                 c.ellipse(x, y, 0.011, 0.011 * w / h, dots)
     return c.done()
+
+
+@drawing("jar")
+def jar(w, h, base, args):
+    """A clear mixing jar with a wide mouth and a rim at the top and
+    measuring marks: what is inside it (a liquid, a spoon, a drop) is drawn
+    behind it and shows through the glass. `inside=X0,Y0,X1,Y1` (fractions)
+    is where the liquid lies."""
+    c = Canvas(w, h)
+    x0, y0, x1, y1 = _pairs(args, "inside", "0.08,0.38,0.93,0.93")
+    line = _lw(c, 3)
+    body = (x0 - 0.04, 0.17, x1 + 0.04, min(0.99, y1 + 0.05))
+    c.rrect(*body, 0.16, GLASS_TINT, GLASS_RIM, line)
+    # The neck and the rim of the mouth, open at the top.
+    nx0, nx1 = x0 + 0.06, x1 - 0.06
+    c.rrect(nx0, 0.03, nx1, 0.19, 0.05, (235, 248, 255, 60), GLASS_RIM, line)
+    c.ellipse((nx0 + nx1) / 2, 0.05, (nx1 - nx0) / 2, 0.035,
+              (255, 255, 255, 40), GLASS_RIM, _lw(c, 2.5))
+    c.rrect(nx0 - 0.02, 0.16, nx1 + 0.02, 0.21, 0.03, (255, 255, 255, 120),
+            GLASS_RIM, _lw(c, 2.5))
+    # Measuring marks on the right and shine on the left.
+    for k in range(4):
+        y = y0 + (y1 - y0) * (0.15 + k * 0.22)
+        c.line([(x1 - 0.12, y), (x1 - 0.03, y)], (120, 165, 195, 200),
+               _lw(c, 3))
+    c.line([(body[0] + 0.06, body[1] + 0.1), (body[0] + 0.06, body[3] - 0.12)],
+           (255, 255, 255, 190), _lw(c, 8))
+    c.line([(body[0] + 0.13, body[1] + 0.1), (body[0] + 0.13, body[1] + 0.25)],
+           (255, 255, 255, 150), _lw(c, 3))
+    return c.done()
+
+
+@drawing("medicine-bottle")
+def medicine_bottle(w, h, base, args):
+    """A clear medicine bottle with a narrow open neck at x `neck` and a
+    white label with a red cross; the medicine poured in (drawn behind it)
+    shows through the glass above and below the label."""
+    c = Canvas(w, h)
+    line = _lw(c, 3)
+    neck = _num(args, "neck", 0.49)
+    x0, y0, x1, y1 = _pairs(args, "inside", "0.09,0.23,0.89,0.98")
+    body = (x0 - 0.04, y0 + 0.04, x1 + 0.04, 0.995)
+    shoulder = y0 + 0.11
+    nw = 0.17
+    tint = _rgba(_mix(base, (255, 255, 255), 0.6), 80)
+    rim = _darker(base, 0.2)
+    c.rrect(neck - nw, 0.04, neck + nw, shoulder, 0.06, tint, rim, line)
+    c.rrect(*body, 0.2, tint, rim, line)
+    # The shoulders join the neck without a seam.
+    c.rrect(neck - nw + 0.02, shoulder - 0.06, neck + nw - 0.02,
+            shoulder + 0.03, 0.02, tint)
+    c.rrect(neck - nw - 0.04, 0.02, neck + nw + 0.04, 0.08, 0.03,
+            _rgba(_light(base, 0.3), 140), rim, line)
+    # The label with a red cross.
+    ly0, ly1 = _num(args, "label", 0.52), _num(args, "label_end", 0.76)
+    c.rrect(body[0] + 0.06, ly0, body[2] - 0.06, ly1, 0.06, (255, 255, 255),
+            (200, 200, 210), line)
+    cx, cy = (body[0] + body[2]) / 2, (ly0 + ly1) / 2
+    arm, thick = 0.16, 0.055
+    red = (229, 57, 53)
+    c.rrect(cx - arm, cy - thick * w / h, cx + arm, cy + thick * w / h, 0.02,
+            red)
+    c.rrect(cx - thick, cy - arm * w / h, cx + thick, cy + arm * w / h, 0.02,
+            red)
+    c.line([(body[0] + 0.08, body[1] + 0.08), (body[0] + 0.08, ly0 - 0.03)],
+           (255, 255, 255, 190), _lw(c, 7))
+    c.line([(body[0] + 0.08, ly1 + 0.03), (body[0] + 0.08, body[3] - 0.08)],
+           (255, 255, 255, 160), _lw(c, 7))
+    return c.done()
+
+
+@drawing("liquid")
+def liquid(w, h, base, args):
+    """A liquid in a container, filling the picture: its surface seen from a
+    little above at the top, rounded at the bottom corners, with a shine."""
+    c = Canvas(w, h)
+    top = _num(args, "top", 0.08)
+    round_ = _num(args, "round", 0.18)
+    c.rrect(0.0, top, 1.0, 1.0, round_, _rgba(base, 235))
+    c.rrect(0.0, top, 1.0, top + 0.2, 0.0, _rgba(base, 235))
+    c.ellipse(0.5, top, 0.5, top, _rgba(_light(base, 0.35), 245))
+    c.line([(0.85, top + 0.2), (0.85, 0.85)], (255, 255, 255, 90), _lw(c, 5))
+    return c.done()
+
+
+@drawing("spoon")
+def spoon(w, h, base, args):
+    """A spoon lying flat: its bowl at x `bowl` (what it holds sits there),
+    the handle to the right."""
+    c = Canvas(w, h)
+    bx = _num(args, "bowl", 0.2)
+    by = _num(args, "bowl_y", 0.56)
+    metal = base
+    dark = _darker(metal, 0.35)
+    line = _lw(c, 2.5)
+    c.line([(bx + 0.1, by - 0.02), (0.8, 0.42)], dark, 0.1)
+    c.line([(bx + 0.1, by - 0.02), (0.8, 0.42)], metal, 0.07)
+    c.ellipse(0.88, 0.4, 0.1, 0.2, metal, dark, line)
+    c.ellipse(bx, by, 0.16, 0.4, metal, dark, line)
+    c.ellipse(bx, by + 0.02, 0.12, 0.3, _darker(metal, 0.12))
+    c.ellipse(bx - 0.04, by - 0.1, 0.04, 0.1, (255, 255, 255, 200))
+    c.line([(0.5, 0.42), (0.8, 0.36)], (255, 255, 255, 170), _lw(c, 2))
+    return c.done()
+
+
+def _red_cross(c, cx, cy, arm, thick=None, color=(229, 57, 53)):
+    """A red cross centred at (cx, cy), arm as a fraction of the width."""
+    thick = thick or arm * 0.36
+    k = c.w / c.h
+    c.rrect(cx - arm, cy - thick * k, cx + arm, cy + thick * k, thick * 0.3,
+            color)
+    c.rrect(cx - thick, cy - arm * k, cx + thick, cy + arm * k, thick * 0.3,
+            color)
+
+
+@drawing("cabinet")
+def cabinet(w, h, base, args):
+    """An open medicine cabinet: a rounded frame in `base` colour around its
+    inside (the shelves are their own picture) and, below `counter`, a
+    wooden worktop where the jar and the bottle stand, a red cross on
+    each side of its front."""
+    c = Canvas(w, h, ss=2)
+    dark = _darker(base, 0.3)
+    counter = _num(args, "counter", 0.7)
+    front = _num(args, "front", 0.91)
+    c.rrect(0.005, 0.005, 0.995, 0.995, 0.06, base, dark, _lw(c, 6))
+    c.rrect(0.03, 0.03, 0.97, 0.97, 0.045, _light(base, 0.4))
+    wood = _hex(args, "wood", "E6B980")
+    c.rrect(0.02, counter, 0.98, front + 0.02, 0.02, wood, _darker(wood, 0.3),
+            _lw(c, 4))
+    _planks(c, 0.02, counter + 0.01, 0.98, front, wood, 3, vertical=False,
+            seed=5)
+    c.rrect(0.02, front, 0.98, 0.975, 0.02, _darker(wood, 0.12),
+            _darker(wood, 0.3), _lw(c, 4))
+    for x in _pairs(args, "crosses", "0.08,0.92"):
+        c.ellipse(x, (counter + front) / 2, 0.045, 0.045 * w / h,
+                  (255, 255, 255), (220, 210, 210), _lw(c, 3))
+        _red_cross(c, x, (counter + front) / 2, 0.028)
+    return c.done()
+
+
+@drawing("shelves")
+def shelves(w, h, base, args):
+    """The inside of a cupboard: a back wall in `base` colour, shaded under
+    the top, and shelf boards whose top surfaces lie at `at` (fractions of
+    the height, comma separated)."""
+    c = Canvas(w, h, ss=2)
+    wood = _hex(args, "wood", "E6B980")
+    wdark = _darker(wood, 0.3)
+    c.rrect(0.0, 0.0, 1.0, 1.0, 0.015, base, _darker(base, 0.3), _lw(c, 6))
+    c.rrect(0.012, 0.015, 0.988, 0.06, 0.0, _darker(base, 0.08))
+    # Faint stripes on the back wall.
+    for k in range(1, 12):
+        x = k / 12
+        c.line([(x, 0.06), (x, 0.985)], _light(base, 0.35), _lw(c, 6))
+    for y in _pairs(args, "at", "0.54,0.77"):
+        c.rrect(0.012, y - 0.005, 0.988, y + 0.02, 0.0, wood)
+        c.rrect(0.0, y + 0.02, 1.0, y + 0.05, 0.005, _darker(wood, 0.1),
+                wdark, _lw(c, 3))
+        c.rrect(0.012, y + 0.05, 0.988, y + 0.075, 0.0,
+                _rgba(_darker(base, 0.2), 110))
+    return c.done()
+
+
+@drawing("note")
+def note(w, h, base, args):
+    """A paper note pinned up, with a red cross at each end: what is listed
+    on it (its pictures) is placed between the crosses."""
+    c = Canvas(w, h)
+    c.rrect(0.01, 0.06, 0.99, 0.94, 0.03, (0, 0, 0, 40))
+    c.rrect(0.005, 0.02, 0.985, 0.9, 0.03, base, _darker(base, 0.25),
+            _lw(c, 3))
+    for x in (0.1, 0.9):
+        _red_cross(c, x, 0.47, 0.045)
+    for x in (0.03, 0.96):
+        c.ellipse(x, 0.14, 0.012, 0.075, (239, 83, 80), (183, 28, 28),
+                  _lw(c, 1.5))
+    for k in range(2):
+        y = 0.78 + k * 0.001
+        c.line([(0.2, y), (0.8, y)], _darker(base, 0.12), _lw(c, 2))
+    return c.done()
