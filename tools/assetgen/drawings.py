@@ -1097,3 +1097,214 @@ def note(w, h, base, args):
         y = 0.78 + k * 0.001
         c.line([(0.2, y), (0.8, y)], _darker(base, 0.12), _lw(c, 2))
     return c.done()
+
+
+# ---------------------------------------------------------------------------
+# A child's room
+# ---------------------------------------------------------------------------
+
+def _wallpaper(c, x0, y0, x1, y1, base, step_px=80):
+    """Wallpaper in `base` colour with soft stripes and small flowers."""
+    c.rrect(x0, y0, x1, y1, 0.0, base)
+    stripe = _light(base, 0.35)
+    step = step_px / c.w
+    x = x0 + step / 2
+    while x < x1:
+        c.line([(x, y0), (x, y1)], stripe, _lw(c, step_px * 0.35))
+        x += step
+    dot = _darker(base, 0.08)
+    row = 0
+    y = y0 + step_px * 0.8 / c.h
+    while y < y1 - 0.01:
+        x = x0 + step * (1.0 if row % 2 else 0.5)
+        while x < x1:
+            for a in range(5):
+                r = math.radians(a * 72)
+                c.ellipse(x + math.cos(r) * 5 / c.w,
+                          y + math.sin(r) * 5 / c.h, 4 / c.w, 4 / c.h, dot)
+            c.ellipse(x, y, 3 / c.w, 3 / c.h, (255, 236, 150))
+            x += step
+        y += step_px * 1.6 / c.h
+        row += 1
+
+
+def _floor(c, x0, y0, x1, y1, wood):
+    """A wooden floor: planks running across, lit a little near the wall."""
+    c.rrect(x0, y0, x1, y1, 0.0, wood)
+    rows = max(3, round((y1 - y0) * c.h / 70))
+    _planks(c, x0, y0, x1, y1, wood, rows, vertical=False, seed=1)
+    # Short seams where planks meet, staggered row by row.
+    seam = _darker(wood, 0.22)
+    for r in range(rows):
+        ya, yb = y0 + (y1 - y0) * r / rows, y0 + (y1 - y0) * (r + 1) / rows
+        for k in range(4):
+            x = x0 + (x1 - x0) * ((k + 0.2 + 0.37 * (r % 3)) % 4) / 4
+            c.line([(x, ya), (x, yb)], seam, _lw(c, 2.5))
+
+
+@drawing("room")
+def room(w, h, base, args):
+    """A child's room: wallpaper in `base` colour down to the floor line
+    `floor`, a skirting board, a wooden floor with a round rug, a window with
+    curtains at `window=X0,Y0,X1,Y1` and a wall shelf at `shelf=X0,X1,Y`
+    (its top surface; what stands on it stands there)."""
+    c = Canvas(w, h, ss=2)
+    floor = _num(args, "floor", 0.52)
+    wood = _hex(args, "wood", "E0B07A")
+    _wallpaper(c, 0.0, 0.0, 1.0, floor, base)
+    _floor(c, 0.0, floor, 1.0, 1.0, wood)
+    c.rrect(0.0, floor - 0.025, 1.0, floor + 0.005, 0.0, (255, 255, 255),
+            _darker(base, 0.2), _lw(c, 2))
+    if "rug" in args:
+        rx, ry, rr = _pairs(args, "rug", "0.5,0.8,0.3")
+        rug = _hex(args, "rugcolor", "F48FB1")
+        c.ellipse(rx, ry, rr, rr * 0.3 * w / h, rug, _darker(rug, 0.2),
+                  _lw(c, 4))
+        c.ellipse(rx, ry, rr * 0.8, rr * 0.24 * w / h, _light(rug, 0.4))
+        c.ellipse(rx, ry, rr * 0.55, rr * 0.165 * w / h, rug)
+    if "window" in args:
+        x0, y0, x1, y1 = _pairs(args, "window", "0.05,0.05,0.3,0.35")
+        frame = (255, 255, 255)
+        fdark = _darker(base, 0.3)
+        c.rrect(x0, y0, x1, y1, 0.02, frame, fdark, _lw(c, 3))
+        c.rrect(x0 + 0.015, y0 + 0.015 * w / h, x1 - 0.015,
+                y1 - 0.015 * w / h, 0.01, (179, 229, 252))
+        # A cloud and the sun outside.
+        c.ellipse(x1 - (x1 - x0) * 0.28, y0 + (y1 - y0) * 0.3, 0.035,
+                  0.035 * w / h, (255, 224, 102))
+        for dx, r in ((-0.03, 0.025), (0.0, 0.035), (0.035, 0.025)):
+            c.ellipse(x0 + (x1 - x0) * 0.35 + dx, y0 + (y1 - y0) * 0.55, r,
+                      r * 0.8 * w / h, (255, 255, 255))
+        mx, my = (x0 + x1) / 2, (y0 + y1) / 2
+        c.line([(mx, y0), (mx, y1)], frame, _lw(c, 8))
+        c.line([(x0, my), (x1, my)], frame, _lw(c, 8))
+        curtain = _hex(args, "curtain", "FFAB91")
+        for side in (0, 1):
+            cx0 = x0 - 0.03 if side == 0 else x1 - 0.035
+            c.poly([(cx0, y0 - 0.01), (cx0 + 0.065, y0 - 0.01),
+                    (cx0 + 0.05 if side == 0 else cx0 + 0.065, y1 + 0.02),
+                    (cx0 if side == 0 else cx0 + 0.015, y1 + 0.02)],
+                   curtain, _darker(curtain, 0.25), _lw(c, 3))
+        c.rrect(x0 - 0.04, y0 - 0.025, x1 + 0.04, y0 - 0.005, 0.01,
+                _darker(wood, 0.2))
+    if "belt" in args:
+        # A conveyor belt across the room: rollers under a dark band.
+        y0, y1 = _pairs(args, "belt", "0.87,0.92")
+        grey = (120, 130, 145)
+        c.rrect(-0.02, y0, 1.02, y1, 0.02, grey, _darker(grey, 0.3),
+                _lw(c, 4))
+        c.line([(0.0, y0 + 0.004), (1.0, y0 + 0.004)], _light(grey, 0.4),
+               _lw(c, 4))
+        n = 12
+        for k in range(n):
+            c.ellipse((k + 0.5) / n, (y0 + y1) / 2 + 0.004, 0.018,
+                      (y1 - y0) * 0.3, _light(grey, 0.25), _darker(grey, 0.3),
+                      _lw(c, 2))
+        c.rrect(0.0, y1, 1.0, y1 + 0.012, 0.0, (0, 0, 0, 40))
+    if "shelf" in args:
+        x0, x1, y = _pairs(args, "shelf", "0.8,0.98,0.35")
+        c.rrect(x0, y, x1, y + 0.022, 0.005, wood, _darker(wood, 0.3),
+                _lw(c, 3))
+        for x in (x0 + 0.03, x1 - 0.03):
+            c.poly([(x - 0.008, y + 0.022), (x + 0.008, y + 0.022),
+                    (x + 0.008, y + 0.06)], _darker(wood, 0.2))
+    return c.done()
+
+
+@drawing("bed")
+def bed(w, h, base, args):
+    """A child's bed from the front: a headboard on the left, a footboard on
+    the right, a pillow, and a blanket in `base` colour whose top (from
+    `top` to `front`) is where things lying on the bed lie."""
+    c = Canvas(w, h)
+    wood = _hex(args, "wood", "C98B5A")
+    wdark = _darker(wood, 0.3)
+    top, front = _num(args, "top", 0.36), _num(args, "front", 0.76)
+    line = _lw(c, 3.5)
+    # Headboard and footboard behind the mattress.
+    c.rrect(0.01, 0.02, 0.13, 0.99, 0.05, wood, wdark, line)
+    c.ellipse(0.07, 0.16, 0.03, 0.03 * w / h, _light(wood, 0.3))
+    c.rrect(0.87, 0.22, 0.99, 0.99, 0.04, wood, wdark, line)
+    # The mattress side and the blanket.
+    c.rrect(0.08, front - 0.06, 0.93, 0.91, 0.03, (255, 255, 255),
+            (200, 200, 210), line)
+    c.rrect(0.2, top, 0.93, front + 0.04, 0.05, base, _darker(base, 0.3),
+            line)
+    c.rrect(0.2, top, 0.93, top + 0.09, 0.04, _light(base, 0.45),
+            _darker(base, 0.3), line)
+    # Dots on the blanket and a folded hem.
+    for j in range(2):
+        for k in range(7):
+            x = 0.27 + k * 0.095 + (j % 2) * 0.047
+            if x < 0.9:
+                c.ellipse(x, top + 0.17 + j * 0.13, 0.012, 0.012 * w / h,
+                          _light(base, 0.55))
+    # The pillow against the headboard.
+    c.rrect(0.1, top - 0.08, 0.32, top + 0.2, 0.06, (255, 255, 255),
+            (190, 195, 210), line)
+    c.arc(0.21, top + 0.07, 0.06, 0.05, 200, 340, (205, 210, 222), _lw(c, 2))
+    # Legs.
+    for x in (0.15, 0.85):
+        c.rrect(x - 0.025, 0.9, x + 0.025, 0.99, 0.01, wdark)
+    return c.done()
+
+
+@drawing("toy-box")
+def toy_box(w, h, base, args):
+    """An open toy box seen from the front a little above: its dark inside
+    at the top, a planked front in `base` colour with a light space in the
+    middle for its label, and a lighter strip along the bottom where its
+    stars come."""
+    c = Canvas(w, h)
+    dark = _darker(base, 0.35)
+    line = _lw(c, 3.5)
+    # The back rim and the inside.
+    c.poly([(0.06, 0.12), (0.94, 0.12), (0.98, 0.22), (0.02, 0.22)],
+           _light(base, 0.15), dark, line)
+    c.poly([(0.1, 0.14), (0.9, 0.14), (0.93, 0.21), (0.07, 0.21)],
+           _darker(base, 0.55))
+    # The front.
+    c.rrect(0.02, 0.2, 0.98, 0.985, 0.06, base, dark, line)
+    _planks(c, 0.03, 0.27, 0.97, 0.97, base, 3, vertical=False, seed=2)
+    c.rrect(0.02, 0.2, 0.98, 0.27, 0.03, _light(base, 0.3), dark, line)
+    # Corner posts.
+    for x0 in (0.02, 0.9):
+        c.rrect(x0, 0.2, x0 + 0.08, 0.985, 0.03, _darker(base, 0.12), dark,
+                line)
+    # A light plate behind the label and the star strip.
+    lx, ly = _num(args, "label_x", 0.52), _num(args, "label_y", 0.5)
+    c.rrect(lx - 0.19, ly - 0.22, lx + 0.19, ly + 0.22, 0.05,
+            _light(base, 0.55), dark, _lw(c, 2.5))
+    sy = _num(args, "stars_y", 0.78)
+    c.rrect(0.24, sy - 0.07, 0.72, sy + 0.07, 0.06, _darker(base, 0.2))
+    return c.done()
+
+
+@drawing("hint-card")
+def hint_card(w, h, base, args):
+    """A card showing what to do: a ball hops along a dotted arrow into an
+    open box."""
+    c = Canvas(w, h)
+    dark = _darker(base, 0.3)
+    c.rrect(0.02, 0.04, 0.98, 0.94, 0.1, base, dark, _lw(c, 4))
+    # The box on the right.
+    box = _hex(args, "box", "FFB74D")
+    bdark = _darker(box, 0.35)
+    c.poly([(0.6, 0.5), (0.9, 0.5), (0.92, 0.56), (0.58, 0.56)],
+           _darker(box, 0.55), bdark, _lw(c, 2.5))
+    c.rrect(0.58, 0.55, 0.92, 0.86, 0.04, box, bdark, _lw(c, 3))
+    c.line([(0.6, 0.7), (0.9, 0.7)], _darker(box, 0.2), _lw(c, 2.5))
+    # The ball on the left and its dotted path into the box.
+    c.ellipse(0.2, 0.66, 0.09, 0.09 * w / h, (66, 165, 245),
+              (21, 101, 192), _lw(c, 3))
+    c.arc(0.2, 0.66, 0.09, 0.09 * w / h, 300, 60, (255, 255, 255), _lw(c, 4))
+    pts = []
+    for k in range(9):
+        t = k / 8
+        pts.append((0.3 + t * 0.45, 0.5 - math.sin(t * math.pi) * 0.3 + t * 0.02))
+    for x, y in pts[:-1]:
+        c.ellipse(x, y, 0.012, 0.012 * w / h, dark)
+    ax, ay = pts[-1]
+    c.poly([(ax - 0.04, ay - 0.06), (ax + 0.04, ay - 0.06), (ax, ay + 0.04)],
+           dark)
+    return c.done()
