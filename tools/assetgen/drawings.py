@@ -1308,3 +1308,201 @@ def hint_card(w, h, base, args):
     c.poly([(ax - 0.04, ay - 0.06), (ax + 0.04, ay - 0.06), (ax, ay + 0.04)],
            dark)
     return c.done()
+
+
+# ---------------------------------------------------------------------------
+# The check-up's machines
+# ---------------------------------------------------------------------------
+
+@drawing("monitor")
+def monitor(w, h, base, args):
+    """A heart monitor: a case in `base` colour, a dark screen with a faint
+    grid over `screen=X0,Y0,X1,Y1` (the trace moves there), and below it
+    two knobs and a heart button."""
+    c = Canvas(w, h)
+    dark = _darker(base, 0.35)
+    x0, y0, x1, y1 = _pairs(args, "screen", "0.03,0.15,0.97,0.5")
+    c.rrect(0.0, 0.02, 1.0, 0.98, 0.08, base, dark, _lw(c, 4))
+    c.rrect(0.0, 0.02, 1.0, 0.1, 0.05, _light(base, 0.25))
+    c.rrect(x0, y0, x1, y1, 0.03, (24, 44, 40), _darker(base, 0.5),
+            _lw(c, 3))
+    grid = (40, 90, 70)
+    for k in range(1, 10):
+        x = x0 + (x1 - x0) * k / 10
+        c.line([(x, y0 + 0.02), (x, y1 - 0.02)], grid, _lw(c, 1.5))
+    for k in range(1, 4):
+        y = y0 + (y1 - y0) * k / 4
+        c.line([(x0 + 0.01, y), (x1 - 0.01, y)], grid, _lw(c, 1.5))
+    by = (y1 + 0.98) / 2
+    for x in (0.2, 0.38):
+        c.ellipse(x, by, 0.06, 0.06 * w / h, _light(base, 0.5), dark,
+                  _lw(c, 3))
+        c.line([(x, by), (x + 0.03, by - 0.05)], dark, _lw(c, 4))
+    heart = [(0.72 + 0.07 * math.sin(t) ** 3,
+              by - 0.07 * w / h * (13 * math.cos(t) - 5 * math.cos(2 * t)
+                                   - 2 * math.cos(3 * t) - math.cos(4 * t))
+              / 16) for t in (k * math.pi / 30 for k in range(60))]
+    c.ellipse(0.72, by, 0.1, 0.1 * w / h, (255, 255, 255), dark, _lw(c, 3))
+    c.poly(heart, (229, 57, 53))
+    return c.done()
+
+
+@drawing("heartbeat")
+def heartbeat(w, h, base, args):
+    """A glowing heartbeat line across the picture: flat, a small bump, the
+    tall spike, a dip and a last bump."""
+    c = Canvas(w, h)
+    mid = 0.6
+    pts = [(0.0, mid), (0.22, mid), (0.27, mid - 0.1), (0.32, mid),
+           (0.4, mid), (0.45, mid + 0.1), (0.52, 0.06), (0.58, 0.95),
+           (0.63, mid), (0.72, mid), (0.78, mid - 0.16), (0.85, mid),
+           (1.0, mid)]
+    glow = _rgba(base, 90)
+    c.line(pts, glow, 0.07)
+    c.line(pts, _light(base, 0.3), 0.025)
+    return c.done()
+
+
+@drawing("scanner-screen")
+def scanner_screen(w, h, base, args):
+    """A scanner's screen: a rounded case in `base` colour around a display
+    that is cut out (`display=X0,Y0,X1,Y1`: what the scanner sees shows
+    through it), with lights and buttons along the bottom."""
+    from PIL import Image, ImageChops, ImageDraw
+    c = Canvas(w, h)
+    dark = _darker(base, 0.4)
+    x0, y0, x1, y1 = _pairs(args, "display", "0.0625,0.077,0.9375,0.77")
+    c.rrect(0.005, 0.005, 0.995, 0.995, 0.07, base, dark, _lw(c, 4))
+    c.rrect(x0 - 0.02, y0 - 0.02 * w / h, x1 + 0.02, y1 + 0.02 * w / h, 0.04,
+            _darker(base, 0.25))
+    by = (y1 + 1.0) / 2
+    for k, col in enumerate(((102, 187, 106), (255, 202, 40),
+                             (239, 83, 80))):
+        c.ellipse(0.14 + k * 0.09, by, 0.025, 0.025 * w / h, col)
+    for k in range(3):
+        c.rrect(0.56 + k * 0.12, by - 0.035, 0.65 + k * 0.12, by + 0.035,
+                0.02, _light(base, 0.35), dark, _lw(c, 2))
+    hole = Image.new("L", c.img.size, 0)
+    ImageDraw.Draw(hole).rectangle(c.box((x0 + x1) / 2, (y0 + y1) / 2,
+                                         (x1 - x0) / 2, (y1 - y0) / 2),
+                                   fill=255)
+    c.img.putalpha(ImageChops.subtract(c.img.getchannel("A"), hole))
+    return c.done()
+
+
+@drawing("scan")
+def scan(w, h, base, args):
+    """What the scanner shows: a grainy dark field, the light fan of the
+    scan and in it a small baby curled up, drawn in soft light lines. The
+    baby lies at `view=X,Y` (the part the screen shows first); `squash`
+    narrows it for a picture the game stretches wider than tall."""
+    import random
+    c = Canvas(w, h, ss=2)
+    vx, vy = _pairs(args, "view", "0.5,0.5")
+    k = _num(args, "squash", 1.0)        # x radii are multiplied by it
+    size = _num(args, "size", 0.12)      # the view's half height
+    c.rrect(0.0, 0.0, 1.0, 1.0, 0.0, (18, 22, 34))
+    grain = random.Random(7)
+    for _ in range(900):
+        x, y = grain.random(), grain.random()
+        g = grain.randint(30, 60)
+        c.ellipse(x, y, 0.004, 0.004 * k, (g, g + 4, g + 14))
+    fan = (62, 70, 90)
+    top = vy - size * 1.2
+    c.dr.pieslice(c.box(vx, top, size * 2.6 * k, size * 2.4), 45, 135,
+                  fill=_rgba(fan))
+    c.dr.pieslice(c.box(vx, top, size * 2.0 * k, size * 1.9), 52, 128,
+                  fill=_rgba(_light(fan, 0.1)))
+    light = (225, 230, 240)
+    soft = (150, 158, 178)
+    line = _lw(c, 2.5)
+
+    def blob(dx, dy, rx, ry):
+        c.ellipse(vx + dx * size * k, vy + dy * size, rx * size * k,
+                  ry * size, soft, light, line)
+
+    # The baby: a curled body, its head, an arm and a leg.
+    blob(0.25, 0.2, 0.6, 0.45)
+    blob(-0.4, -0.15, 0.42, 0.42)
+    blob(0.75, 0.5, 0.22, 0.16)
+    c.arc(vx + 0.05 * size * k, vy + 0.2 * size, 0.3 * size * k, 0.22 * size,
+          180, 330, light, line)
+    c.arc(vx - 0.45 * size * k, vy - 0.14 * size, 0.13 * size * k,
+          0.09 * size, 20, 160, light, line)
+    for x, y, r in ((0.55, -0.6, 0.11), (0.8, -0.8, 0.07)):
+        cx, cy, rr = vx + x * size * k, vy + y * size, r * size
+        heart = [(cx + rr * k * math.sin(t) ** 3,
+                  cy - rr * (13 * math.cos(t) - 5 * math.cos(2 * t)
+                             - 2 * math.cos(3 * t) - math.cos(4 * t)) / 16)
+                 for t in (j * math.pi / 30 for j in range(60))]
+        c.poly(heart, (244, 143, 177))
+    return c.done()
+
+
+@drawing("probe")
+def probe(w, h, base, args):
+    """A scanner probe held by its handle: the wide head at the top left
+    (where it touches), the handle running down to the right, a cable."""
+    c = Canvas(w, h)
+    dark = _darker(base, 0.4)
+    line = _lw(c, 3)
+    c.line([(0.7, 0.85), (0.85, 0.95), (0.98, 0.99)], (90, 100, 110), 0.05)
+    c.line([(0.25, 0.25), (0.72, 0.86)], dark, 0.24)
+    c.line([(0.25, 0.25), (0.72, 0.86)], base, 0.2)
+    c.line([(0.3, 0.34), (0.66, 0.8)], _light(base, 0.45), 0.05)
+    c.poly([(0.0, 0.14), (0.3, 0.0), (0.5, 0.3), (0.2, 0.44)],
+           _light(base, 0.2), dark, line)
+    c.poly([(0.0, 0.14), (0.3, 0.0), (0.33, 0.05), (0.04, 0.2)],
+           (120, 200, 230), dark, line)
+    c.ellipse(0.46, 0.5, 0.05, 0.05 * w / h, (102, 187, 106))
+    return c.done()
+
+
+@drawing("ecg-wire")
+def ecg_wire(w, h, base, args):
+    """A heart monitor's cable: a loose loop with three round sticky pads
+    for the chest and a plug at its end."""
+    c = Canvas(w, h)
+    dark = _darker(base, 0.35)
+    pts = []
+    for k in range(61):
+        t = k / 60 * 2 * math.pi
+        r = 0.42 + 0.04 * math.sin(3 * t)
+        pts.append((0.5 + r * math.sin(t) * 0.95, 0.5 - r * math.cos(t) * 0.8))
+    c.line(pts + [(0.5, 0.98)], dark, 0.05)
+    c.line(pts + [(0.5, 0.98)], base, 0.03)
+    for t in (0.15, 0.5, 0.85):
+        a = t * 2 * math.pi
+        r = 0.42 + 0.04 * math.sin(3 * a)
+        x, y = 0.5 + r * math.sin(a) * 0.95, 0.5 - r * math.cos(a) * 0.8
+        c.ellipse(x, y, 0.11, 0.11 * w / h, (255, 255, 255), (170, 175, 185),
+                  _lw(c, 3))
+        c.ellipse(x, y, 0.04, 0.04 * w / h, (120, 200, 230))
+    c.rrect(0.44, 0.9, 0.56, 0.99, 0.02, _light(base, 0.3), dark, _lw(c, 2))
+    return c.done()
+
+
+@drawing("mist")
+def mist(w, h, base, args):
+    """A puff of fine spray: soft see-through droplets and small dots."""
+    c = Canvas(w, h)
+    for x, y, r, a in ((0.35, 0.5, 0.3, 110), (0.6, 0.4, 0.26, 100),
+                       (0.62, 0.66, 0.24, 90), (0.8, 0.52, 0.17, 80)):
+        c.ellipse(x, y, r, r * w / h * 0.9, _rgba(base, a))
+    for k in range(14):
+        x = 0.12 + (k * 37 % 80) / 100
+        y = 0.15 + (k * 53 % 70) / 100
+        c.ellipse(x, y, 0.025, 0.025 * w / h, _rgba(_darker(base, 0.15), 170))
+    return c.done()
+
+
+@drawing("plate")
+def plate(w, h, base, args):
+    """A round plate seen from a little above: a rim and a shallow well."""
+    c = Canvas(w, h)
+    rim = _darker(base, 0.2)
+    c.ellipse(0.5, 0.56, 0.49, 0.42, (0, 0, 0, 35))
+    c.ellipse(0.5, 0.5, 0.49, 0.44, base, rim, _lw(c, 3))
+    c.ellipse(0.5, 0.52, 0.33, 0.27, _darker(base, 0.05), rim, _lw(c, 2))
+    c.arc(0.5, 0.5, 0.43, 0.37, 200, 260, (255, 255, 255), _lw(c, 4))
+    return c.done()
