@@ -66,6 +66,10 @@ const char* usageText() {
            "  --fullscreen          window: start fullscreen (F11 or Alt+Enter switches)\n"
            "  --stretch             window: stretch the picture over the whole window (default: the whole\n"
            "                        picture at 3:4 with bars around it)\n"
+           "  --renderer WHICH      window: auto (default), software or gpu; auto draws in software where\n"
+           "                        OpenGL would be a software rasteriser (no GPU device), with the GPU otherwise\n"
+           "  --frame-times FILE    window: write each drawn frame's time (events, update, draw and present;\n"
+           "                        ms, one a line) to FILE at the end\n"
            "  --log-level LEVEL     error, warn, info or debug: what the console shows (default info; the\n"
            "                        trace always has every line)\n"
            "  --check-assets DIR    compare the pack in DIR with every path the game asks for, report\n"
@@ -113,7 +117,7 @@ OptionsResult parseOptions(const std::vector<std::string>& args) {
         static const char* const kWithValue[] = {"--assets", "--data-dir", "--script", "--trace", "--frame-size",
                                                  "--seed", "--set-setting", "--start-scene", "--monkey",
                                                  "--monkey-seed", "--demo-script", "--check-assets",
-                                                 "--log-level"};
+                                                 "--log-level", "--renderer", "--frame-times"};
         bool known = false;
         for (const char* k : kWithValue) known = known || name == k;
         if (!known) {
@@ -135,6 +139,12 @@ OptionsResult parseOptions(const std::vector<std::string>& args) {
                 return fail("expected error, warn, info or debug, got '" + value + "'");
             o.logLevel = value;
         }
+        else if (name == "--renderer") {
+            if (value != "auto" && value != "software" && value != "gpu")
+                return fail("expected auto, software or gpu, got '" + value + "'");
+            o.renderer = value;
+        }
+        else if (name == "--frame-times") o.frameTimesPath = value;
         else if (name == "--demo-script") {
             o.demoScript = value;
             o.demo = true;
@@ -156,7 +166,8 @@ OptionsResult parseOptions(const std::vector<std::string>& args) {
             o.settings.push_back(std::move(kv));
         }
         if ((name == "--assets" || name == "--data-dir" || name == "--script" || name == "--trace" ||
-             name == "--start-scene" || name == "--demo-script" || name == "--check-assets") && value.empty())
+             name == "--start-scene" || name == "--demo-script" || name == "--check-assets" ||
+             name == "--frame-times") && value.empty())
             return fail("needs a non-empty value");
     }
     // The demo plays a script of its own: a second one would silently lose.

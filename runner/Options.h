@@ -28,6 +28,8 @@ struct Options {
     std::string checkAssets;       // --check-assets DIR: report on that pack and exit
     bool allowMissingAssets = false;
     std::string logLevel;          // error, warn, info or debug; empty: info
+    std::string renderer = "auto"; // window: auto, software or gpu
+    std::string frameTimesPath;    // window: each drawn frame's time in ms, one a line, written at the end
     bool help = false, version = false;
 
     // Surface size handed to the start entry; a window of 0 x 0 is sized to fit the display.

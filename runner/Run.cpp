@@ -1,6 +1,8 @@
 #include "runner/Run.h"
 
+#include <cstdio>
 #include <string>
+#include <vector>
 
 #include "shell/Entry.h"
 #include "shell/SceneTable.h"
@@ -46,6 +48,15 @@ std::string packLacksTooMuch(const std::string& assets) {
     return "the pack in " + assets + " lacks " + std::to_string(report.missing.size()) + " of the game's " +
            std::to_string(report.expected) + " files (listed above); --assets DIR names another pack, " +
            "--allow-missing-assets plays with placeholders";
+}
+
+// A measurement for the benchmarks, not game data: a plain file, not in the trace.
+bool writeFrameTimes(const std::string& path, const std::vector<float>& ms) {
+    std::FILE* f = std::fopen(path.c_str(), "w");
+    if (!f) return false;
+    bool ok = true;
+    for (float m : ms) ok = std::fprintf(f, "%.3f\n", double(m)) > 0 && ok;
+    return std::fclose(f) == 0 && ok;
 }
 
 }  // namespace
@@ -118,8 +129,12 @@ int Run::go(const Script& script) {
     std::string error;
     const auto mode = o_.headless ? engine::Host::Mode::Headless : engine::Host::Mode::Window;
     host_.setStretch(o_.stretch);
+    host_.setDrawing(o_.renderer == "software" ? engine::Host::Drawing::Software
+                     : o_.renderer == "gpu"    ? engine::Host::Drawing::Gpu
+                                               : engine::Host::Drawing::Auto);
     if (!host_.open(mode, w, h, "Pebble Town", error)) return finish(sinks, kExitFailure, error);
     if (mode == engine::Host::Mode::Window) {
+        engine::logDebug("window: drawing with SDL's %s renderer", host_.rendererName().c_str());
         if (const std::string icon = runner::iconPath(); !icon.empty())
             if (auto img = engine::loadImageFile(icon)) host_.setIcon(*img);
         if (o_.fullscreen) host_.toggleFullscreen();
@@ -144,6 +159,7 @@ int Run::go(const Script& script) {
     }
 
     runner::Session session(eng_, host_, trace_, o_.drawEveryFrame);
+    if (!o_.frameTimesPath.empty()) session.recordFrameTimes();
     for (const auto& cmd : script.commands) {
         auto r = session.run(cmd);
         if (r.outcome == runner::Session::Outcome::Ended) return finish(sinks, kExitOk, {}, &session);
@@ -174,6 +190,11 @@ int Run::finish(TraceSinks& sinks, int status, std::string message, Session* ses
     if (session && !session->flushStorage() && status == kExitOk) {
         status = kExitFailure;
         message = "the progress could not be written at exit";
+    }
+    if (session && !o_.frameTimesPath.empty() && !writeFrameTimes(o_.frameTimesPath, session->frameTimes()) &&
+        status == kExitOk) {
+        status = kExitFailure;
+        message = "cannot write the frame times to " + o_.frameTimesPath;
     }
     sinks.detach();
     if (!message.empty()) return fail(status, message);

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <chrono>
 #include <vector>
 
 #include "shell/Entry.h"
@@ -73,6 +74,8 @@ bool Session::sceneIsStill() const {
 
 void Session::oneFrame() {
     const bool window = host_.mode() == engine::Host::Mode::Window;
+    const auto started = std::chrono::steady_clock::now();
+    bool drawn = false;
     if (window) host_.pollEvents(events_);
     if (paused_) {
         // In the background the clock moves on but nothing runs.
@@ -88,6 +91,7 @@ void Session::oneFrame() {
             ++framesSinceDraw_;
             if ((redraw_ && !behind_) || framesSinceDraw_ >= kStillFrames) {
                 host_.draw(eng_.stage);
+                drawn = true;
                 redraw_ = false;
                 framesSinceDraw_ = 0;
             }
@@ -95,6 +99,8 @@ void Session::oneFrame() {
             host_.draw(eng_.stage);
         }
     }
+    if (drawn && recordFrameTimes_)
+        frameTimes_.push_back(std::chrono::duration<float, std::milli>(std::chrono::steady_clock::now() - started).count());
     // Real time: n frames take n / 60 s; a frame that falls behind skips its drawing to catch up.
     if (window) behind_ = !host_.paceFrame(kFrame);
 }

@@ -59,6 +59,10 @@ public:
     bool screenshot(const std::string& path, std::string& error);
     std::string runningSceneClass() const;
 
+    // In a window: keep each drawn frame's time from its start (events) to its end (presented), in ms.
+    void recordFrameTimes() { recordFrameTimes_ = true; }
+    const std::vector<float>& frameTimes() const { return frameTimes_; }
+
     engine::Engine& engine() { return eng_; }
     engine::Host& host() { return host_; }
 
@@ -80,6 +84,8 @@ private:
     engine::Host::Events events_;
     bool redraw_ = true, behind_ = false;
     int framesSinceDraw_ = 0;
+    bool recordFrameTimes_ = false;
+    std::vector<float> frameTimes_;
 };
 
 }  // namespace runner

@@ -9,13 +9,20 @@ Runs, each on a fresh data dir:
     over in one process (the selection onward played again), headless;
   - the same once with every frame drawn (--draw-every-frame), as the window would;
   - `--version`, the program's own floor;
-  - with REAL_PROGRAM_WINDOW=1 and xvfb-run present, under Xvfb: the demo in a window (real time, a
-    few minutes), and 10 s of the idle main menu and of level 1 (its CPU over its 600 frames).
-Writes {"runs": {name: {"peak_mb", "wall_s", "cpu_s", "status"}}, "simulated_s": ...}.
+  - with REAL_PROGRAM_WINDOW=1 and Xvfb present, in a window on an Xvfb server of its own, with each
+    renderer the window can take (--renderer gpu: SDL's OpenGL, which is Mesa's software rasteriser on a
+    machine without a GPU; --renderer auto: what the program chooses): 10 s of the idle main menu and of
+    level 1 (the heaviest scene; each drawn frame's time from --frame-times), then the demo (real time, a
+    few minutes each). The two renderers' runs alternate, so a change of the machine's load hits both.
+    Only the program is measured (wait4 of pebbletown itself); the X server's CPU over each run is
+    reported beside it ("server_cpu_s").
+Usage: real_program.py BUILD_DIR OUT_JSON [--window-only] [--no-demo]
+Writes {"runs": {name: {"peak_mb", "wall_s", "cpu_s", "status", ...}}, "simulated_s": ...}.
 """
 
 import json
 import os
+import statistics
 import re
 import shutil
 import subprocess
@@ -54,8 +61,42 @@ def measure(cmd, env=None):
             "status": os.waitstatus_to_exitcode(status)}
 
 
+class XServer:
+    """An Xvfb of our own on a free display, so that wait4 sees the program alone."""
+
+    def __init__(self):
+        read, write = os.pipe()
+        self.proc = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", "1280x1400x24",
+                                      "-nolisten", "tcp"], pass_fds=(write,), stdout=subprocess.DEVNULL,
+                                     stderr=subprocess.DEVNULL)
+        os.close(write)
+        with os.fdopen(read) as f:
+            self.display = ":" + f.readline().strip()
+
+    def cpu_s(self):
+        fields = open("/proc/%d/stat" % self.proc.pid).read().rsplit(")", 1)[1].split()
+        return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+
+    def close(self):
+        self.proc.terminate()
+        self.proc.wait()
+
+
+def frame_stats(path):
+    """Median, 95th percentile and worst of the drawn frames' times (ms)."""
+    try:
+        ms = sorted(float(l) for l in open(path) if l.strip())
+    except OSError:
+        return {}
+    if not ms:
+        return {}
+    return {"frames_drawn": len(ms), "frame_median_ms": statistics.median(ms),
+            "frame_p95_ms": ms[min(len(ms) - 1, int(len(ms) * 0.95))], "frame_max_ms": ms[-1]}
+
+
 def main():
     build, out = sys.argv[1], sys.argv[2]
+    window_only = "--window-only" in sys.argv[3:]
     runner = os.path.join(build, "pebbletown")
     assets = os.path.join(build, "assets")
     work = tempfile.mkdtemp(prefix="pebble-real-")
@@ -67,34 +108,46 @@ def main():
             with open(paths[name], "w") as f:
                 f.write(text)
 
-        def game(name, script, *extra, window=False):
+        def game(name, script, *extra, display=None):
             data = os.path.join(work, name)
             cmd = [runner, "--assets", assets, "--data-dir", data, *extra]
             if script:
                 cmd += ["--script", script]
-            if not window:
+            if not display:
                 cmd.insert(1, "--headless")
-            else:
-                cmd = ["xvfb-run", "-a", "-s", "-screen 0 1280x1400x24"] + cmd
             print("real program: %s ..." % name, file=sys.stderr)
-            return measure(cmd)
+            return measure(cmd, env=dict(os.environ, DISPLAY=display) if display else None)
 
-        runs = {
-            "version": measure([runner, "--version"]),
-            "playthrough_1": game("playthrough_1", paths["once"]),
-            "playthrough_10": game("playthrough_10", paths["ten"]),
-            "playthrough_1_every_frame": game("playthrough_1_every_frame", paths["once"], "--draw-every-frame"),
-        }
-        if os.environ.get("REAL_PROGRAM_WINDOW") == "1" and shutil.which("xvfb-run"):
+        runs = {}
+        if not window_only:
+            runs["version"] = measure([runner, "--version"])
+            runs["playthrough_1"] = game("playthrough_1", paths["once"])
+            runs["playthrough_10"] = game("playthrough_10", paths["ten"])
+            runs["playthrough_1_every_frame"] = game("playthrough_1_every_frame", paths["once"], "--draw-every-frame")
+        if os.environ.get("REAL_PROGRAM_WINDOW") == "1" and shutil.which("Xvfb"):
             idle = os.path.join(work, "idle.txt")
             with open(idle, "w") as f:
                 f.write("wait 10\n")
             consent = ("--set-setting", "UserConsent=true")
-            runs["window_menu_10s"] = game("window_menu_10s", idle, "--start-scene", "MainScene", *consent,
-                                           window=True)
-            runs["window_level1_10s"] = game("window_level1_10s", idle, "--start-scene", "BabySpaScene", *consent,
-                                             window=True)
-            runs["window_demo"] = game("window_demo", None, "--demo", window=True)
+            server = XServer()
+            try:
+                def window(name, script, *extra):
+                    times = os.path.join(work, name + ".frames")
+                    before = server.cpu_s()
+                    r = game(name, script, *extra, "--frame-times", times, display=server.display)
+                    r["server_cpu_s"] = server.cpu_s() - before
+                    r.update(frame_stats(times))
+                    runs[name] = r
+
+                renderers = ("gpu", "auto")
+                for scene, what in (("MainScene", "menu"), ("BabySpaScene", "level1")):
+                    for renderer in renderers:
+                        window("window_%s_10s_%s" % (what, renderer), idle, "--start-scene", scene, *consent,
+                               "--renderer", renderer)
+                for renderer in renderers if "--no-demo" not in sys.argv[3:] else ():
+                    window("window_demo_%s" % renderer, None, "--demo", "--renderer", renderer)
+            finally:
+                server.close()
         # The simulated length of one play-through: its trace's last time.
         trace = subprocess.run([runner, "--headless", "--assets", assets, "--data-dir", os.path.join(work, "t"),
                                 "--script", paths["once"], "--trace", "-"], capture_output=True, text=True).stdout

@@ -3,8 +3,10 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <thread>
 
 #include "engine/render/Renderer.h"
@@ -37,7 +39,53 @@ std::pair<int, int> fittingWindowSize() {
     return {int(std::lround(h * kPicture.w / kPicture.h)), h};
 }
 
+// Mesa reads its boolean variables this way: 1, true, y, yes (any case) are on.
+bool isOn(const char* v) {
+    if (!v) return false;
+    std::string s(v);
+    for (char& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
+    return s == "1" || s == "true" || s == "y" || s == "yes";
+}
+
+bool startsWith(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
+
+// The index of SDL's software render driver, or -1 (any driver) when it is not compiled in.
+int softwareDriverIndex() {
+    for (int i = 0, n = SDL_GetNumRenderDrivers(); i < n; ++i) {
+        SDL_RendererInfo info;
+        if (SDL_GetRenderDriverInfo(i, &info) == 0 && SDL_strcmp(info.name, "software") == 0) return i;
+    }
+    return -1;
+}
+
 }  // namespace
+
+GraphicsClues GraphicsClues::read(const std::string& devRoot, const std::function<const char*(const char*)>& env) {
+    GraphicsClues c;
+    const char* gallium = env("GALLIUM_DRIVER");
+    const std::string driver = gallium ? gallium : "";
+    c.softwareForced = isOn(env("LIBGL_ALWAYS_SOFTWARE")) || driver == "llvmpipe" || driver == "softpipe" ||
+                       driver == "swr";
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    for (fs::directory_iterator it(fs::path(devRoot) / "dri", ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (startsWith(name, "card") || startsWith(name, "renderD")) c.gpuDevice = true;
+    }
+    ec.clear();
+    for (fs::directory_iterator it(devRoot, ec), end; !ec && it != end; it.increment(ec)) {
+        // nvidia0, nvidia1 ...: one per card (nvidiactl and friends exist beside them).
+        const std::string name = it->path().filename().string();
+        if (startsWith(name, "nvidia") && name.size() > 6 &&
+            std::all_of(name.begin() + 6, name.end(), [](char ch) { return std::isdigit(static_cast<unsigned char>(ch)); }))
+            c.gpuDevice = true;
+    }
+    return c;
+}
+
+GraphicsClues GraphicsClues::ofThisMachine() {
+    return read("/dev", [](const char* name) { return SDL_getenv(name); });
+}
 
 PictureArea PictureArea::fit(int tw, int th, Size picture, bool stretch) {
     if (stretch || tw <= 0 || th <= 0) return {0, 0, std::max(tw, 0), std::max(th, 0)};
@@ -112,10 +160,22 @@ bool Host::open(Mode mode, int width, int height, const std::string& title, std:
 
 bool Host::makeRenderer(std::string& error) {
     if (window_) {
+#ifdef __EMSCRIPTEN__
+        const bool software = drawing_ == Drawing::Software;  // a page's GL is the browser's own
+#else
+        const bool software = drawing_ == Drawing::Software ||
+                              (drawing_ == Drawing::Auto && GraphicsClues::ofThisMachine().openGlIsSoftware());
+#endif
         // The display's refresh paces presenting where the driver can; paceFrame keeps game time.
-        sdl_ = SDL_CreateRenderer(window_, -1,
-                                  SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC | SDL_RENDERER_TARGETTEXTURE);
-        if (!sdl_) sdl_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE | SDL_RENDERER_TARGETTEXTURE);
+        if (!software)
+            sdl_ = SDL_CreateRenderer(window_, -1,
+                                      SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC | SDL_RENDERER_TARGETTEXTURE);
+        if (!sdl_) {
+            // The window's own surface, not a GL texture standing in for it: otherwise SDL would load
+            // OpenGL behind the software renderer's back.
+            SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+            sdl_ = SDL_CreateRenderer(window_, softwareDriverIndex(), SDL_RENDERER_SOFTWARE | SDL_RENDERER_TARGETTEXTURE);
+        }
     } else {
         sdl_ = SDL_CreateSoftwareRenderer(surface_);
     }
@@ -124,6 +184,7 @@ bool Host::makeRenderer(std::string& error) {
         return false;
     }
     SDL_SetRenderDrawBlendMode(sdl_, SDL_BLENDMODE_BLEND);
+    softwareWindow_ = window_ && rendererName() == "software";
     renderer_ = std::make_unique<Renderer>(sdl_);
     renderer_->setViewport(kPicture, pixelWidth(), pixelHeight());
     return true;
@@ -131,6 +192,8 @@ bool Host::makeRenderer(std::string& error) {
 
 void Host::destroyRenderer() {
     renderer_.reset();
+    if (frame_) SDL_DestroyTexture(frame_);
+    frame_ = nullptr;
     if (sdl_) SDL_DestroyRenderer(sdl_);
     sdl_ = nullptr;  // the headless surface stays: a new renderer draws on the same one
 }
@@ -138,6 +201,12 @@ void Host::destroyRenderer() {
 bool Host::remakeRenderer(std::string& error) {
     destroyRenderer();
     return makeRenderer(error);
+}
+
+std::string Host::rendererName() const {
+    SDL_RendererInfo info;
+    if (!sdl_ || SDL_GetRendererInfo(sdl_, &info) != 0 || !info.name) return {};
+    return info.name;
 }
 
 PictureArea Host::pictureArea() const {
@@ -169,11 +238,52 @@ void Host::toggleFullscreen() {
     if (window_) SDL_SetWindowFullscreen(window_, isFullscreen() ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
 }
 
+SDL_Texture* Host::designSizeFrame(Size design) {
+    const PictureArea a = pictureArea();
+    const int w = int(std::lround(design.w)), h = int(std::lround(design.h));
+    // Drawing a picture scaled costs about twice as much a pixel as copying it, so the frame pays off
+    // from about half the design's pixels; a smaller area is cheaper to draw straight.
+    const bool pays = 2.0 * double(a.w) * a.h >= double(w) * h;
+    if (!softwareWindow_ || (a.w == w && a.h == h) || w <= 0 || h <= 0 || !pays) return nullptr;
+    int fw = 0, fh = 0;
+    if (frame_ && (SDL_QueryTexture(frame_, nullptr, nullptr, &fw, &fh) != 0 || fw != w || fh != h)) {
+        SDL_DestroyTexture(frame_);
+        frame_ = nullptr;
+    }
+    if (!frame_) {
+        // In the window's own format the final copy is a plain stretch, no conversion.
+        Uint32 format = SDL_GetWindowPixelFormat(window_);
+        if (format == SDL_PIXELFORMAT_UNKNOWN) format = kDrawFormat;
+        frame_ = SDL_CreateTexture(sdl_, format, SDL_TEXTUREACCESS_TARGET, w, h);
+        if (!frame_) return nullptr;  // drawn straight into the window instead
+        SDL_SetTextureBlendMode(frame_, SDL_BLENDMODE_NONE);
+    }
+    return frame_;
+}
+
 void Host::drawScene(Stage& stage) {
+    const PictureArea a = pictureArea();
+    SDL_Texture* frame = designSizeFrame(stage.winSize());
+    if (frame) {
+        SDL_SetRenderTarget(sdl_, frame);
+        SDL_RenderSetViewport(sdl_, nullptr);
+        renderer_->clear();
+        int w = 0, h = 0;
+        SDL_QueryTexture(frame, nullptr, nullptr, &w, &h);
+        renderer_->setViewportRect(stage.winSize(), 0, 0, w, h);
+        stage.draw(*renderer_);
+    }
     SDL_SetRenderTarget(sdl_, nullptr);
     SDL_RenderSetViewport(sdl_, nullptr);
+    SDL_RenderSetClipRect(sdl_, nullptr);
     renderer_->clear();  // the whole target: the bars stay black
-    const PictureArea a = pictureArea();
+    if (frame) {
+        const SDL_Rect to{a.x, a.y, a.w, a.h};
+        SDL_RenderCopy(sdl_, frame, nullptr, &to);
+        // What the game's own drawing (a canvas) restores afterwards: the picture area.
+        renderer_->setViewportRect(stage.winSize(), a.x, a.y, a.w, a.h);
+        return;
+    }
     renderer_->setViewportRect(stage.winSize(), a.x, a.y, a.w, a.h);
     stage.draw(*renderer_);
 }
@@ -187,6 +297,8 @@ void Host::draw(Stage& stage) {
 Image Host::capture(Stage& stage) {
     if (!renderer_) return {};
     drawScene(stage);
+    // SDL reads the viewport (the picture area); a window's capture is all of it, bars included.
+    if (window_) SDL_RenderSetViewport(sdl_, nullptr);
     Image img = renderer_->readPixels();
     if (window_) SDL_RenderPresent(sdl_);
     return img;

@@ -19,6 +19,7 @@
 struct SDL_Window;
 struct SDL_Renderer;
 struct SDL_Surface;
+struct SDL_Texture;
 
 namespace engine {
 
@@ -30,6 +31,18 @@ struct PictureArea {
     int x = 0, y = 0, w = 0, h = 0;
     static PictureArea fit(int tw, int th, Size picture, bool stretch);
     bool contains(Vec2 p) const { return p.x >= x && p.y >= y && p.x < x + w && p.y < y + h; }
+};
+
+// What tells whether OpenGL here can run on a GPU: the device nodes a GPU driver opens, and the variables
+// that make Mesa use its software rasteriser whatever the machine has.
+struct GraphicsClues {
+    bool softwareForced = false;  // LIBGL_ALWAYS_SOFTWARE, or GALLIUM_DRIVER naming a software driver
+    bool gpuDevice = false;       // a DRM node (dri/card*, dri/renderD*) or an NVIDIA one (nvidia0 ...)
+
+    // Looks under devRoot ("/dev") and asks env for the variables.
+    static GraphicsClues read(const std::string& devRoot, const std::function<const char*(const char*)>& env);
+    static GraphicsClues ofThisMachine();
+    bool openGlIsSoftware() const { return softwareForced || !gpuDevice; }
 };
 
 class Host {
@@ -58,6 +71,14 @@ public:
 
     // Bars around the picture (the default) or the picture stretched over the whole window.
     void setStretch(bool on) { stretch_ = on; }
+    // What a window draws with; set before open. Auto: software where OpenGL would be software anyway
+    // (GraphicsClues), the GPU otherwise. Gpu falls back to software when no accelerated renderer opens.
+    enum class Drawing { Auto, Software, Gpu };
+    void setDrawing(Drawing d) { drawing_ = d; }
+    // The SDL render driver in use ("software", "opengl", ...); empty when none is open.
+    std::string rendererName() const;
+    // The window (null headless), for the host's own tests.
+    SDL_Window* sdlWindow() const { return window_; }
     // The window's icon (RGBA); ignored headless.
     void setIcon(const Image& icon);
     void toggleFullscreen();
@@ -103,6 +124,11 @@ private:
     bool makeRenderer(std::string& error);
     void destroyRenderer();
     void drawScene(Stage& stage);
+    // Software drawing in a window whose picture area is not the design size (but at least half its
+    // pixels): the target the scene is drawn into at the design size (one point a pixel, where the
+    // software blitters copy pictures instead of scaling each), then copied scaled into the picture
+    // area in one go. Null otherwise: the scene is drawn straight into the picture area.
+    SDL_Texture* designSizeFrame(Size design);
     // Window points to drawable pixels (they differ on high-density displays).
     Vec2 windowScale() const;
 
@@ -110,8 +136,11 @@ private:
     SDL_Window* window_ = nullptr;
     SDL_Surface* surface_ = nullptr;  // headless target
     SDL_Renderer* sdl_ = nullptr;
+    SDL_Texture* frame_ = nullptr;  // see designSizeFrame
+    bool softwareWindow_ = false;   // a window drawn by SDL's software renderer
     std::unique_ptr<Renderer> renderer_;
     bool sdlStarted_ = false, stretch_ = false;
+    Drawing drawing_ = Drawing::Auto;
     bool mouseDown_ = false, pressOnPicture_ = false;
     std::chrono::steady_clock::time_point nextFrame_{};
 };

@@ -2,14 +2,22 @@
 // window nobody sees, but with a real size and the real event path of the host).
 #include <SDL.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <filesystem>
+#include <fstream>
+#include <map>
 #include <optional>
 #include <vector>
 
+#include "engine/platform/Engine.h"
 #include "engine/platform/Host.h"
+#include "engine/scene/Layer.h"
+#include "engine/scene/Sprite.h"
 
 namespace {
 
+using engine::GraphicsClues;
 using engine::Host;
 using engine::PictureArea;
 using engine::TouchPhase;
@@ -154,6 +162,131 @@ TEST_F(WindowHost, KeysOfTheWindow) {
         EXPECT_EQ(mute, c.mute) << c.what;
         EXPECT_EQ(host.isFullscreen(), c.fullscreen) << c.what;
     }
+}
+
+TEST(GraphicsClues, OpenGlIsSoftwareWithoutAGpuDeviceOrWhenMesaIsToldSo) {
+    namespace fs = std::filesystem;
+    struct Case {
+        const char* what;
+        std::vector<const char*> devices;  // files under the device root
+        std::map<std::string, std::string> env;
+        bool software;
+    };
+    const Case cases[] = {
+        {"no device at all (a container, a VM without a GPU)", {}, {}, true},
+        {"an empty dri folder", {"dri/"}, {}, true},
+        {"a render node", {"dri/renderD128"}, {}, false},
+        {"a card node alone", {"dri/card0"}, {}, false},
+        {"an NVIDIA card", {"nvidiactl", "nvidia0"}, {}, false},
+        {"the NVIDIA control node without a card", {"nvidiactl", "nvidia-modeset"}, {}, true},
+        {"Mesa told to use software", {"dri/renderD128"}, {{"LIBGL_ALWAYS_SOFTWARE", "1"}}, true},
+        {"... in Mesa's other spelling", {"dri/renderD128"}, {{"LIBGL_ALWAYS_SOFTWARE", "True"}}, true},
+        {"... and told not to", {"dri/renderD128"}, {{"LIBGL_ALWAYS_SOFTWARE", "0"}}, false},
+        {"the software rasteriser by name", {"dri/card0"}, {{"GALLIUM_DRIVER", "llvmpipe"}}, true},
+        {"a hardware driver by name", {"dri/card0"}, {{"GALLIUM_DRIVER", "radeonsi"}}, false},
+    };
+    const fs::path root = fs::path(::testing::TempDir()) / ("pebble-dev-" + std::to_string(::getpid()));
+    for (const auto& c : cases) {
+        fs::remove_all(root);
+        fs::create_directories(root);
+        for (const std::string d : c.devices) {
+            if (d.back() == '/') fs::create_directories(root / d);
+            else {
+                fs::create_directories((root / d).parent_path());
+                std::ofstream(root / d).put('\0');
+            }
+        }
+        const auto clues = GraphicsClues::read(root.string(), [&c](const char* name) -> const char* {
+            const auto it = c.env.find(name);
+            return it == c.env.end() ? nullptr : it->second.c_str();
+        });
+        EXPECT_EQ(clues.openGlIsSoftware(), c.software) << c.what;
+    }
+    fs::remove_all(root);
+    // A device root that does not exist is a machine without a GPU, not an error.
+    EXPECT_TRUE(GraphicsClues::read((root / "none").string(), [](const char*) { return nullptr; }).openGlIsSoftware());
+}
+
+// SDL's software renderer in a window: the picture lands whole in its area, whatever the window's
+// size (drawn at the design size and copied, or drawn straight), and after the window is resized.
+class SoftwareWindow : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string error;
+        host.setDrawing(Host::Drawing::Software);
+        ASSERT_TRUE(host.open(Host::Mode::Window, 480, 640, "software window test", error)) << error;
+        ASSERT_EQ(host.rendererName(), "software");
+        eng.renderer = host.renderer();
+        eng.stage.setDesignResolution({960, 1280}, engine::ResolutionPolicy::ExactFit);
+        eng.stage.createView({float(host.pixelWidth()), float(host.pixelHeight())});
+        // Green over the whole design, its left half red.
+        auto* scene = engine::Scene::create();
+        for (int half = 0; half < 2; ++half) {
+            auto* r = engine::Sprite::createRect({half == 0 ? 960.0f : 480.0f, 1280});
+            r->setAnchorPoint({0, 0});
+            r->setColor(half == 0 ? engine::Color3{0, 255, 0} : engine::Color3{255, 0, 0});
+            scene->addChild(r);
+        }
+        eng.stage.runWithScene(scene);
+        eng.stage.endFrame();
+    }
+    // The window's capture: bars black, the picture's first and last columns and rows its own colours.
+    void expectPictureIn(int tw, int th, const char* what) {
+        const engine::Image img = host.capture(eng.stage);
+        ASSERT_EQ(img.width, tw) << what;
+        ASSERT_EQ(img.height, th) << what;
+        const PictureArea a = PictureArea::fit(tw, th, {960, 1280}, false);
+        auto at = [&img](int x, int y) {
+            const uint8_t* p = &img.rgba[(std::size_t(y) * img.width + x) * 4];
+            return std::vector<int>{p[0], p[1], p[2]};
+        };
+        const std::vector<int> red{255, 0, 0}, green{0, 255, 0}, black{0, 0, 0};
+        const int mid = a.y + a.h / 2;
+        EXPECT_EQ(at(a.x, mid), red) << what << ": the picture's first column";
+        EXPECT_EQ(at(a.x + a.w / 4, a.y), red) << what << ": its top row";
+        EXPECT_EQ(at(a.x + a.w - 1, mid), green) << what << ": its last column";
+        EXPECT_EQ(at(a.x + 3 * a.w / 4, a.y + a.h - 1), green) << what << ": its bottom row";
+        if (a.x > 0) {
+            EXPECT_EQ(at(a.x - 1, mid), black) << what << ": the left bar";
+            EXPECT_EQ(at(a.x + a.w, mid), black) << what << ": the right bar";
+        }
+        if (a.y > 0) {
+            EXPECT_EQ(at(a.x + a.w / 4, a.y - 1), black) << what << ": the top bar";
+            EXPECT_EQ(at(a.x + a.w / 4, a.y + a.h), black) << what << ": the bottom bar";
+        }
+    }
+    Host host;
+    engine::Engine eng;
+};
+
+TEST_F(SoftwareWindow, ThePictureFillsItsAreaAtEverySize) {
+    expectPictureIn(480, 640, "480x640, drawn straight");
+    struct Case {
+        int w, h;
+        const char* what;
+        int areaW, areaH;
+    };
+    const Case cases[] = {
+        {1280, 1000, "1280x1000, drawn at the design size and copied", 750, 1000},
+        {960, 1280, "960x1280, the design size itself", 960, 1280},
+        {960, 540, "960x540, small enough to draw straight", 405, 540},
+        {900, 1400, "900x1400, bars above and below", 900, 1200},
+    };
+    Host::Events events;
+    std::pair<int, int> resized;
+    events.resized = [&resized](int w, int h) { resized = {w, h}; };
+    for (const auto& c : cases) {
+        SDL_SetWindowSize(host.sdlWindow(), c.w, c.h);
+        host.pollEvents(events);
+        EXPECT_EQ(resized, (std::pair{c.areaW, c.areaH})) << c.what;
+        eng.stage.setFrameSize({float(resized.first), float(resized.second)});
+        expectPictureIn(c.w, c.h, c.what);
+    }
+    // The graphics context made again: the same picture.
+    std::string error;
+    ASSERT_TRUE(host.remakeRenderer(error)) << error;
+    eng.renderer = host.renderer();
+    expectPictureIn(900, 1400, "900x1400 after the renderer was made again");
 }
 
 }  // namespace

@@ -14,6 +14,11 @@ import tempfile
 import time
 import unittest
 
+try:
+    from PIL import Image, ImageChops, ImageStat
+except ImportError:
+    Image = None
+
 RUNNER = ASSETS = None
 
 # Picture targets and bare points near the picture's corners, through a level and back.
@@ -76,6 +81,63 @@ class Window(Run):
         # Every event, the dump's node boxes included, is the same.
         self.assertEqual(wide, upright)
         self.assertEqual(stretched, upright)
+
+
+# A picture, the graphics context lost and made again, the same moment's picture again.
+SHOTS = """\
+wait 0.5
+screenshot {0}/a.png
+lose-context
+screenshot {0}/b.png
+"""
+
+
+@unittest.skipUnless(shutil.which("xvfb-run"), "xvfb-run is not installed")
+@unittest.skipUnless(Image, "PIL is not installed")
+class Renderers(Run):
+    def shots(self, name, *args):
+        out = os.path.join(self.dir, name)
+        os.makedirs(out)
+        script = os.path.join(out, "s.txt")
+        with open(script, "w") as f:
+            f.write(SHOTS.format(out))
+        trace = os.path.join(out, "trace.jsonl")
+        headless = "--headless" in args
+        r = self.run_runner(
+            ["--data-dir", os.path.join(out, "data"), "--start-scene", "SelectionScene", "--set-setting", "level=10",
+             "--set-setting", "UserConsent=true", "--script", script, "--trace", trace] + list(args),
+            env={"SDL_AUDIODRIVER": "dummy", "ASAN_OPTIONS": "detect_leaks=0"},
+            wrapper=() if headless else ["xvfb-run", "-a", "-s", "-screen 0 1400x1400x24"])
+        self.assertEqual(r.returncode, 0, r.stderr)
+        with open(trace) as f:
+            logs = [e["text"] for e in map(json.loads, f) if e["ev"] == "log"]
+        return [Image.open(os.path.join(out, n)).convert("RGB") for n in ("a.png", "b.png")], logs
+
+    def assertSamePicture(self, got, want, what):
+        self.assertEqual(got.size, want.size, what)
+        diff = ImageStat.Stat(ImageChops.difference(got, want)).mean
+        # Scaled once or picture by picture, the same scene differs by rounding only; a picture out of
+        # place or missing differs by tens.
+        self.assertLess(max(diff), 3.0, "%s: mean difference per channel %s" % (what, diff))
+
+    def test_every_renderer_shows_the_headless_picture_in_the_picture_area(self):
+        # (window, its picture area): bars left and right, drawn at the design size and copied; and a small
+        # upright window drawn straight.
+        for window, (x, y, w, h) in (("1280x1000", (265, 0, 750, 1000)), ("480x640", (0, 0, 480, 640))):
+            want, _ = self.shots("headless-" + window, "--headless", "--frame-size", "%dx%d" % (w, h))
+            for renderer in ("software", "gpu", "auto"):
+                what = "%s window, --renderer %s" % (window, renderer)
+                with self.subTest(what):
+                    shots, logs = self.shots(renderer + "-" + window, "--frame-size", window, "--renderer", renderer)
+                    used = [l for l in logs if l.startswith("window: drawing with SDL's ")]
+                    self.assertEqual(len(used), 1, logs)
+                    if renderer == "software":
+                        self.assertIn("software renderer", used[0])
+                    for shot, name, ref in zip(shots, ("", " after a lost context"), want):
+                        self.assertSamePicture(shot.crop((x, y, x + w, y + h)), ref, what + name)
+                        if x > 0:
+                            for bar in ((0, 0, x, h), (x + w, 0, shot.size[0], h)):
+                                self.assertEqual(shot.crop(bar).getextrema(), ((0, 0),) * 3, what + name + ": bars")
 
 
 class NoDisplay(Run):

@@ -13,6 +13,8 @@ TEST(Options, Defaults) {
     EXPECT_EQ(r.options->surfaceSize(), (std::pair{0, 0}));
     EXPECT_FALSE(r.options->stretch);
     EXPECT_TRUE(r.options->logLevel.empty());
+    EXPECT_EQ(r.options->renderer, "auto");
+    EXPECT_TRUE(r.options->frameTimesPath.empty());
     auto h = parseOptions({"--headless"});
     EXPECT_EQ(h.options->surfaceSize(), (std::pair{960, 1280}));
 }
@@ -22,7 +24,7 @@ TEST(Options, ReadsEveryOption) {
                            "--frame-size", "480x640", "--seed", "42", "--set-setting", "level=4", "--set-setting",
                            "UserConsent=true", "--start-scene", "PopUp", "--monkey", "3000", "--monkey-seed=9",
                            "--draw-every-frame", "--stretch", "--fullscreen", "--log-level", "debug", "--check-assets=pack2",
-                           "--allow-missing-assets"});
+                           "--allow-missing-assets", "--renderer", "software", "--frame-times=ft.txt"});
     ASSERT_TRUE(r.options) << r.error;
     const auto& o = *r.options;
     EXPECT_TRUE(o.headless);
@@ -44,6 +46,9 @@ TEST(Options, ReadsEveryOption) {
     EXPECT_EQ(o.logLevel, "debug");
     EXPECT_EQ(o.checkAssets, "pack2");
     EXPECT_TRUE(o.allowMissingAssets);
+    EXPECT_EQ(o.renderer, "software");
+    EXPECT_EQ(o.frameTimesPath, "ft.txt");
+    EXPECT_EQ(parseOptions({"--renderer=gpu"}).options->renderer, "gpu");
 }
 
 TEST(Options, RejectsBadCommandLines) {
@@ -69,6 +74,9 @@ TEST(Options, RejectsBadCommandLines) {
         {"--log-level"},
         {"--stretch=1"},
         {"--check-assets="},
+        {"--renderer", "opengl"},
+        {"--renderer"},
+        {"--frame-times="},
     };
     for (const auto& args : cases) {
         auto r = parseOptions(args);
