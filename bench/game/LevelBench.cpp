@@ -281,7 +281,7 @@ void engineFrame(benchmark::State& st, int level) {
     st.SetLabel(c.state->scene());
 }
 
-// The deflaters and levels a photo could be written with; "x4": the rows in four strips on four threads.
+// The deflaters and levels a photo could be written with; "xN": the rows in N strips on N threads.
 struct Encoder {
     const char* name;
     bool libpngTuned;
@@ -298,6 +298,7 @@ constexpr Encoder kEncoders[] = {
     {"isal2", false, {Deflater::Isal, 2, 1}},
     {"isal3", false, {Deflater::Isal, 3, 1}},
     {"isal0_x4", false, {Deflater::Isal, 0, 4}},
+    {"isal1_x2", false, {Deflater::Isal, 1, 2}},
     {"isal1_x4", false, {Deflater::Isal, 1, 4}},
 };
 

@@ -11,7 +11,8 @@
 namespace engine {
 
 // How the filtered rows are deflated. ISA-L's deflate is several times faster than libdeflate's on a
-// game frame, for some more bytes; builds without it (the browser's) fall back to libdeflate.
+// game frame, for some more bytes, and takes the rows a block at a time; builds without it (the
+// browser's) fall back to libdeflate, which takes the whole filtered picture at once.
 enum class Deflater { Libdeflate, Isal };
 struct PngEncoding {
     Deflater deflater = Deflater::Libdeflate;
@@ -24,7 +25,7 @@ struct PngEncoding {
 };
 bool hasIsal();
 // What photos are written with: ISA-L level 1 on one thread when the build has it, libdeflate level 1
-// otherwise (bench/png_encoder_bench compares them on the level photos).
+// otherwise (bench/game's game_level_bench compares them on the level photos, encoder_* rows).
 PngEncoding defaultPngEncoding();
 
 // Encodes RGBA pixels as PNG bytes; empty on failure (and for a deflater the build lacks).
