@@ -144,10 +144,11 @@ bool deflateIsal(const Image& img, int from, int to, int level, std::size_t bloc
                  std::vector<uint8_t>& out, uint32_t& adler) {
     const auto s = std::make_unique<isal_zstream>();  // 80 KB: too big for a helper thread's stack
     isal_deflate_init(s.get());
-    const Bytes levelBuf = uninitialised(levelBufSize(level));
+    // Zero-filled: deflate reads parts of its hash tables there before it writes them (valgrind sees it).
+    std::vector<uint8_t> levelBuf(levelBufSize(level));
     s->level = uint32_t(level);
-    s->level_buf = levelBuf.data.get();
-    s->level_buf_size = uint32_t(levelBuf.size);
+    s->level_buf = levelBuf.empty() ? nullptr : levelBuf.data();
+    s->level_buf_size = uint32_t(levelBuf.size());
     s->gzip_flag = IGZIP_DEFLATE;
 
     const std::size_t rowN = rowBytes(img);
