@@ -252,7 +252,31 @@ def person(w, h, base, args):
     if args.get("face"):
         _features(c, hx, hy + ry * 0.05, hr * 0.9, ry * 0.9, "normal",
                   _num(args, "fey", -0.2))
+    if "water" in args:
+        _in_water(c, _num(args, "water", 0.7))
     return c.done()
+
+
+def _in_water(c, y):
+    """Sitting in the bath: the body ends at the water line y, where a band
+    of foam bubbles lies; the water behind shows below it."""
+    from PIL import Image, ImageDraw
+    clear = Image.new("L", c.img.size, 255)
+    x0, y0 = c.px(0, y + 0.02)
+    ImageDraw.Draw(clear).rectangle([0, y0, c.img.width, c.img.height],
+                                    fill=0)
+    from PIL import ImageChops
+    c.img.putalpha(ImageChops.multiply(c.img.getchannel("A"), clear))
+    foam, rim = (255, 255, 255), (170, 205, 230)
+    bubbles = [(0.08 + k * 0.084, y + (0.012 if k % 2 else -0.004),
+                0.05 + 0.012 * (k % 3)) for k in range(11)]
+    for x, yy, r in bubbles:
+        c.ellipse(x, yy, r + 0.004, (r + 0.004) * c.w / c.h * 0.8, rim)
+    for x, yy, r in bubbles:
+        c.ellipse(x, yy, r, r * c.w / c.h * 0.8, foam)
+    for x, yy, r in bubbles[1::3]:
+        c.ellipse(x - r * 0.3, yy - r * 0.3 * c.w / c.h, r * 0.25,
+                  r * 0.25 * c.w / c.h, (215, 238, 250))
 
 
 def _features(c, cx, cy, rx, ry, mood, eye_dy):
@@ -1505,4 +1529,39 @@ def plate(w, h, base, args):
     c.ellipse(0.5, 0.5, 0.49, 0.44, base, rim, _lw(c, 3))
     c.ellipse(0.5, 0.52, 0.33, 0.27, _darker(base, 0.05), rim, _lw(c, 2))
     c.arc(0.5, 0.5, 0.43, 0.37, 200, 260, (255, 255, 255), _lw(c, 4))
+    return c.done()
+
+
+# ---------------------------------------------------------------------------
+# The bath
+# ---------------------------------------------------------------------------
+
+@drawing("tub")
+def tub(w, h, base, args):
+    """A round bathtub seen from a little above: a white rim round the
+    water in `base` colour."""
+    c = Canvas(w, h)
+    rim = (250, 250, 255)
+    rdark = (150, 185, 215)
+    c.ellipse(0.5, 0.5, 0.495, 0.48, rim, rdark, _lw(c, 4))
+    c.ellipse(0.5, 0.53, 0.44, 0.36, base, _darker(base, 0.25), _lw(c, 3))
+    c.arc(0.5, 0.5, 0.47, 0.44, 200, 250, (255, 255, 255), _lw(c, 6))
+    return c.done()
+
+
+@drawing("water")
+def water(w, h, base, args):
+    """Bath water's surface: a light see-through pool inside the tub's rim
+    with ripples and a few bubbles."""
+    c = Canvas(w, h)
+    c.ellipse(0.5, 0.55, 0.43, 0.34, _rgba(base, 170))
+    light = (255, 255, 255, 150)
+    for k, (x, y, r) in enumerate(((0.3, 0.5, 0.08), (0.7, 0.62, 0.1),
+                                   (0.52, 0.74, 0.07))):
+        c.arc(x, y, r, r * 0.35 * w / h, 200, 340, light, _lw(c, 3))
+    for x, y, r in ((0.18, 0.56, 0.02), (0.22, 0.64, 0.013),
+                    (0.8, 0.5, 0.018), (0.84, 0.58, 0.012),
+                    (0.66, 0.8, 0.014)):
+        c.ellipse(x, y, r, r * w / h, (255, 255, 255, 140),
+                  (255, 255, 255, 220), _lw(c, 2))
     return c.done()
