@@ -1565,3 +1565,189 @@ def water(w, h, base, args):
         c.ellipse(x, y, r, r * w / h, (255, 255, 255, 140),
                   (255, 255, 255, 220), _lw(c, 2))
     return c.done()
+
+
+# ---------------------------------------------------------------------------
+# Backdrops
+# ---------------------------------------------------------------------------
+
+def _tiles(c, x0, y0, x1, y1, color, size_px):
+    """Square tiles with light grout."""
+    c.rrect(x0, y0, x1, y1, 0.0, _light(color, 0.5))
+    sx, sy = size_px / c.w, size_px / c.h
+    gx, gy = 3 / c.w, 3 / c.h
+    row = 0
+    y = y0
+    while y < y1:
+        x = x0 - (sx / 2 if row % 2 else 0)
+        while x < x1:
+            c.rrect(max(x0, x + gx), y + gy, min(x1, x + sx - gx),
+                    min(y1, y + sy - gy), 0.004,
+                    color if (row + round((x - x0) / sx)) % 2 else
+                    _light(color, 0.18))
+            x += sx
+        y += sy
+        row += 1
+
+
+@drawing("backdrop")
+def backdrop(w, h, base, args):
+    """A level's backdrop: a wall in `base` colour (`wall=` flowers, tiles or
+    sky) down to `floor`, then a floor (`ground=` wood, tiles, snow or
+    grass); optional `window=X0,Y0,X1,Y1`, a tiled `splash=Y0,Y1` band,
+    party `bunting=Y`, `balloons=X,X...` and `hills` of snow."""
+    c = Canvas(w, h, ss=2)
+    floor = _num(args, "floor", 0.8)
+    wall = args.get("wall", "flowers")
+    ground = args.get("ground", "wood")
+    if wall == "tiles":
+        _tiles(c, 0.0, 0.0, 1.0, floor, base, 96)
+    elif wall == "sky":
+        c.rrect(0.0, 0.0, 1.0, floor, 0.0, base)
+        for k in range(6):
+            c.rrect(0.0, floor * k / 6, 1.0, floor * (k + 1) / 6, 0.0,
+                    _mix(_light(base, 0.2), base, k / 5))
+        for x, y in ((0.2, 0.18), (0.75, 0.28), (0.45, 0.4)):
+            for dx, r in ((-0.05, 0.04), (0.0, 0.06), (0.06, 0.045)):
+                c.ellipse(x + dx, y, r, r * 0.7 * w / h, (255, 255, 255))
+    else:
+        _wallpaper(c, 0.0, 0.0, 1.0, floor, base)
+    if "splash" in args:
+        y0, y1 = _pairs(args, "splash", "0.55,0.75")
+        _tiles(c, 0.0, y0, 1.0, y1, _hex(args, "tile", "B2EBF2"), 64)
+        c.line([(0.0, y0), (1.0, y0)], _darker(base, 0.2), _lw(c, 4))
+    if "window" in args:
+        x0, y0, x1, y1 = _pairs(args, "window", "0.1,0.1,0.35,0.35")
+        frame, fdark = (255, 255, 255), _darker(base, 0.3)
+        c.rrect(x0, y0, x1, y1, 0.015, frame, fdark, _lw(c, 4))
+        c.rrect(x0 + 0.015, y0 + 0.015 * w / h, x1 - 0.015,
+                y1 - 0.015 * w / h, 0.008, (179, 229, 252))
+        c.ellipse(x1 - (x1 - x0) * 0.3, y0 + (y1 - y0) * 0.3, 0.03,
+                  0.03 * w / h, (255, 224, 102))
+        mx, my = (x0 + x1) / 2, (y0 + y1) / 2
+        c.line([(mx, y0), (mx, y1)], frame, _lw(c, 8))
+        c.line([(x0, my), (x1, my)], frame, _lw(c, 8))
+        c.rrect(x0 - 0.02, y1 - 0.005, x1 + 0.02, y1 + 0.012, 0.005, frame,
+                fdark, _lw(c, 3))
+    if "hills" in args:
+        snow, shade = (252, 253, 255), (205, 225, 245)
+        for x, r in ((0.15, 0.35), (0.7, 0.45), (1.05, 0.3)):
+            c.ellipse(x, floor + 0.02, r, 0.09, snow, shade, _lw(c, 4))
+    if ground == "snow":
+        c.rrect(-0.02, floor, 1.02, 1.02, 0.0, (252, 253, 255),
+                (205, 225, 245), _lw(c, 4))
+        for k in range(9):
+            x = (k * 0.137) % 1.0
+            y = floor + 0.04 + (k * 0.061) % (1.0 - floor - 0.06)
+            c.ellipse(x, y, 0.05, 0.008, (225, 238, 250))
+    elif ground == "grass":
+        g = _hex(args, "grass", "A5D6A7")
+        c.rrect(-0.02, floor, 1.02, 1.02, 0.0, g, _darker(g, 0.2), _lw(c, 4))
+        for k in range(28):
+            x = (k * 0.0371) % 1.0
+            y = floor + 0.03 + (k * 0.043) % (1.0 - floor - 0.04)
+            c.arc(x, y, 0.012, 0.01, 200, 340, _darker(g, 0.2), _lw(c, 3))
+    elif ground == "tiles":
+        _tiles(c, 0.0, floor, 1.0, 1.0, _hex(args, "floortile", "CFD8DC"),
+               120)
+    else:
+        _floor(c, 0.0, floor, 1.0, 1.0, _hex(args, "wood", "E0B07A"))
+    if ground in ("wood", "tiles"):
+        c.rrect(0.0, floor - 0.015, 1.0, floor + 0.003, 0.0, (255, 255, 255),
+                _darker(base, 0.2), _lw(c, 2))
+    if "bunting" in args:
+        y = _num(args, "bunting", 0.1)
+        colors = [(239, 83, 80), (255, 202, 40), (102, 187, 106),
+                  (66, 165, 245), (171, 71, 188)]
+        n = 11
+        sag = 0.03
+        c.line([(k / 40, y + sag * math.sin(math.pi * ((k / 40 * 2) % 1.0)))
+                for k in range(41)], (140, 110, 90), _lw(c, 3))
+        for k in range(n):
+            x = (k + 0.5) / n
+            yy = y + sag * math.sin(math.pi * ((x * 2) % 1.0))
+            c.poly([(x - 0.035, yy), (x + 0.035, yy), (x, yy + 0.06)],
+                   colors[k % len(colors)])
+    for x in _pairs(args, "balloons", "") if args.get("balloons") else []:
+        colors = [(244, 143, 177), (129, 212, 250), (255, 213, 79)]
+        for k, (dx, dy) in enumerate(((-0.04, 0.02), (0.03, 0.0),
+                                      (0.0, 0.06))):
+            bx, by = x + dx, 0.3 + dy
+            col = colors[k]
+            c.line([(bx, by + 0.045), (x, 0.5)], (150, 130, 120), _lw(c, 2))
+            c.ellipse(bx, by, 0.045, 0.045 * 1.2 * w / h, col,
+                      _darker(col, 0.25), _lw(c, 3))
+            c.ellipse(bx - 0.015, by - 0.02, 0.01, 0.015 * w / h,
+                      (255, 255, 255, 180))
+    return c.done()
+
+
+# ---------------------------------------------------------------------------
+# The school bag
+# ---------------------------------------------------------------------------
+
+def _stitches(c, x0, y0, x1, y1, color, px=6):
+    """A dashed seam just inside a box."""
+    step = 3 * px
+    for (ax, ay), (bx, by) in (((x0, y0), (x1, y0)), ((x1, y0), (x1, y1)),
+                               ((x1, y1), (x0, y1)), ((x0, y1), (x0, y0))):
+        length = math.hypot((bx - ax) * c.w, (by - ay) * c.h)
+        n = max(1, int(length // step))
+        for k in range(n):
+            t0, t1 = k / n, (k + 0.5) / n
+            c.line([(ax + (bx - ax) * t0, ay + (by - ay) * t0),
+                    (ax + (bx - ax) * t1, ay + (by - ay) * t1)], color,
+                   _lw(c, px * 0.5))
+
+
+@drawing("bag-panel")
+def bag_panel(w, h, base, args):
+    """A soft fabric card that the open bag and its things lie on, with a
+    stitched seam round it."""
+    c = Canvas(w, h, ss=2)
+    dark = _darker(base, 0.3)
+    c.rrect(0.01, 0.015, 0.99, 0.985, 0.1, (0, 0, 0, 40))
+    c.rrect(0.005, 0.005, 0.985, 0.975, 0.1, base, dark, _lw(c, 5))
+    _stitches(c, 0.05, 0.04, 0.94, 0.94, _darker(base, 0.2), 8)
+    return c.done()
+
+
+@drawing("bag-pocket")
+def bag_pocket(w, h, base, args):
+    """A pocket of a school bag seen from the front, open at the top along
+    a zip (`open=yes`: the dark inside shows; things packed lie over it),
+    or closed with its zip pull."""
+    c = Canvas(w, h)
+    dark = _darker(base, 0.35)
+    line = _lw(c, 4)
+    c.rrect(0.02, 0.05, 0.98, 0.97, 0.12, base, dark, line)
+    _stitches(c, 0.07, 0.14, 0.93, 0.9, _light(base, 0.45), 5)
+    zy = 0.2 if args.get("open") == "yes" else 0.3
+    if args.get("open") == "yes":
+        c.rrect(0.08, 0.08, 0.92, zy + 0.06, 0.06, _darker(base, 0.6))
+    teeth = (200, 200, 205)
+    n = 18
+    for k in range(n + 1):
+        x = 0.1 + 0.8 * k / n
+        c.line([(x, zy - 0.02), (x, zy + 0.02)], teeth, _lw(c, 3))
+    c.line([(0.1, zy), (0.9, zy)], _darker(base, 0.2), _lw(c, 2))
+    px = 0.78
+    c.rrect(px - 0.03, zy, px + 0.03, zy + 0.2 * w / h * 0.5 + 0.05, 0.02,
+            (230, 200, 90), _darker((230, 200, 90), 0.35), _lw(c, 2))
+    return c.done()
+
+
+@drawing("tool-panel")
+def tool_panel(w, h, base, args):
+    """The tall tray the tool buttons sit in: a rounded board in `base`
+    colour with a white inner rim, soft stripes and a shadow."""
+    c = Canvas(w, h, ss=2)
+    dark = _darker(base, 0.35)
+    c.rrect(0.03, 0.008, 0.99, 0.995, 0.2, (0, 0, 0, 45))
+    c.rrect(0.01, 0.004, 0.96, 0.99, 0.2, base, dark, _lw(c, 5))
+    c.rrect(0.08, 0.012, 0.89, 0.982, 0.15, _light(base, 0.35),
+            (255, 255, 255), _lw(c, 5))
+    for k in range(1, 12):
+        y = k / 12
+        c.line([(0.12, y), (0.85, y - 0.02)], _light(base, 0.55), _lw(c, 6))
+    return c.done()
