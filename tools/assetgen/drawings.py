@@ -1751,3 +1751,22 @@ def tool_panel(w, h, base, args):
         y = k / 12
         c.line([(0.12, y), (0.85, y - 0.02)], _light(base, 0.55), _lw(c, 6))
     return c.done()
+
+
+@drawing("foam")
+def foam(w, h, base, args):
+    """A little heap of soap bubbles: round puffs with a pale rim and a
+    shine, so many of them together make a soft foam."""
+    c = Canvas(w, h)
+    rim = (222, 236, 250, 255)
+    puffs = [(0.3, 0.58, 0.24), (0.55, 0.45, 0.3), (0.75, 0.62, 0.22),
+             (0.5, 0.7, 0.22)]
+    k = w / h
+    for x, y, r in puffs:
+        c.ellipse(x, y, r + 0.015, (r + 0.015) * k, rim)
+    for x, y, r in puffs:
+        c.ellipse(x, y, r, r * k, _rgba(base, 245))
+    for x, y, r in puffs[:3]:
+        c.ellipse(x - r * 0.35, y - r * 0.35 * k, r * 0.18, r * 0.18 * k,
+                  (205, 230, 250))
+    return c.done()
