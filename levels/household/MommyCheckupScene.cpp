@@ -24,11 +24,30 @@ constexpr Frac kHeartIconPos{0.11f, 0.095f};             // inside the thought b
 constexpr Frac kSprayMistPos{0.166855f, 0.162407f};      // inside the spray
 constexpr Frac kMouthMarkerPos{0.667838f, 0.68698f};
 constexpr Frac kCabinetPos{0.50039f, 0.554167f};
+constexpr int kEyesZ = 10;  // the mother's closing eyes, over her face
+// The next button lies above the tools, the rainbow above everything.
+constexpr int kNextButtonZ = 16;
+constexpr float kRainbowScale = 0.7f, kRainbowLife = 0, kRainbowDuration = 0.5f;
+constexpr int kRainbowZ = 100;
+
+// A pulse: the seconds of one swell and the scales it goes between.
+struct Pulse {
+    double seconds;
+    float from, to;
+};
+constexpr Pulse kHeartIconPulse{0.2, 0.8f, 1};
 
 // Tool buttons in the panel, by number (1 ECG, 2 syrup, 3 stethoscope, 4 spray, 5 scanner).
 constexpr float kButtonX = 0.105455f;
 constexpr float kButtonY[MommyCheckupScene::kToolCount] = {0.771028f, 0.610612f, 0.44707f, 0.283528f, 0.121028f};
 enum Tool { Ecg = 1, Syrup = 2, Stethoscope = 3, Spray = 4, Scanner = 5 };
+// The panel grows out of the left edge; its buttons then pop one after another.
+constexpr Vec2 kToolPanelAnchor{0.0f, 0.5f};
+constexpr float kToolPanelStartScaleX = 0.1f;
+constexpr double kToolPanelGrowSeconds = 0.4;
+constexpr int kButtonZ = 13;
+constexpr double kButtonPopDelay = 0.4, kButtonPopStagger = 0.1, kButtonPopSeconds = 0.1;
+constexpr float kButtonPopScale = 1.2f;
 
 // Scanner.
 constexpr Frac kScreenAway{1.812499f, 0.765626f};
@@ -36,23 +55,39 @@ constexpr Frac kScreenShown{0.319915f, 0.767709f};
 constexpr Frac kProbeHome{0.55599f, 0.256836f};
 constexpr Frac kProbeLetGo{0.142186f, 0.370834f};
 constexpr Frac kProbeMin{0.317811f, 0.179584f}, kProbeMax{0.784686f, 0.333334f};
+constexpr Vec2 kProbeAnchor{0.1f, 0.9f};
+constexpr double kScreenInSeconds = 0.3, kScreenOutSeconds = 0.1;
+constexpr double kProbeBackSeconds = 0.3;
 
 // Stethoscope.
 // At rest its picture (anchor 0.9, 0.2) covers the whole of its panel button, so any press on the button
 // picks it up.
+constexpr Vec2 kStethoAnchor{0.9f, 0.2f};
 constexpr Frac kStethoHome{0.185417f, 0.46875f};
 constexpr Frac kStethoMin{0.126595f, 0.071379f}, kStethoMax{0.582845f, 0.596379f};
 constexpr Frac kStethoOnHeart{0.57347f, 0.471379f};
 constexpr Frac kHeartStart{0.839095f, 0.423461f};
 constexpr Frac kHeartChest{0.595345f, 0.477628f};
+constexpr float kHeartMarkerScale = 0.6f;
+constexpr Pulse kHeartMarkerPulse{0.5, 0.4f, 0.6f};
+// It glides to the heart (and home) in this time, and listens there this long.
+constexpr double kStethoMoveSeconds = 0.3;
+constexpr double kListenSeconds = 3;
 
 // ECG.
 constexpr Frac kWireAway{0.500554f, -1.347824f}, kWireShown{0.494304f, 0.304074f}, kWireGone{0.494304f, -1.354074f};
 constexpr Frac kMonitorAway{1.772429f, 0.179074f}, kMonitorShown{0.772429f, 0.179074f};
 constexpr Frac kTraceStart{0.091179f, 0.156157f}, kTraceEnd{0.329304f, 0.156157f};
+// Wire and monitor slide in, stay, and slide away; the check counts as done this long after it began.
+constexpr double kEcgInSeconds = 0.5, kEcgShownSeconds = 4, kEcgOutSeconds = 1;
+constexpr double kEcgDoneSeconds = 5;
+constexpr double kTraceSweepSeconds = 0.4;
 
 // Spray.
 constexpr Frac kSprayHome{0.09375f, 0.367708f};
+constexpr double kSprayBackSeconds = 0.3;
+// The mist flickers: it fades out, waits, fades in and waits, each this long.
+constexpr double kMistSeconds = 0.2;
 
 // Syrup cabinet: everything below is in the cabinet's own coordinates.
 constexpr Frac kBottleSlots[MommyCheckupScene::kBottleCount] = {
@@ -75,9 +110,33 @@ constexpr Frac kSpoonStir{0.544575f, 0.159375f};
 constexpr Frac kSpoonOverBottle{0.313817f, 0.274687f};
 constexpr Vec2 kDropOverBottle{230.0f, 285.99997f};
 constexpr int kTickedOff = 125;
+constexpr float kPrescriptionScale = 0.6f;
+constexpr Vec2 kSpoonfulPos{30, 22.000015f};  // in a spoon's own coordinates
+constexpr Vec2 kBottleLiquidAnchor{0.5f, 0.0f};
+// Depths: the cabinet above the room; inside it the bottles and the spoon above the shelf, the jar above
+// them, the liquid behind the medicine bottle's glass.
+constexpr int kCabinetZ = 4;
+constexpr int kBottleZ = 1, kCabinetSpoonZ = 1, kJarZ = 2, kBottleLiquidZ = -1;
+constexpr double kCabinetOpenSeconds = 0.2, kCabinetCloseSeconds = 0.2;
+// The cabinet stays open this long once the medicine bottle is full.
+constexpr double kCabinetCloseDelay = 2;
+// A pour lets drops fall one after another, each a short way down.
+constexpr int kDropCount = 3;
+constexpr double kDropFallSeconds = 1, kDropsSeconds = 3;
+constexpr Vec2 kDropFall{0, -40}, kDropBack{0, 40};
+// The spoon stirs to and fro while the jar's liquid changes, then the medicine bottle fills.
+constexpr int kStirStrokes = 3;
+constexpr double kStirStrokeSeconds = 0.5, kStirSeconds = 3;
+constexpr Vec2 kStirLeft{-90, 0}, kStirRight{90, 0};
+constexpr double kFillSeconds = 3;
+constexpr Pulse kSpoonPulse{0.5, 1.0f, 1.25f};
 // Drinking spoon (a child of the scene).
 constexpr Frac kDrinkHome{0.105455f, 0.700612f};
 constexpr Frac kDrinkAtMouth{0.723722f, 0.717279f};
+constexpr Vec2 kDrinkStart{64, 361.00003f};
+constexpr int kDrinkZ = 2;
+constexpr float kDrinkScale = 0.8f;
+constexpr double kDrinkSeconds = 2;
 constexpr int kSpoonfulTag = 1;
 
 constexpr float kBarStep = 0.2f;
@@ -87,7 +146,8 @@ constexpr const char* kClickWav = "sounds/click.wav";
 constexpr const char* kSparkle = "sounds/sparkle.wav";
 constexpr const char* kWhoosh = "sounds/ToolsComingGoing.mp3";
 
-ActionPtr spoonPulse() { return GameLayer::pulseLoop(0.5, 1.0f, 1.25f); }
+ActionPtr pulsing(const Pulse& p) { return GameLayer::pulseLoop(p.seconds, p.from, p.to); }
+ActionPtr spoonPulse() { return pulsing(kSpoonPulse); }
 
 }  // namespace
 
@@ -118,17 +178,20 @@ void MommyCheckupScene::buildExamination() {
     scannerScreen = addSprite("checkup scene/led.png", at(kScreenAway), 0);
 
     toolPanel = addSprite("grid.png", at(kToolPanelPos), 0);
-    toolPanel->setAnchorPoint({0.0f, 0.5f});
-    toolPanel->setScaleX(0.1f);
-    toolPanel->runAction(scaleTo(0.4, 1, 1));
+    toolPanel->setAnchorPoint(kToolPanelAnchor);
+    toolPanel->setScaleX(kToolPanelStartScaleX);
+    toolPanel->runAction(scaleTo(kToolPanelGrowSeconds, 1, 1));
     for (int k = 1; k <= kToolCount; ++k) {
-        Sprite* button = addSprite(numbered("1 mommy chackup/grid/%d.png", k), at(kButtonX, kButtonY[k - 1]), 13, toolPanel);
+        Sprite* button =
+            addSprite(numbered("1 mommy chackup/grid/%d.png", k), at(kButtonX, kButtonY[k - 1]), kButtonZ, toolPanel);
         button->setTag(k);
-        button->runAction(sequence(delay(0.4 + 0.1 * k), scaleTo(0.1, 1.2f), scaleTo(0.1, 1)));
+        button->runAction(sequence(delay(kButtonPopDelay + kButtonPopStagger * k),
+                                   scaleTo(kButtonPopSeconds, kButtonPopScale),
+                                   scaleTo(kButtonPopSeconds, 1)));
         toolButtons[k - 1] = button;
     }
 
-    eyesClosed = addSprite("1 mommy chackup/character/eye-close.png", kEyesClosedPos, 10, mother);
+    eyesClosed = addSprite("1 mommy chackup/character/eye-close.png", kEyesClosedPos, kEyesZ, mother);
     eyesClosed->setOpacity(0);
     eyesClosed->runAction(blinkLoop());
     hair = addSprite("1 mommy chackup/character/hair.png", kHairPos, 0, mother);
@@ -138,20 +201,20 @@ void MommyCheckupScene::buildExamination() {
     ecgMonitor = addSprite("checkup scene/buttons/ecg.png", at(kMonitorAway), 0);
     ecgTrace = addSprite("checkup scene/buttons/current.png", at(kTraceStart), 0, ecgMonitor);
     scannerProbe = addSprite("checkup scene/led-2.png", at(kProbeHome), 0);
-    scannerProbe->setAnchorPoint({0.1f, 0.9f});
+    scannerProbe->setAnchorPoint(kProbeAnchor);
     scannerProbe->setVisible(false);
     stethoscope = addSprite("checkup scene/tools/stethoscope.png", at(kStethoHome), 0);
-    stethoscope->setAnchorPoint({0.9f, 0.2f});
+    stethoscope->setAnchorPoint(kStethoAnchor);
     stethoscope->setVisible(false);
     heartMarker = addSprite("checkup scene/point.png", at(kHeartStart), 0);
-    heartMarker->setScale(0.6f);
-    heartMarker->runAction(pulseLoop(0.5, 0.4f, 0.6f));
+    heartMarker->setScale(kHeartMarkerScale);
+    heartMarker->runAction(pulsing(kHeartMarkerPulse));
     heartMarker->setVisible(false);
     thoughtBubble = addSprite("checkup scene/thinking/0.png", at(kThoughtBubblePos), 0);
     thoughtBubble->setVisible(false);
     heartIcon = addSprite("checkup scene/thinking/heart.png", at(kHeartIconPos), 0, thoughtBubble);
-    heartIcon->runAction(pulseLoop(0.2, 0.8f, 1));
-    nextButton = addNextButton(16);
+    heartIcon->runAction(pulsing(kHeartIconPulse));
+    nextButton = addNextButton(kNextButtonZ);
     homeButton = addHomeButton();
 }
 
@@ -160,45 +223,47 @@ void MommyCheckupScene::buildSpray() {
     spray->setVisible(false);
     sprayMist = addSprite("checkup scene/buttons/spray-particle.png", at(kSprayMistPos), 0, spray);
     sprayMist->setVisible(false);
-    sprayMist->runAction(forever(sequence(fadeOut(0.2), delay(0.2), fadeIn(0.2), delay(0.2))));
+    sprayMist->runAction(
+        forever(sequence(fadeOut(kMistSeconds), delay(kMistSeconds), fadeIn(kMistSeconds), delay(kMistSeconds))));
 }
 
 void MommyCheckupScene::buildMedicine() {
-    cabinet = addSprite("1 mommy chackup/syrub/popup.png", at(kCabinetPos), 4);
+    cabinet = addSprite("1 mommy chackup/syrub/popup.png", at(kCabinetPos), kCabinetZ);
     cabinet->setScale(0);
     closet = addSprite("1 mommy chackup/syrub/closet.png", at(kClosetPos), 0, cabinet);
     shelf = addSprite("1 mommy chackup/syrub/bar.png", at(kShelfPos), 0, cabinet);
     for (int n = 1; n <= kBottleCount; ++n) {
         Sprite* bottle = addSprite(numbered("1 mommy chackup/syrub/%d.png", n),
-                                   at(kBottleSlots[n - 1]), 1, cabinet);
+                                   at(kBottleSlots[n - 1]), kBottleZ, cabinet);
         bottle->setTag(n);
         syrupBottles[n - 1] = bottle;
     }
     for (int i = 0; i < kPrescribedCount; ++i) {
         Sprite* icon = addSprite(numbered("1 mommy chackup/syrub/%d.png", kPrescribed[i]),
                                  at(kPrescriptionPos[i]), 0, cabinet);
-        icon->setScale(0.6f);
+        icon->setScale(kPrescriptionScale);
         icon->setTag(kPrescribed[i]);
         prescriptionIcons[i] = icon;
     }
     jarLiquid = addSprite("1 mommy chackup/syrub/w-1.png", at(kJarLiquidPos), 0, cabinet);
     mixedLiquid = addSprite("1 mommy chackup/syrub/w-2.png", at(kJarLiquidPos), 0, cabinet);
     mixedLiquid->setOpacity(0);
-    jar = addSprite("1 mommy chackup/syrub/bottle-2.png", at(kJarPos), 2, cabinet);
-    cabinetSpoon = addSprite("1 mommy chackup/syrub/spoon.png", at(kSpoonHome), 1, cabinet);
+    jar = addSprite("1 mommy chackup/syrub/bottle-2.png", at(kJarPos), kJarZ, cabinet);
+    cabinetSpoon = addSprite("1 mommy chackup/syrub/spoon.png", at(kSpoonHome), kCabinetSpoonZ, cabinet);
     drop = addSprite("1 mommy chackup/syrub/drop.png", at(kDropPos), 0, cabinet);
     drop->setOpacity(0);
     medicineBottle = addSprite("1 mommy chackup/syrub/bottle.png", at(kMedicineBottlePos), 0, cabinet);
-    spoonMedicine = addSprite("1 mommy chackup/syrub/for-spoon.png", {30, 22.000015f}, 0, cabinetSpoon);
+    spoonMedicine = addSprite("1 mommy chackup/syrub/for-spoon.png", kSpoonfulPos, 0, cabinetSpoon);
     spoonMedicine->setOpacity(0);
-    bottleLiquid = addSprite("1 mommy chackup/syrub/w-3.png", kBottleLiquidPos, -1, medicineBottle);
-    bottleLiquid->setAnchorPoint({0.5f, 0.0f});
+    bottleLiquid =
+        addSprite("1 mommy chackup/syrub/w-3.png", kBottleLiquidPos, kBottleLiquidZ, medicineBottle);
+    bottleLiquid->setAnchorPoint(kBottleLiquidAnchor);
     bottleLiquid->setScaleY(0);
 
-    drinkingSpoon = addSprite("1 mommy chackup/syrub/spoon.png", {64, 361.00003f}, 2);
+    drinkingSpoon = addSprite("1 mommy chackup/syrub/spoon.png", kDrinkStart, kDrinkZ);
     drinkingSpoon->setVisible(false);
-    drinkingSpoon->setScale(0.8f);
-    addSprite("1 mommy chackup/syrub/for-spoon.png", {30, 22.000015f}, 0, drinkingSpoon)->setTag(kSpoonfulTag);
+    drinkingSpoon->setScale(kDrinkScale);
+    addSprite("1 mommy chackup/syrub/for-spoon.png", kSpoonfulPos, 0, drinkingSpoon)->setTag(kSpoonfulTag);
     mouthMarker = addSprite("others/star 1.png", at(kMouthMarkerPos), 0);
     mouthMarker->setOpacity(0);
 }
@@ -206,10 +271,10 @@ void MommyCheckupScene::buildMedicine() {
 void MommyCheckupScene::showParticle1() {
     rainbow = Emitter::create("checkup scene/rainbow magicals.plist");
     rainbow->setPosition(at(kCentre));
-    rainbow->setScale(0.7f);
-    rainbow->setLife(0);
-    rainbow->setDuration(0.5f);
-    addChild(rainbow, 100);
+    rainbow->setScale(kRainbowScale);
+    rainbow->setLife(kRainbowLife);
+    rainbow->setDuration(kRainbowDuration);
+    addChild(rainbow, kRainbowZ);
     rainbow->stopSystem();
 }
 
@@ -279,7 +344,7 @@ void MommyCheckupScene::onTouchesBegan(const TouchSet& touches) {
     }
     if (toolsEnabled && toolButtonHit(Syrup, p) && cabinetOpenCount == 0) {
         toolButtons[Syrup - 1]->setVisible(false);
-        cabinet->runAction(scaleTo(0.2, 1));
+        cabinet->runAction(scaleTo(kCabinetOpenSeconds, 1));
         toolsEnabled = false;
         ++cabinetOpenCount;
         playSound(kClick);
@@ -316,7 +381,7 @@ void MommyCheckupScene::addTools() {
                    scannerProbe->stopAllActions();
                    scannerReady = false;
                    scannerScreen->runAction(
-                       sequence(moveTo(0.3, at(kScreenShown)), call([this] { tvScreenFun(); })));
+                       sequence(moveTo(kScreenInSeconds, at(kScreenShown)), call([this] { tvScreenFun(); })));
                    scannerProbe->setTag(thing::kHeld);
                    playSound(kClick);
                },
@@ -325,7 +390,8 @@ void MommyCheckupScene::addTools() {
                    scannerProbe->setTag(thing::kDone);
                    playSound(kWhoosh);
                    scannerProbe->runAction(
-                       sequence(moveTo(0.3, at(kProbeLetGo)), call([this] { scanerVisible(); })));
+                       sequence(moveTo(kProbeBackSeconds, at(kProbeLetGo)),
+                                call([this] { scanerVisible(); })));
                },
                .follow = [this](Vec2 p) -> std::optional<Vec2> {
                    return household::clampLowFirst(p, at(kProbeMin), at(kProbeMax));
@@ -349,8 +415,8 @@ void MommyCheckupScene::addTools() {
                    stethoscopeBusy = true;
                    heartMarker->setVisible(false);
                    stethoscope->setTag(thing::kDone);
-                   stethoscope->runAction(sequence(moveTo(0.3, at(kStethoOnHeart)), delay(3),
-                                                   call([this] { stethoEnd(); })));
+                   stethoscope->runAction(sequence(moveTo(kStethoMoveSeconds, at(kStethoOnHeart)),
+                                                   delay(kListenSeconds), call([this] { stethoEnd(); })));
                    stethoscope->setOpacity(kUsed);
                },
                .onRelease = [this](const DragTools::Row& row) {
@@ -359,7 +425,7 @@ void MommyCheckupScene::addTools() {
                    stethoscope->setTag(thing::kDone);
                    playSound(kWhoosh);
                    stethoscope->runAction(
-                       sequence(moveTo(0.3, row.home), call([this] { stethoVisible(); })));
+                       sequence(moveTo(kStethoMoveSeconds, row.home), call([this] { stethoVisible(); })));
                },
                .follow = [this](Vec2 p) -> std::optional<Vec2> {
                    return household::clampLowFirst(p, at(kStethoMin), at(kStethoMax));
@@ -376,7 +442,8 @@ void MommyCheckupScene::addTools() {
                    spray->setTag(thing::kDone);
                    playSound(kWhoosh);
                    sprayMist->setVisible(false);
-                   spray->runAction(sequence(moveTo(0.3, row.home), call([this] { mirrorVisible(); })));
+                   spray->runAction(
+                       sequence(moveTo(kSprayBackSeconds, row.home), call([this] { mirrorVisible(); })));
                },
                .follow = [this](Vec2 p) -> std::optional<Vec2> {
                    if (spray->opacity() != kUnused) return std::nullopt;
@@ -394,7 +461,7 @@ void MommyCheckupScene::addTools() {
                    playSound(kClickWav);
                    drinkingSpoon->setTag(thing::kHeld);
                    drinkingSpoon->stopAllActions();
-                   drinkingSpoon->setScale(0.8f);
+                   drinkingSpoon->setScale(kDrinkScale);
                },
                .onArrival = [this] { DrinkSyrup(); },
                .onRelease = [this](const DragTools::Row& row) {
@@ -456,14 +523,14 @@ void MommyCheckupScene::startEcg() {
     playSound("sounds/ecgsound.mp3", true);
     toolsEnabled = false;
     ecgWire->setOpacity(kUsed);
-    ecgWire->runAction(sequence(moveTo(0.5, at(kWireShown)), delay(4),
-                                moveTo(1, at(kWireGone))));
-    ecgMonitor->runAction(sequence(moveTo(0.5, at(kMonitorShown)), delay(4),
-                                   moveTo(1, at(kMonitorAway)), call([this] { lockFun(); })));
-    after(5, [this] { toolsound(); });
-    ecgTrace->runAction(forever(sequence(moveTo(0.4, at(kTraceEnd)),
+    ecgWire->runAction(sequence(moveTo(kEcgInSeconds, at(kWireShown)), delay(kEcgShownSeconds),
+                                moveTo(kEcgOutSeconds, at(kWireGone))));
+    ecgMonitor->runAction(sequence(moveTo(kEcgInSeconds, at(kMonitorShown)), delay(kEcgShownSeconds),
+                                   moveTo(kEcgOutSeconds, at(kMonitorAway)), call([this] { lockFun(); })));
+    after(kEcgDoneSeconds, [this] { toolsound(); });
+    ecgTrace->runAction(forever(sequence(moveTo(kTraceSweepSeconds, at(kTraceEnd)),
                                          moveTo(0, at(kTraceStart)),
-                                         moveTo(0.4, at(kTraceEnd)))));
+                                         moveTo(kTraceSweepSeconds, at(kTraceEnd)))));
 }
 
 void MommyCheckupScene::toolsound() {
@@ -491,7 +558,8 @@ void MommyCheckupScene::stethoEnd() {
     toolFinishedGrowth();
     stethoscopeDone = 1;
     completionCheck();
-    stethoscope->runAction(sequence(moveTo(0.3, at(kStethoHome)), call([this] { stethoVisible(); })));
+    stethoscope->runAction(
+        sequence(moveTo(kStethoMoveSeconds, at(kStethoHome)), call([this] { stethoVisible(); })));
 }
 
 void MommyCheckupScene::stethoVisible() {
@@ -511,7 +579,7 @@ void MommyCheckupScene::scanerVisible() {
     if (babyScreen) babyScreen->setVisible(false);
     scannerProbe->setPosition(at(kProbeHome));
     scannerProbe->setVisible(false);
-    scannerScreen->runAction(moveTo(0.1, at(kScreenAway)));
+    scannerScreen->runAction(moveTo(kScreenOutSeconds, at(kScreenAway)));
 }
 
 void MommyCheckupScene::takeScreenShot() { takeLevelPhoto({toolPanel, nextButton}); }
@@ -552,11 +620,12 @@ void MommyCheckupScene::CreateSyrup() {
 
 void MommyCheckupScene::dropsFall(bool thenCompleted) {
     drop->setOpacity(255);
-    drop->runAction(repeat(3, sequence(call([this] { PlayDropSound(); }), moveBy(1, {0, -40}), moveBy(0, {0, 40}))));
+    drop->runAction(repeat(kDropCount, sequence(call([this] { PlayDropSound(); }),
+                                                moveBy(kDropFallSeconds, kDropFall), moveBy(0, kDropBack))));
     if (thenCompleted)
-        drop->runAction(sequence(delay(3), fadeOut(0), call([this] { DropCompleted(); })));
+        drop->runAction(sequence(delay(kDropsSeconds), fadeOut(0), call([this] { DropCompleted(); })));
     else
-        drop->runAction(sequence(delay(3), fadeOut(0)));
+        drop->runAction(sequence(delay(kDropsSeconds), fadeOut(0)));
 }
 
 void MommyCheckupScene::DropShow() { dropsFall(true); }
@@ -595,10 +664,11 @@ void MommyCheckupScene::MoveSpooninJar() {
     spoonReady = false;
     cabinetSpoon->setTag(thing::kDone);
     cabinetSpoon->setPosition(at(kSpoonStir));
-    cabinetSpoon->runAction(repeat(3, sequence(moveBy(0.5, {-90, 0}), moveBy(0.5, {90, 0}))));
-    jarLiquid->runAction(fadeOut(3));
-    mixedLiquid->runAction(fadeIn(3));
-    spoonMedicine->runAction(sequence(delay(3), call([this] { SpoonMoveCompleted(); })));
+    cabinetSpoon->runAction(repeat(kStirStrokes, sequence(moveBy(kStirStrokeSeconds, kStirLeft),
+                                                          moveBy(kStirStrokeSeconds, kStirRight))));
+    jarLiquid->runAction(fadeOut(kStirSeconds));
+    mixedLiquid->runAction(fadeIn(kStirSeconds));
+    spoonMedicine->runAction(sequence(delay(kStirSeconds), call([this] { SpoonMoveCompleted(); })));
 }
 
 void MommyCheckupScene::SpoonMoveCompleted() {
@@ -617,12 +687,14 @@ void MommyCheckupScene::MoveSpooninBottle() {
     cabinetSpoon->setPosition(at(kSpoonOverBottle));
     drop->setPosition(kDropOverBottle);
     DropShow2();
-    spoonMedicine->runAction(fadeOut(3));
-    bottleLiquid->runAction(sequence(scaleTo(3, 1, 1), call([this] { MoveSpooninBottleCompleted(); })));
+    spoonMedicine->runAction(fadeOut(kFillSeconds));
+    bottleLiquid->runAction(
+        sequence(scaleTo(kFillSeconds, 1, 1), call([this] { MoveSpooninBottleCompleted(); })));
 }
 
 void MommyCheckupScene::MoveSpooninBottleCompleted() {
-    cabinet->runAction(sequence(delay(2), scaleTo(0.2, 0), call([this] { ShowSpoonForDrinking(); })));
+    cabinet->runAction(sequence(delay(kCabinetCloseDelay), scaleTo(kCabinetCloseSeconds, 0),
+                                call([this] { ShowSpoonForDrinking(); })));
     drinkingSpoon->runAction(spoonPulse());
 }
 
@@ -642,7 +714,7 @@ void MommyCheckupScene::DrinkSyrup() {
     drinkingSpoon->setTag(thing::kDone);
     drinkingSpoon->setPosition(at(kDrinkAtMouth));
     if (Node* spoonful = drinkingSpoon->getChildByTag(kSpoonfulTag))
-        spoonful->runAction(sequence(fadeOut(2), call([this] { DrinkSyrupCompleted(); })));
+        spoonful->runAction(sequence(fadeOut(kDrinkSeconds), call([this] { DrinkSyrupCompleted(); })));
     playSound("sounds/drink.wav");
 }
 
