@@ -787,19 +787,18 @@ def glass(w, h, base, args):
 @drawing("juicer")
 def juicer(w, h, base, args):
     """A juice press: a motor base with a dial, a tower on the left, a
-    clear fruit chamber with its mouth at the top (`mouth`: its centre x),
-    and a spout on the right at height `spout` whose tip ends at the
-    picture's right edge. The chamber is see-through: a fruit in it and the
-    pusher going down show behind its glass."""
+    clear fruit chamber from x `chamber` to `chamber_right` open at the top,
+    and a spout whose tip ends at the picture's right edge at height
+    `spout`. The chamber is see-through: a fruit in it and the pusher going
+    down show behind its glass."""
     c = Canvas(w, h)
     dark = _darker(base, 0.35)
     line = _lw(c, 3.5)
-    mouth = _num(args, "mouth", 0.66)
     spout = _num(args, "spout", 0.27)
-    ch0, ch1 = _num(args, "chamber", 0.34), _num(args, "chamber_right", 0.9)
+    ch0, ch1 = _num(args, "chamber", 0.38), _num(args, "chamber_right", 0.93)
     base_top = _num(args, "base", 0.7)
     white = (252, 252, 250)
-    # The tower behind the chamber, holding it.
+    # The tower beside the chamber, holding it.
     c.rrect(0.04, 0.12, 0.42, base_top + 0.05, 0.1, base, dark, line)
     c.rrect(0.1, 0.2, 0.3, base_top - 0.04, 0.06, _light(base, 0.35))
     # An orange slice on the tower says what it makes.
@@ -813,13 +812,6 @@ def juicer(w, h, base, args):
                            oy + math.sin(a) * orad * 0.75 * w / h)],
                (255, 183, 77), _lw(c, 2.5))
     c.ellipse(ox, oy, orad * 0.12, orad * 0.12 * w / h, (255, 240, 200))
-    # The spout: a tube from the chamber's right wall to the edge, its tip
-    # pointing down where the juice leaves it.
-    sy = spout - 0.06
-    c.rrect(ch1 - 0.06, sy - 0.03, 0.99, sy + 0.025, 0.03, white, dark,
-            line)
-    c.rrect(0.9, sy - 0.01, 0.995, spout, 0.025, white, dark, line)
-    c.ellipse(0.9475, spout - 0.004, 0.04, 0.01, (255, 167, 38))
     # The clear chamber with its rim at the top.
     rim_y = 0.035
     c.rrect(ch0, rim_y, ch1, base_top + 0.02, 0.08, GLASS_TINT, GLASS_RIM,
@@ -828,11 +820,18 @@ def juicer(w, h, base, args):
            (255, 255, 255, 170), _lw(c, 7))
     c.line([(ch0 + 0.11, rim_y + 0.1), (ch0 + 0.11, rim_y + 0.2)],
            (255, 255, 255, 140), _lw(c, 3))
-    # The mouth's collar: the front half of a ring, so what sits in the mouth
+    # The mouth's rim: only its front half, so what sits in the mouth
     # shows above it.
-    mr = max(mouth - ch0, ch1 - mouth) + 0.02
-    c.arc(mouth, rim_y + 0.02, mr, 0.03, 0, 180, base, _lw(c, 9))
-    c.arc(mouth, rim_y + 0.02, mr, 0.03, 0, 180, dark, _lw(c, 2))
+    mx, mr = (ch0 + ch1) / 2, (ch1 - ch0) / 2 + 0.015
+    c.arc(mx, rim_y + 0.01, mr, 0.025, 0, 180, dark, _lw(c, 12))
+    c.arc(mx, rim_y + 0.01, mr, 0.025, 0, 180, base, _lw(c, 7))
+    # The spout: a short tube out of the chamber's right wall, bent down,
+    # its tip at the picture's right edge where the juice leaves it.
+    sy = spout - 0.065
+    c.rrect(ch1 - 0.05, sy - 0.03, 0.995, sy + 0.03, 0.03, base, dark, line)
+    c.rrect(0.905, sy - 0.02, 0.995, spout, 0.03, base, dark, line)
+    c.rrect(0.915, spout - 0.025, 0.985, spout - 0.004, 0.01,
+            _light(base, 0.5))
     # Juice waiting at the chamber's bottom.
     c.rrect(ch0 + 0.03, base_top - 0.05, ch1 - 0.03, base_top + 0.005, 0.03,
             (255, 183, 77, 160))
@@ -855,19 +854,16 @@ def juicer(w, h, base, args):
 
 @drawing("pusher")
 def pusher(w, h, base, args):
-    """The juicer's pusher: a knob, a wide cap and a ribbed plunger."""
+    """The juicer's pusher: a round knob, a wide cap and a plunger."""
     c = Canvas(w, h)
     dark = _darker(base, 0.35)
     line = _lw(c, 3)
-    white = (252, 252, 250)
-    c.rrect(0.24, 0.26, 0.76, 0.98, 0.16, _light(base, 0.25), dark, line)
-    for k in range(4):
-        y = 0.45 + k * 0.12
-        c.line([(0.3, y), (0.7, y)], _light(base, 0.6), _lw(c, 4))
-    c.line([(0.33, 0.33), (0.33, 0.9)], (255, 255, 255, 120), _lw(c, 4))
-    c.rrect(0.06, 0.17, 0.94, 0.3, 0.08, base, dark, line)
-    c.ellipse(0.5, 0.11, 0.19, 0.085, white, dark, line)
-    c.ellipse(0.44, 0.09, 0.06, 0.025, (255, 255, 255, 200))
+    c.rrect(0.2, 0.24, 0.8, 0.98, 0.2, _light(base, 0.2), dark, line)
+    c.rrect(0.3, 0.32, 0.42, 0.9, 0.06, _light(base, 0.55))
+    c.rrect(0.04, 0.17, 0.96, 0.3, 0.08, base, dark, line)
+    c.rrect(0.36, 0.08, 0.64, 0.2, 0.04, base, dark, line)
+    c.ellipse(0.5, 0.08, 0.24, 0.07, _light(base, 0.3), dark, line)
+    c.ellipse(0.43, 0.065, 0.07, 0.02, (255, 255, 255, 200))
     return c.done()
 
 
