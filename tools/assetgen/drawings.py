@@ -1591,7 +1591,8 @@ def backdrop(w, h, base, args):
     """A level's backdrop: a wall in `base` colour (`wall=` flowers, tiles or
     sky) down to `floor`, then a floor (`ground=` wood, tiles, snow or
     grass); optional `window=X0,Y0,X1,Y1`, a tiled `splash=Y0,Y1` band,
-    party `bunting=Y`, `balloons=X,X...` and `hills` of snow."""
+    party `bunting=Y`, `balloons=X,X...`, `hills` of snow, `houses=N` on
+    the horizon and `flowers=N` in the grass."""
     c = Canvas(w, h, ss=2)
     floor = _num(args, "floor", 0.8)
     wall = args.get("wall", "flowers")
@@ -1651,6 +1652,43 @@ def backdrop(w, h, base, args):
     if ground in ("wood", "tiles"):
         c.rrect(0.0, floor - 0.015, 1.0, floor + 0.003, 0.0, (255, 255, 255),
                 _darker(base, 0.2), _lw(c, 2))
+    if "houses" in args:
+        # Little houses along the horizon, each its own colour.
+        n = int(_num(args, "houses", 5))
+        walls = [(255, 204, 128), (244, 143, 177), (129, 212, 250),
+                 (197, 225, 165), (255, 241, 118)]
+        roofs = [(229, 115, 115), (121, 134, 203), (255, 138, 101),
+                 (77, 182, 172), (186, 104, 200)]
+        for k in range(n):
+            x = (k + 0.5) / n
+            hw = 0.045 + 0.012 * (k % 2)
+            hh = hw * w / h * (1.0 + 0.25 * (k % 3))
+            y1 = floor + 0.01
+            y0 = y1 - hh
+            col = walls[k % len(walls)]
+            c.rrect(x - hw, y0, x + hw, y1, 0.005, col, _darker(col, 0.3),
+                    _lw(c, 3))
+            c.poly([(x - hw - 0.012, y0 + 0.002), (x + hw + 0.012, y0 + 0.002),
+                    (x, y0 - hw * 0.9 * w / h)], roofs[k % len(roofs)],
+                   _darker(roofs[k % len(roofs)], 0.3), _lw(c, 3))
+            c.rrect(x - hw * 0.25, y1 - hh * 0.45, x + hw * 0.25, y1, 0.004,
+                    _darker(col, 0.35))
+            c.rrect(x + hw * 0.4, y0 + hh * 0.2, x + hw * 0.8,
+                    y0 + hh * 0.45, 0.003, (179, 229, 252),
+                    _darker(col, 0.3), _lw(c, 2))
+    if "flowers" in args:
+        n = int(_num(args, "flowers", 20))
+        petals = [(255, 255, 255), (255, 213, 79), (244, 143, 177),
+                  (206, 147, 216)]
+        for k in range(n):
+            x = (k * 0.618034) % 1.0
+            y = floor + 0.03 + ((k * 0.381966 * 3.7) % 1.0) * (0.95 - floor)
+            col = petals[k % len(petals)]
+            for a in range(5):
+                r = math.radians(a * 72)
+                c.ellipse(x + math.cos(r) * 0.009, y + math.sin(r) * 0.009 * w / h,
+                          0.007, 0.007 * w / h, col)
+            c.ellipse(x, y, 0.005, 0.005 * w / h, (255, 160, 0))
     if "bunting" in args:
         y = _num(args, "bunting", 0.1)
         colors = [(239, 83, 80), (255, 202, 40), (102, 187, 106),
