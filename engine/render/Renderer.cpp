@@ -22,6 +22,11 @@ bool clippedAway(const std::vector<Rect>& clips) {
 
 }  // namespace
 
+Renderer::Renderer(SDL_Renderer* sdl) : sdl_(sdl) {
+    SDL_RendererInfo info;
+    software_ = sdl && SDL_GetRendererInfo(sdl, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+}
+
 Renderer::~Renderer() { Texture::dropGpuCopiesOn(sdl_); }
 
 void Renderer::setViewport(Size design, int pw, int ph) {
@@ -73,7 +78,31 @@ void Renderer::drawTexture(Texture& tex, Rect region, bool rotated, Size size, c
     const bool white = tint.r == 255 && tint.g == 255 && tint.b == 255;
     const bool copy = tex.isOpaque() && white && opacity >= 255 && !additive;
     SDL_SetTextureBlendMode(gpu, additive ? SDL_BLENDMODE_ADD : copy ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+    if (software_ && !rotated && copyTurned(gpu, region, v, tint, opacity, flipX, flipY)) return;
     SDL_RenderGeometry(sdl_, gpu, v, 4, kQuadIndices, 6);
+}
+
+bool Renderer::copyTurned(SDL_Texture* gpu, Rect region, const SDL_Vertex* v, Color3 tint, int opacity, bool flipX, bool flipY) {
+    const SDL_FPoint tl = v[2].position, tr = v[3].position, bl = v[0].position, br = v[1].position;
+    const float ex = tr.x - tl.x, ey = tr.y - tl.y, fx = bl.x - tl.x, fy = bl.y - tl.y;
+    const float w = std::hypot(ex, ey), h = std::hypot(fx, fy);
+    if (w < 1 || h < 1) return false;
+    // Right angles, the picture not mirrored (top-left, top-right, bottom-left go clockwise on screen).
+    if (std::fabs(ex * fx + ey * fy) > 1e-3f * w * h || ex * fy - ey * fx <= 0) return false;
+    if (std::fabs(ey) < 1e-3f * w) return false;  // upright: SDL copies that as a rectangle already
+    const float cx = (tl.x + br.x) / 2, cy = (tl.y + br.y) / 2;
+    const SDL_Rect src{int(region.x), int(region.y), int(region.w), int(region.h)};
+    const SDL_FRect dst{cx - w / 2, cy - h / 2, w, h};
+    // Degrees clockwise on screen, about the rectangle's centre.
+    const double angle = std::atan2(double(ey), double(ex)) * 180.0 / M_PI;
+    // A copy takes its tint and opacity from the texture, not from vertices; put back for the next draw.
+    SDL_SetTextureColorMod(gpu, tint.r, tint.g, tint.b);
+    SDL_SetTextureAlphaMod(gpu, Uint8(std::clamp(opacity, 0, 255)));
+    const int flip = (flipX ? SDL_FLIP_HORIZONTAL : 0) | (flipY ? SDL_FLIP_VERTICAL : 0);
+    SDL_RenderCopyExF(sdl_, gpu, &src, &dst, angle, nullptr, SDL_RendererFlip(flip));
+    SDL_SetTextureColorMod(gpu, 255, 255, 255);
+    SDL_SetTextureAlphaMod(gpu, 255);
+    return true;
 }
 
 void Renderer::drawRect(Size size, const Affine& world, Color3 color, int opacity) {

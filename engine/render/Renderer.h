@@ -12,12 +12,13 @@
 
 struct SDL_Renderer;
 struct SDL_Texture;
+struct SDL_Vertex;
 
 namespace engine {
 
 class Renderer {
 public:
-    explicit Renderer(SDL_Renderer* sdl) : sdl_(sdl) {}
+    explicit Renderer(SDL_Renderer* sdl);
     // Frees the texture copies made on this SDL renderer, so none outlives it; destroy the Renderer
     // before the SDL renderer it wraps.
     ~Renderer();
@@ -54,6 +55,12 @@ private:
     int pw_ = 960, ph_ = 1280;
     std::vector<Rect> clips_;
     void applyClip();
+    // SDL's software renderer draws a turned quad as two triangles, pixel by pixel through its slowest
+    // blitter; a turned rectangle of a picture goes much faster as one turned copy. False when the quad
+    // is not one (skewed, mirrored, not turned).
+    bool copyTurned(SDL_Texture* gpu, Rect region, const SDL_Vertex* v, Color3 tint, int opacity, bool flipX,
+                    bool flipY);
+    bool software_ = false;  // SDL's software renderer
 };
 
 }  // namespace engine

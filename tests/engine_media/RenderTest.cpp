@@ -1,6 +1,8 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cmath>
 #include <memory>
 
 #include "engine/platform/Engine.h"
@@ -227,5 +229,63 @@ TEST(Renderer, AdditiveTexturesAddTheirLight) {
         EXPECT_EQ(at(t.r().readPixels(), 0.5f, 0.5f), additive ? (Color3{255, 255, 0}) : kGreen) << additive;
         t.r().drawTexture(green, {0, 0, 1, 1}, false, kDesign, Affine::identity(), kWhite, 255);
         EXPECT_EQ(at(t.r().readPixels(), 0.5f, 0.5f), kGreen) << "the texture's next plain draw covers again";
+    }
+}
+
+// A picture turned by any angle lands where its transform puts each of its parts, flipped, tinted and
+// faded as asked (the software renderer copies turned rectangles in one go); so does a mirrored one.
+TEST(Renderer, TurnedPicturesLandWhereTheirTransformPutsThem) {
+    // Quarters of 32 x 32: red, green on the top; blue, white below. Opaque, so upright it would be copied.
+    Image square{64, 64, {}};
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x) {
+            const Color3 c = std::array{kRed, kGreen, kBlue, kWhite}[(y / 32) * 2 + x / 32];
+            square.rgba.insert(square.rgba.end(), {c.r, c.g, c.b, 255});
+        }
+    struct Case {
+        const char* what;
+        float degrees, scaleX;  // turned anticlockwise in the world (y up), after scaling x
+        bool flipX, flipY;
+        Color3 tint;
+        int opacity;
+    };
+    const Case cases[] = {
+        {"30 degrees", 30, 1, false, false, kWhite, 255},
+        {"a quarter turn", 90, 1, false, false, kWhite, 255},
+        {"200 degrees, stretched", 200, 1.5f, false, false, kWhite, 255},
+        {"flipped in x", 30, 1, true, false, kWhite, 255},
+        {"flipped in y", -40, 1, false, true, kWhite, 255},
+        {"tinted", 60, 1, false, false, Color3{255, 128, 0}, 255},
+        {"half faded", 45, 1, false, false, kWhite, 128},
+        {"mirrored by its transform", 30, -1, false, false, kWhite, 255},
+    };
+    engine::Texture tex(square);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SoftTarget t(960, 1280);  // one point a pixel
+        const float r = c.degrees * float(M_PI) / 180, cs = std::cos(r), sn = std::sin(r);
+        // About the picture's centre (200, 200), placed at the middle of the world.
+        const Affine world = Affine{cs, sn, -sn, cs, 480, 640} * Affine{c.scaleX, 0, 0, 1, 0, 0} *
+                             Affine::translate(-200, -200);
+        t.r().drawTexture(tex, {0, 0, 64, 64}, false, {400, 400}, world, c.tint, c.opacity, c.flipX, c.flipY);
+        const Image img = t.r().readPixels();
+        // The middle of each quarter of the picture, in its own points (y up): which texel shows there.
+        for (float u : {0.25f, 0.75f}) {
+            for (float v : {0.25f, 0.75f}) {  // v from the top
+                const engine::Vec2 p = world.apply({u * 400, (1 - v) * 400});
+                const int tu = (c.flipX ? 1 - u : u) > 0.5f, tv = (c.flipY ? 1 - v : v) > 0.5f;
+                const Color3 texel = std::array{kRed, kGreen, kBlue, kWhite}[tv * 2 + tu];
+                auto shade = [&c](uint8_t ch, uint8_t tint) { return ch * tint / 255 * c.opacity / 255; };
+                const Color3 want{uint8_t(shade(texel.r, c.tint.r)), uint8_t(shade(texel.g, c.tint.g)),
+                                  uint8_t(shade(texel.b, c.tint.b))};
+                const Color3 got = at(img, p.x / 960, (1280 - p.y) / 1280);
+                EXPECT_NEAR(got.r, want.r, 3) << "quarter " << u << "," << v;
+                EXPECT_NEAR(got.g, want.g, 3) << "quarter " << u << "," << v;
+                EXPECT_NEAR(got.b, want.b, 3) << "quarter " << u << "," << v;
+            }
+        }
+        // Outside the turned picture nothing is drawn: the corners of the target stay black.
+        EXPECT_EQ(at(img, 0.01f, 0.01f), kBlack);
+        EXPECT_EQ(at(img, 0.99f, 0.99f), kBlack);
     }
 }
