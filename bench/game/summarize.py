@@ -268,20 +268,14 @@ def real_program_rows(t, results):
         return
     with open(path) as f:
         real = json.load(f)
-    runs, floor = real["runs"], real["runs"]["version"]["peak_mb"]
+    runs, floor = real["runs"], real["runs"].get("version", {}).get("peak_mb", float("nan"))
     for name, what in (("playthrough_1_every_frame", "one headless play-through, every frame drawn"),
-                       ("playthrough_1", "one headless play-through"),
-                       ("window_demo", "the demo in a window (Xvfb, llvmpipe)")):
+                       ("playthrough_1", "one headless play-through")):
         r = runs.get(name)
         if r:
             t.add("pebbletown peak RSS: %s" % what, "%.1f MB" % r["peak_mb"], "%.1f MB --version" % floor,
                   "%.1fx" % (r["peak_mb"] / floor), "<= 150 MB", r["peak_mb"] <= 150 and r["status"] == 0)
-    for name, what in (("window_menu_10s", "idle main menu"), ("window_level1_10s", "level 1")):
-        r = runs.get(name)
-        if r:
-            t.note("pebbletown in a window (Xvfb, llvmpipe), 10 s of the %s: CPU (all threads)" % what,
-                   "%.2f cores, %.1f ms CPU a frame" % (r["cpu_s"] / r["wall_s"], r["cpu_s"] / 600 * 1000),
-                   "%.1f s wall" % r["wall_s"], "-")
+    window_rows(t, runs)
     one, ten = runs.get("playthrough_1"), runs.get("playthrough_10")
     if one and ten:
         t.add("pebbletown peak RSS: %d play-throughs in one process" % real["repeats"], "%.1f MB" % ten["peak_mb"],
@@ -294,6 +288,35 @@ def real_program_rows(t, results):
         cpu = ten["cpu_s"] / ten["wall_s"]
         t.note("pebbletown CPU over those play-throughs (all threads)", "%.1f s CPU" % ten["cpu_s"],
                "%.1f s wall" % ten["wall_s"], "%.2f cores" % cpu)
+
+
+def window_rows(t, runs):
+    """The program in a window under Xvfb as it chooses to draw (--renderer auto), each figure beside the
+    same run with SDL's OpenGL renderer (--renderer gpu: Mesa's software rasteriser without a GPU)."""
+    def pair(name):
+        return runs.get(name + "_auto"), runs.get(name + "_gpu")
+
+    ours, gl = pair("window_demo")
+    if ours and gl:
+        t.add("pebbletown peak RSS: the demo in a window (Xvfb)", "%.1f MB" % ours["peak_mb"],
+              "%.1f MB with OpenGL (llvmpipe)" % gl["peak_mb"], "%.2fx" % (ours["peak_mb"] / gl["peak_mb"]),
+              "<= 150 MB", ours["peak_mb"] <= 150 and ours["status"] == 0)
+    ours, gl = pair("window_menu_10s")
+    if ours and gl:
+        cores, gl_cores = ours["cpu_s"] / ours["wall_s"], gl["cpu_s"] / gl["wall_s"]
+        t.add("pebbletown in a window (Xvfb), 10 s of the idle main menu: CPU (all threads)", "%.2f cores" % cores,
+              "%.2f cores with OpenGL (llvmpipe)" % gl_cores, "%.2fx" % (cores / gl_cores), "no more than OpenGL",
+              cores <= gl_cores)
+    ours, gl = pair("window_level1_10s")
+    if ours and gl and "frame_median_ms" in ours and "frame_median_ms" in gl:
+        t.add("pebbletown in a window (Xvfb), level 1 (heaviest): frame time, median (p95)",
+              "%.2f ms (%.2f)" % (ours["frame_median_ms"], ours["frame_p95_ms"]),
+              "%.2f ms (%.2f) with OpenGL (llvmpipe)" % (gl["frame_median_ms"], gl["frame_p95_ms"]),
+              "%.2fx" % (ours["frame_median_ms"] / gl["frame_median_ms"]), "no more than OpenGL",
+              ours["frame_median_ms"] <= gl["frame_median_ms"])
+        cores, gl_cores = ours["cpu_s"] / ours["wall_s"], gl["cpu_s"] / gl["wall_s"]
+        t.note("pebbletown in a window (Xvfb), 10 s of level 1: CPU (all threads)", "%.2f cores" % cores,
+               "%.2f cores with OpenGL (llvmpipe)" % gl_cores, "%.2fx" % (cores / gl_cores))
 
 
 def engine_rows(t, png, frame):
