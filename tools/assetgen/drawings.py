@@ -260,12 +260,11 @@ def person(w, h, base, args):
 def _in_water(c, y):
     """Sitting in the bath: the body ends at the water line y, where a band
     of foam bubbles lies; the water behind shows below it."""
-    from PIL import Image, ImageDraw
+    from PIL import Image, ImageChops, ImageDraw
     clear = Image.new("L", c.img.size, 255)
-    x0, y0 = c.px(0, y + 0.02)
+    _, y0 = c.px(0, y + 0.02)
     ImageDraw.Draw(clear).rectangle([0, y0, c.img.width, c.img.height],
                                     fill=0)
-    from PIL import ImageChops
     c.img.putalpha(ImageChops.multiply(c.img.getchannel("A"), clear))
     foam, rim = (255, 255, 255), (170, 205, 230)
     bubbles = [(0.08 + k * 0.084, y + (0.012 if k % 2 else -0.004),
@@ -1803,4 +1802,57 @@ def foam(w, h, base, args):
     for x, y, r in puffs[:3]:
         c.ellipse(x - r * 0.35, y - r * 0.35 * k, r * 0.18, r * 0.18 * k,
                   (205, 230, 250))
+    return c.done()
+
+
+@drawing("picture-frame")
+def picture_frame(w, h, base, args):
+    """A golden picture frame round the whole picture, open in the middle:
+    a rounded moulding `border` (of the shorter side) wide with an inner
+    bevel, and little stars and hearts along it."""
+    from PIL import Image, ImageChops, ImageDraw
+    c = Canvas(w, h, ss=2)
+    t = _num(args, "border", 0.14) * min(w, h)
+    tx, ty = t / w, t / h
+    dark = _darker(base, 0.35)
+    c.rrect(0.003, 0.003, 0.997, 0.997, 0.12 * min(w, h) / w, base, dark,
+            _lw(c, 6))
+    c.rrect(tx * 0.25, ty * 0.25, 1 - tx * 0.25, 1 - ty * 0.25,
+            0.09 * min(w, h) / w, _light(base, 0.35))
+    c.rrect(tx * 0.45, ty * 0.45, 1 - tx * 0.45, 1 - ty * 0.45,
+            0.07 * min(w, h) / w, base)
+    c.rrect(tx * 0.85, ty * 0.85, 1 - tx * 0.85, 1 - ty * 0.85,
+            0.05 * min(w, h) / w, _darker(base, 0.15))
+    # Ornaments along the moulding.
+    marks = []
+    n_x, n_y = 6, 8
+    for k in range(n_x):
+        x = (k + 0.5) / n_x
+        marks += [(x, ty * 0.47, k), (x, 1 - ty * 0.47, k + 1)]
+    for k in range(1, n_y - 1):
+        y = (k + 0.5) / n_y
+        marks += [(tx * 0.47, y, k + 1), (1 - tx * 0.47, y, k)]
+    colors = [(239, 83, 80), (236, 64, 122)]
+    for x, y, k in marks:
+        r = t * 0.16
+        col = colors[(k // 2) % len(colors)]
+        if k % 2:
+            pts = []
+            for j in range(10):
+                a = math.radians(-90 + j * 36)
+                rr = r if j % 2 == 0 else r * 0.45
+                pts.append((x + math.cos(a) * rr / w, y + math.sin(a) * rr / h))
+            c.poly(pts, (255, 249, 196), dark, _lw(c, 2))
+        else:
+            heart = [(x + r / w * math.sin(a) ** 3,
+                      y - r / h * (13 * math.cos(a) - 5 * math.cos(2 * a)
+                                   - 2 * math.cos(3 * a) - math.cos(4 * a))
+                      / 16) for a in (j * math.pi / 30 for j in range(60))]
+            c.poly(heart, col)
+    hole = Image.new("L", c.img.size, 0)
+    x0, y0 = c.px(tx, ty)
+    x1, y1 = c.px(1 - tx, 1 - ty)
+    ImageDraw.Draw(hole).rounded_rectangle(
+        [x0, y0, x1, y1], radius=0.05 * min(w, h) * c.s, fill=255)
+    c.img.putalpha(ImageChops.subtract(c.img.getchannel("A"), hole))
     return c.done()
