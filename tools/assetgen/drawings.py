@@ -1590,8 +1590,9 @@ def backdrop(w, h, base, args):
     """A level's backdrop: a wall in `base` colour (`wall=` flowers, tiles or
     sky) down to `floor`, then a floor (`ground=` wood, tiles, snow or
     grass); optional `window=X0,Y0,X1,Y1`, a tiled `splash=Y0,Y1` band,
-    party `bunting=Y`, `balloons=X,X...`, `hills` of snow, `houses=N` on
-    the horizon and `flowers=N` in the grass."""
+    party `bunting=Y`, `balloons=X,X...` and `confetti=N`, `hills` of snow,
+    `houses=N` on the horizon and `flowers=N` in the grass. `ground=none`
+    with `floor=1` is a wall only."""
     c = Canvas(w, h, ss=2)
     floor = _num(args, "floor", 0.8)
     wall = args.get("wall", "flowers")
@@ -1643,12 +1644,14 @@ def backdrop(w, h, base, args):
             x = (k * 0.0371) % 1.0
             y = floor + 0.03 + (k * 0.043) % (1.0 - floor - 0.04)
             c.arc(x, y, 0.012, 0.01, 200, 340, _darker(g, 0.2), _lw(c, 3))
+    elif ground == "none":
+        pass
     elif ground == "tiles":
         _tiles(c, 0.0, floor, 1.0, 1.0, _hex(args, "floortile", "CFD8DC"),
                120)
     else:
         _floor(c, 0.0, floor, 1.0, 1.0, _hex(args, "wood", "E0B07A"))
-    if ground in ("wood", "tiles"):
+    if ground in ("wood", "tiles") and floor < 1.0:
         c.rrect(0.0, floor - 0.015, 1.0, floor + 0.003, 0.0, (255, 255, 255),
                 _darker(base, 0.2), _lw(c, 2))
     if "houses" in args:
@@ -1688,6 +1691,20 @@ def backdrop(w, h, base, args):
                 c.ellipse(x + math.cos(r) * 0.009, y + math.sin(r) * 0.009 * w / h,
                           0.007, 0.007 * w / h, col)
             c.ellipse(x, y, 0.005, 0.005 * w / h, (255, 160, 0))
+    if "confetti" in args:
+        n = int(_num(args, "confetti", 60))
+        colors = [(239, 83, 80), (255, 202, 40), (102, 187, 106),
+                  (66, 165, 245), (171, 71, 188), (255, 255, 255)]
+        for k in range(n):
+            x = (k * 0.618034 + 0.1) % 1.0
+            y = ((k * 0.7548777 + 0.3) % 1.0) * floor
+            col = colors[k % len(colors)]
+            if k % 3 == 0:
+                c.ellipse(x, y, 0.008, 0.008 * w / h, col)
+            else:
+                a = math.radians(k * 47)
+                dx, dy = math.cos(a) * 0.014, math.sin(a) * 0.014 * w / h
+                c.line([(x - dx, y - dy), (x + dx, y + dy)], col, _lw(c, 7))
     if "bunting" in args:
         y = _num(args, "bunting", 0.1)
         colors = [(239, 83, 80), (255, 202, 40), (102, 187, 106),
