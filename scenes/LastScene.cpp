@@ -1,15 +1,19 @@
 #include "scenes/LastScene.h"
 
+#include <algorithm>
 #include <string>
 
 #include "app/Levels.h"
 #include "app/RunState.h"
 #include "engine/actions/Easing.h"
+#include "engine/render/Renderer.h"
 #include "scenes/SelectionScene.h"
 
 using namespace engine;
 
 namespace {
+
+constexpr float kPhotoScale = 0.29f;
 
 bool allPhotosTaken() {
     for (int n = 1; n <= kLevelCount; ++n)
@@ -54,19 +58,37 @@ bool LastScene::init() {
     return true;
 }
 
+ShownScale LastScene::photoScale(int level) {
+    const PhotoPlace& place = kLevelRows[level - 1].photo;
+    // Shrunk to the design size at least, so a window made larger later still shows them sharp.
+    float pixelsPerPoint = 1.0f;
+    if (const Renderer* r = current().renderer; r && r->design().h > 0)
+        pixelsPerPoint = std::max(1.0f, float(r->pixelHeight()) / r->design().h);
+    return ShownScale{place.scaleX * pixelsPerPoint, kPhotoScale * pixelsPerPoint};
+}
+
+void LastScene::readPhotosAhead() {
+    for (int n = 1; n <= kLevelCount; ++n)
+        if (*photoFlag(n)) current().textures.readAhead(photoPath(numbered("level%d.png", n)), photoScale(n));
+}
+
 Sprite* LastScene::addPhoto(int level) {
     const std::string path = photoPath(numbered("level%d.png", level));
+    const ShownScale shown = photoScale(level);
     auto& textures = current().textures;
     // A flag without a readable file (deleted, or its save failed) leaves the place empty.
-    if (textures.get(path)->isPlaceholder()) {
+    if (textures.get(path, shown)->isPlaceholder()) {
         textures.evict(path);
         log("Photo of level %d cannot be read (%s); leaving its place empty", level, path.c_str());
         return nullptr;
     }
     const PhotoPlace& place = kLevelRows[level - 1].photo;
-    Sprite* photo = addSprite(path, at(place.at), place.z);
-    photo->setScale(0.29f);
-    if (place.scaleX != 0.29f) photo->setScaleX(place.scaleX);
+    // The sprite has the picture's size; its texture holds the photo at the size it is shown.
+    Sprite* photo = Sprite::create(path, shown);
+    photo->setPosition(at(place.at));
+    addChild(photo, place.z);
+    photo->setScale(kPhotoScale);
+    if (place.scaleX != kPhotoScale) photo->setScaleX(place.scaleX);
     photo->setRotation(place.rotation);
     // The sprite keeps its texture; the next wall reads the file afresh and shows the newest photo.
     textures.evict(path);

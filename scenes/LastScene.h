@@ -9,8 +9,13 @@ class LastScene : public GameLayer {
     PEBBLE_SCENE(LastScene)
 public:
     bool init() override;
+    // Starts reading the photos this wall will show (off the main thread, when the engine has a
+    // worker), made ready at the size they are shown at.
+    static void readPhotosAhead();
 
 private:
+    // Level N's photo as the wall shows it: a scale of the picture, in the target's pixels.
+    static engine::ShownScale photoScale(int level);
     // Builds level N's photo from its file; null (with a log line) when the file cannot be read.
     engine::Sprite* addPhoto(int level);
     static void changeScene();

@@ -1,6 +1,7 @@
 #include "scenes/PopUp.h"
 
 #include "app/JavaCalls.h"
+#include "scenes/LastScene.h"
 #include "scenes/SelectionScene.h"
 
 using namespace engine;
@@ -28,8 +29,7 @@ bool PopUp::init() {
                        call(&PopUp::sound)));
 
     // The photo wall comes next: its photos are read during the popup, off the frame.
-    for (int n = 1; n <= SelectionScene::kLevels; ++n)
-        if (*photoFlag(n)) current().textures.readAhead(photoPath(numbered("level%d.png", n)));
+    LastScene::readPhotosAhead();
 
     setKeypadEnabled(true);
     setTouchEnabled(true);

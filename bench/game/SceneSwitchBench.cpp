@@ -3,13 +3,19 @@
 //   switch_warm/CLASS   every picture already in the texture store, as on a second visit;
 //   switch_cold/CLASS   the texture and atlas stores emptied first, so each picture is read and decoded;
 //   switch_empty        the baseline: a scene holding one empty layer;
-//   wall/MODE           the photo wall with all ten photos (960 x 1280 frames written beforehand):
-//                       MODE "none" no photo flags set (the wall without photos, the baseline),
-//                       "read_on_switch" every photo decoded on the main thread as the wall is built,
-//                       "read_ahead" read ahead on the writer's thread first (as during the popup;
-//                       that wait is not timed).
+//   wall/MODE           the frame that enters the photo wall with all ten photos (960 x 1280 frames
+//                       written beforehand): the switch and the wall's first draw, which makes the
+//                       renderer's copies of its pictures. MODE "none" no photo flags set (the wall
+//                       without photos, the baseline), "read_on_switch" every photo decoded on the
+//                       main thread as the wall is built, "read_ahead" read ahead on the writer's
+//                       thread first, as the popup does (that wait is not timed); "read_ahead_nine"
+//                       the same with level 10's flag unset: nine photos, so the frame that zooms
+//                       over a full wall stays hidden, as on the wall without photos.
+//                       Counters: switch_ms and draw_ms, the frame's two parts.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <memory>
 
 #include "GameDriver.h"
@@ -19,6 +25,7 @@
 #include "engine/storage/Files.h"
 #include "app/GameLayer.h"
 #include "app/RunState.h"
+#include "scenes/LastScene.h"
 #include "scenes/SelectionScene.h"
 #include "bench/BenchPictures.h"
 
@@ -74,7 +81,7 @@ void emptySwitch(benchmark::State& st) {
 
 enum class WallPhotos { None, ReadOnSwitch, ReadAhead };
 
-void photoWall(benchmark::State& st, WallPhotos mode) {
+void photoWall(benchmark::State& st, WallPhotos mode, int shown) {
     engine::Engine& eng = game().engine();
     std::vector<std::string> photos;
     for (int n = 1; n <= SelectionScene::kLevels; ++n) {
@@ -82,19 +89,30 @@ void photoWall(benchmark::State& st, WallPhotos mode) {
         if (!engine::Files::exists(photos.back()) &&
             !engine::writePNG(photos.back(), bench::frameLikePicture(960, 1280, uint64_t(n))))
             benchgame::fatal("cannot write " + photos.back());
-        *photoFlag(n) = mode != WallPhotos::None;
+        *photoFlag(n) = n <= shown;
     }
     switchTo(eng.stage, makeScene("SelectionScene"));
+    using Clock = std::chrono::steady_clock;
+    double switchSeconds = 0, drawSeconds = 0;
     for (auto _ : st) {
         st.PauseTiming();
         switchTo(eng.stage, makeScene("SelectionScene"));
         if (mode == WallPhotos::ReadAhead) {
-            for (const auto& p : photos) eng.textures.readAhead(p);
+            LastScene::readPhotosAhead();
             eng.pictureWriter.takeFinished(true);
         }
         st.ResumeTiming();
+        const auto start = Clock::now();
         switchTo(eng.stage, makeScene("LastScene"));
+        const auto switched = Clock::now();
+        game().host().draw(eng.stage);
+        switchSeconds += std::chrono::duration<double>(switched - start).count();
+        drawSeconds += std::chrono::duration<double>(Clock::now() - switched).count();
     }
+    // The two parts of the frame, for telling where time goes (the rows' own time is the sum).
+    const double iterations = double(std::max<benchmark::IterationCount>(1, st.iterations()));
+    st.counters["switch_ms"] = switchSeconds / iterations * 1000;
+    st.counters["draw_ms"] = drawSeconds / iterations * 1000;
     for (int n = 1; n <= SelectionScene::kLevels; ++n) *photoFlag(n) = false;
     st.SetLabel(game().sceneClass());
 }
@@ -104,10 +122,18 @@ void photoWall(benchmark::State& st, WallPhotos mode) {
 int main(int argc, char** argv) {
     engine::setLogToStderr(false);
     benchmark::RegisterBenchmark("switch_empty", emptySwitch)->Unit(benchmark::kMillisecond);
-    for (auto [name, mode] : {std::pair{"none", WallPhotos::None}, std::pair{"read_on_switch", WallPhotos::ReadOnSwitch},
-                              std::pair{"read_ahead", WallPhotos::ReadAhead}}) {
-        benchmark::RegisterBenchmark((std::string("wall/") + name).c_str(),
-                                     [mode = mode](benchmark::State& st) { photoWall(st, mode); })
+    struct WallRow {
+        const char* name;
+        WallPhotos mode;
+        int shown;
+    };
+    constexpr WallRow kWallRows[] = {{"none", WallPhotos::None, 0},
+                                     {"read_on_switch", WallPhotos::ReadOnSwitch, SelectionScene::kLevels},
+                                     {"read_ahead", WallPhotos::ReadAhead, SelectionScene::kLevels},
+                                     {"read_ahead_nine", WallPhotos::ReadAhead, SelectionScene::kLevels - 1}};
+    for (const WallRow& row : kWallRows) {
+        benchmark::RegisterBenchmark((std::string("wall/") + row.name).c_str(),
+                                     [row](benchmark::State& st) { photoWall(st, row.mode, row.shown); })
             ->Unit(benchmark::kMillisecond)
             ->UseRealTime();
     }

@@ -55,7 +55,7 @@ std::optional<Image> readPNG(const std::string& path) {
 
 void PictureWriter::write(std::string absolutePath, Image pixels) {
     if (!worker_.joinable()) {
-        Finished f = run(Job{absolutePath, pixels});
+        Finished f = run(Job{absolutePath, pixels, false, std::nullopt});
         std::lock_guard lock(mutex_);
         if (f.ok) reads_[absolutePath] = Read{std::move(pixels)};
         finished_.push_back(std::move(f));
@@ -63,7 +63,7 @@ void PictureWriter::write(std::string absolutePath, Image pixels) {
     }
     {
         std::lock_guard lock(mutex_);
-        queue_.push_back(Job{std::move(absolutePath), std::move(pixels)});
+        queue_.push_back(Job{std::move(absolutePath), std::move(pixels), false, std::nullopt});
     }
     wake_.notify_one();
 }
@@ -77,21 +77,43 @@ void PictureWriter::work() {
         queue_.pop_front();
         running_ = job.path;
         lock.unlock();
-        if (job.read) {
+        if (job.shownAt) {
+            readShown(job, lock);
+        } else if (job.read) {
             std::optional<Image> pixels = readPNG(job.path);
             lock.lock();
             reads_[job.path] = Read{std::move(pixels)};
         } else {
             Finished f = run(job);
             lock.lock();
-            // What was written is what a reader would get back.
+            // What was written is what a reader would get back; what was read of it before is old.
             if (f.ok) reads_[job.path] = Read{std::move(job.pixels)};
             else reads_.erase(job.path);
+            std::erase_if(shown_, [&](const auto& entry) { return entry.first.first == job.path; });
             finished_.push_back(std::move(f));
         }
         running_.clear();
         done_.notify_all();
     }
+}
+
+// Called unlocked, returns locked. The pixels of a picture just written are shrunk as they are (the
+// file holds the same); they stay for a full read while the path counts as pending, so no reader can
+// take them meanwhile.
+void PictureWriter::readShown(const Job& job, std::unique_lock<std::mutex>& lock) {
+    std::optional<Image> written;
+    lock.lock();
+    if (auto it = reads_.find(job.path); it != reads_.end() && it->second.pixels) written = std::move(it->second.pixels);
+    lock.unlock();
+    std::optional<ShownPicture> shown;
+    if (written) {
+        shown = prepareShown(*written, *job.shownAt);
+    } else if (std::optional<Image> pixels = readPNG(job.path)) {
+        shown = prepareShown(*pixels, *job.shownAt);
+    }
+    lock.lock();
+    if (written) reads_[job.path].pixels = std::move(written);
+    shown_[ShownKey{job.path, *job.shownAt}] = Shown{std::move(shown)};
 }
 
 bool PictureWriter::pathPendingLocked(const std::string& path) const {
@@ -119,7 +141,7 @@ void PictureWriter::readAhead(std::string absolutePath) {
     {
         std::lock_guard lock(mutex_);
         if (reads_.count(absolutePath) || pathPendingLocked(absolutePath)) return;
-        queue_.push_back(Job{std::move(absolutePath), {}, true});
+        queue_.push_back(Job{std::move(absolutePath), {}, true, std::nullopt});
     }
     wake_.notify_one();
 }
@@ -134,16 +156,47 @@ std::optional<Image> PictureWriter::takeRead(const std::string& absolutePath) {
     return std::move(reads_.extract(it).mapped().pixels);
 }
 
-void PictureWriter::dropStaleReads() {
-    std::lock_guard lock(mutex_);
-    for (auto it = reads_.begin(); it != reads_.end();) {
+void PictureWriter::readAheadShown(std::string absolutePath, ShownScale scale) {
+    if (!worker_.joinable()) return;
+    {
+        std::lock_guard lock(mutex_);
+        if (shown_.count(ShownKey{absolutePath, scale})) return;
+        for (const Job& j : queue_)
+            if (j.shownAt == scale && j.path == absolutePath) return;
+        queue_.push_back(Job{std::move(absolutePath), {}, true, scale});
+    }
+    wake_.notify_one();
+}
+
+std::optional<ShownPicture> PictureWriter::takeShown(const std::string& absolutePath, ShownScale scale) {
+    std::unique_lock lock(mutex_);
+    done_.wait(lock, [&] { return !pathPendingLocked(absolutePath); });
+    const auto it = shown_.find(ShownKey{absolutePath, scale});
+    if (it == shown_.end()) return std::nullopt;
+    return std::move(shown_.extract(it).mapped().picture);
+}
+
+namespace {
+
+// Forgets what a second scene switch finds still untaken.
+template <typename Map>
+void dropStale(Map& reads) {
+    for (auto it = reads.begin(); it != reads.end();) {
         if (it->second.stale) {
-            it = reads_.erase(it);
+            it = reads.erase(it);
         } else {
             it->second.stale = true;
             ++it;
         }
     }
+}
+
+}  // namespace
+
+void PictureWriter::dropStaleReads() {
+    std::lock_guard lock(mutex_);
+    dropStale(reads_);
+    dropStale(shown_);
 }
 
 bool PictureWriter::busy() const {

@@ -9,8 +9,12 @@
 // order with the writes (so after any write of that path asked for before), and the pixels of a
 // picture it wrote are kept as if read back. takeRead() hands such pixels over once. What is not taken
 // goes at the second dropStaleReads() after it was ready (the store calls it at each scene switch).
+// readAheadShown() goes further for a picture that will be shown smaller than its size: the worker also
+// shrinks it to that size and converts it to the draw format, so the main thread only uploads it. A
+// write of a path drops what was read ahead of it shown small (it would show the old picture).
 #include <condition_variable>
 #include <deque>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -49,20 +53,31 @@ public:
     // The picture of a path read ahead (or just written), waiting for it if need be; nullopt when none
     // was asked for or the worker could not read it (the caller then reads it the usual way).
     std::optional<Image> takeRead(const std::string& absolutePath);
+    void readAheadShown(std::string absolutePath, ShownScale scale);
+    // The same for a read ahead at a scale; nullopt when none was asked for at that scale, the worker
+    // could not read it, or the path was written after it was read.
+    std::optional<ShownPicture> takeShown(const std::string& absolutePath, ShownScale scale);
     void dropStaleReads();
 
 private:
     struct Job {
         std::string path;
         Image pixels;
-        bool read = false;  // a read ahead, not a write
+        bool read = false;                    // a read ahead, not a write
+        std::optional<ShownScale> shownAt;    // a read ahead made ready to be shown at this scale
     };
     struct Read {
         std::optional<Image> pixels;
         bool stale = false;  // one dropStaleReads() has seen it
     };
+    struct Shown {
+        std::optional<ShownPicture> picture;
+        bool stale = false;
+    };
+    using ShownKey = std::pair<std::string, ShownScale>;
     static Finished run(const Job& job);
     void work();
+    void readShown(const Job& job, std::unique_lock<std::mutex>& lock);
     bool pathPendingLocked(const std::string& path) const;
 
     mutable std::mutex mutex_;
@@ -72,6 +87,7 @@ private:
     bool stopping_ = false;
     std::vector<Finished> finished_;
     std::unordered_map<std::string, Read> reads_;
+    std::map<ShownKey, Shown> shown_;
     std::thread worker_;
 };
 

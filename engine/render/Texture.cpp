@@ -3,11 +3,14 @@
 #include <SDL.h>
 #include <SDL_image.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <unordered_set>
 
 #include "engine/core/Log.h"
+#include "engine/render/AreaFilter.h"
 #include "engine/render/PictureHeader.h"
 #include "engine/render/PngDecode.h"
 #include "engine/storage/Files.h"
@@ -132,11 +135,62 @@ std::optional<Image> loadImageBytes(const std::vector<uint8_t>& bytes) {
     return decode(bytes.data(), bytes.size(), "embedded picture");
 }
 
+namespace {
+
+bool allOpaque(const std::vector<uint8_t>& rgba) {
+    if (rgba.empty()) return false;
+    for (std::size_t i = 3; i < rgba.size(); i += 4)
+        if (rgba[i] != 255) return false;
+    return true;
+}
+
+std::vector<uint8_t> inDrawFormat(const Image& img) {
+    std::vector<uint8_t> out(img.rgba.size());
+    if (out.empty()) return out;
+    const int pitch = img.width * 4;
+    SDL_ConvertPixels(img.width, img.height, SDL_PIXELFORMAT_RGBA32, img.rgba.data(), pitch, kDrawFormat, out.data(),
+                      pitch);
+    return out;
+}
+
+}  // namespace
+
+DrawImage toDrawImage(const Image& img) {
+    return DrawImage{img.width, img.height, inDrawFormat(img), allOpaque(img.rgba)};
+}
+
+Image toImage(const DrawImage& img) {
+    Image out{img.width, img.height, std::vector<uint8_t>(img.pixels.size())};
+    if (img.pixels.empty()) return out;
+    const int pitch = img.width * 4;
+    SDL_ConvertPixels(img.width, img.height, kDrawFormat, img.pixels.data(), pitch, SDL_PIXELFORMAT_RGBA32,
+                      out.rgba.data(), pitch);
+    return out;
+}
+
+int shownPixels(int size, float scale) {
+    if (size <= 0) return 0;
+    if (!(scale < 1.0f)) return size;  // also a NaN scale: nothing to shrink by
+    return std::clamp(int(std::lround(double(size) * double(scale))), 1, size);
+}
+
+ShownPicture prepareShown(const Image& picture, ShownScale scale) {
+    const Image shrunk = shrinkImage(picture, shownPixels(picture.width, scale.x), shownPixels(picture.height, scale.y));
+    return ShownPicture{picture.width, picture.height, toDrawImage(shrunk)};
+}
+
 Texture::Texture(Image img, std::string source, Reloader reload)
-    : image_(std::move(img)), width_(image_.width), height_(image_.height), source_(std::move(source)),
+    : image_(std::move(img)), width_(image_.width), height_(image_.height), pixelWidth_(width_),
+      pixelHeight_(height_), source_(std::move(source)), reload_(std::move(reload)) {
+    opaque_ = allOpaque(image_.rgba);
+    liveTextures().insert(this);
+}
+
+Texture::Texture(ShownPicture picture, std::string source, Reloader reload)
+    : ready_(std::move(picture.pixels)), width_(picture.width), height_(picture.height),
+      pixelWidth_(ready_.width), pixelHeight_(ready_.height), source_(std::move(source)),
       reload_(std::move(reload)) {
-    opaque_ = !image_.rgba.empty();
-    for (std::size_t i = 3; i < image_.rgba.size() && opaque_; i += 4) opaque_ = image_.rgba[i] == 255;
+    opaque_ = ready_.opaque;
     liveTextures().insert(this);
 }
 
@@ -149,37 +203,43 @@ SDL_Texture* Texture::gpu(SDL_Renderer* r) {
     if (gpu_ && owner_ == r) return gpu_;
     if (failedOn_ == r) return nullptr;
     dropGpu();
-    if (!r || width_ <= 0 || height_ <= 0) return nullptr;
+    if (!r || pixelWidth_ <= 0 || pixelHeight_ <= 0) return nullptr;
     if (!holdsPixels() && !reloadPixels()) {
         failedOn_ = r;
         return nullptr;
     }
-    gpu_ = SDL_CreateTexture(r, kDrawFormat, SDL_TEXTUREACCESS_STATIC, width_, height_);
+    gpu_ = SDL_CreateTexture(r, kDrawFormat, SDL_TEXTUREACCESS_STATIC, pixelWidth_, pixelHeight_);
     if (!gpu_) {
-        log("cannot draw picture '%s' (%dx%d): %s", source_.c_str(), width_, height_, SDL_GetError());
+        log("cannot draw picture '%s' (%dx%d): %s", source_.c_str(), pixelWidth_, pixelHeight_, SDL_GetError());
         failedOn_ = r;
         return nullptr;
     }
     owner_ = r;
     SDL_SetTextureBlendMode(gpu_, SDL_BLENDMODE_BLEND);
-    const int pitch = width_ * 4;
-    std::vector<uint8_t> converted(image_.rgba.size());
-    SDL_ConvertPixels(width_, height_, SDL_PIXELFORMAT_RGBA32, image_.rgba.data(), pitch, kDrawFormat, converted.data(),
-                      pitch);
-    SDL_UpdateTexture(gpu_, nullptr, converted.data(), pitch);
+    const int pitch = pixelWidth_ * 4;
+    if (!ready_.pixels.empty()) {
+        SDL_UpdateTexture(gpu_, nullptr, ready_.pixels.data(), pitch);
+    } else {
+        const std::vector<uint8_t> converted = inDrawFormat(image_);
+        SDL_UpdateTexture(gpu_, nullptr, converted.data(), pitch);
+    }
     // The renderer keeps its own copy; one that can be read again need not stay twice in memory.
-    if (reload_) std::vector<uint8_t>().swap(image_.rgba);
+    if (reload_) {
+        std::vector<uint8_t>().swap(image_.rgba);
+        std::vector<uint8_t>().swap(ready_.pixels);
+    }
     return gpu_;
 }
 
 const Image& Texture::image() {
-    if (!holdsPixels() && width_ > 0 && height_ > 0) reloadPixels();
+    if (image_.rgba.empty() && !ready_.pixels.empty()) image_ = toImage(ready_);
+    if (!holdsPixels() && pixelWidth_ > 0 && pixelHeight_ > 0) reloadPixels();
     return image_;
 }
 
 bool Texture::reloadPixels() {
     std::optional<Image> img = reload_ ? reload_() : std::nullopt;
-    if (!img || img->width != width_ || img->height != height_) {
+    if (!img || img->width != pixelWidth_ || img->height != pixelHeight_) {
         log("cannot read picture '%s' again; it is not drawn", source_.c_str());
         return false;
     }

@@ -1,7 +1,8 @@
 #pragma once
-// A picture: a lazily made GPU copy for the renderer, and CPU pixels (RGBA, top row first) until that
-// copy exists. A texture that knows how to read its pixels again lets them go once the renderer has its
-// copy; a lost context then reads them afresh.
+// A picture: a lazily made GPU copy for the renderer, and CPU pixels (RGBA, top row first, or already
+// in the draw format) until that copy exists. A texture that knows how to read its pixels again lets
+// them go once the renderer has its copy; a lost context then reads them afresh. A picture shown much
+// smaller than its size may hold a shrunk copy of its pixels: nodes still see the picture's own size.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -25,6 +26,34 @@ struct Image {
     std::vector<uint8_t> rgba;  // width * height * 4, top row first, straight (not premultiplied) alpha
 };
 
+// Pixels ready for the renderer: in the draw format, with the opaque scan done, so a worker thread can
+// do every per-pixel step before the main thread makes the texture.
+struct DrawImage {
+    int width = 0, height = 0;
+    std::vector<uint8_t> pixels;  // kDrawFormat, width * height * 4, top row first
+    bool opaque = false;          // every alpha 255
+};
+DrawImage toDrawImage(const Image& img);
+Image toImage(const DrawImage& img);
+
+// How much smaller than its own size a picture is shown, on each axis (1: its own size).
+struct ShownScale {
+    float x = 1, y = 1;
+    bool operator==(const ShownScale&) const = default;
+    auto operator<=>(const ShownScale&) const = default;
+};
+// A picture of w x h pixels drawn at that scale: the pixel size of its shrunk copy (rounded, at least
+// one pixel, never larger than the picture).
+int shownPixels(int size, float scale);
+
+// A picture made ready to be shown at a scale: its own size, and its pixels area-filtered down to the
+// size they are shown at, in the draw format.
+struct ShownPicture {
+    int width = 0, height = 0;
+    DrawImage pixels;
+};
+ShownPicture prepareShown(const Image& picture, ShownScale scale);
+
 // Decodes a PNG/JPEG/... file; empty on failure (the caller logs). Pictures over 8192 pixels a side or
 // 4096 x 4096 pixels in all are refused with a log line (a PNG before it is decoded).
 std::optional<Image> loadImageFile(const std::string& absolutePath);
@@ -40,16 +69,24 @@ public:
     using Reloader = std::function<std::optional<Image>()>;
 
     explicit Texture(Image img, std::string source = {}, Reloader reload = {});
+    // A picture shown from pixels made ready elsewhere, maybe smaller than the picture; the reloader
+    // then gives pixels of that smaller size.
+    Texture(ShownPicture picture, std::string source, Reloader reload);
     ~Texture();
     Texture(const Texture&) = delete;
     Texture& operator=(const Texture&) = delete;
 
+    // The picture's size: what sprites and texture regions measure in.
     int width() const { return width_; }
     int height() const { return height_; }
-    // The CPU pixels, read again when they were let go (empty when that fails, with a log line).
+    // The size of its pixels (smaller than the picture's when it holds a shrunk copy).
+    int pixelWidth() const { return pixelWidth_; }
+    int pixelHeight() const { return pixelHeight_; }
+    // The CPU pixels (pixelWidth x pixelHeight), read again when they were let go (empty when that
+    // fails, with a log line).
     const Image& image();
     // True while the CPU pixels are held.
-    bool holdsPixels() const { return !image_.rgba.empty(); }
+    bool holdsPixels() const { return !image_.rgba.empty() || !ready_.pixels.empty(); }
     const std::string& source() const { return source_; }
     bool isPlaceholder() const { return placeholder_; }
     // Every pixel fully opaque (found when the pixels were loaded): drawn untinted at full opacity it
@@ -71,7 +108,9 @@ private:
     bool reloadPixels();
 
     Image image_;
+    DrawImage ready_;  // pixels already in the draw format (instead of image_)
     int width_ = 0, height_ = 0;
+    int pixelWidth_ = 0, pixelHeight_ = 0;
     std::string source_;
     Reloader reload_;
     SDL_Texture* gpu_ = nullptr;

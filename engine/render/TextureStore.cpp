@@ -1,6 +1,9 @@
 #include "engine/render/TextureStore.h"
 
+#include <cstdio>
+
 #include "engine/core/Log.h"
+#include "engine/render/AreaFilter.h"
 #include "engine/render/PictureWriter.h"
 #include "engine/scene/Sprite.h"
 #include "engine/storage/Files.h"
@@ -27,44 +30,95 @@ Image placeholderImage() {
     return img;
 }
 
+// The key of a picture made for a scale: its path, a character no path holds, then the scale.
+std::string shownKey(const std::string& path, ShownScale scale) {
+    char suffix[40];
+    std::snprintf(suffix, sizeof suffix, "%.9gx%.9g", double(scale.x), double(scale.y));
+    return path + '\0' + suffix;
+}
+
+bool isShownKeyOf(const std::string& key, const std::string& path) {
+    return key.size() > path.size() && key[path.size()] == '\0' && key.compare(0, path.size(), path) == 0;
+}
+
+// Reads a shown picture's file again at the size it is shown at (after a lost context).
+Texture::Reloader shownReloader(std::string file, ShownScale scale) {
+    return [file = std::move(file), scale]() -> std::optional<Image> {
+        auto img = loadImageFile(file);
+        if (!img) return std::nullopt;
+        return shrinkImage(*img, shownPixels(img->width, scale.x), shownPixels(img->height, scale.y));
+    };
+}
+
 }  // namespace
 
-std::shared_ptr<Texture> TextureStore::get(const std::string& path) {
-    if (auto it = cache_.find(path); it != cache_.end()) return it->second;
-    std::shared_ptr<Texture> tex;
+std::optional<TextureStore::Loaded> TextureStore::load(const std::string& path) {
     // A picture still being written is read when it is whole (the new one, not the old); one the
     // writer has just written or read ahead is taken from it as it is.
     const bool absolute = !path.empty() && path.front() == '/';
     if (writer_ && absolute) {
-        if (auto img = writer_->takeRead(path); img && files_.resolve(path)) {
-            auto reload = [file = path] { return loadImageFile(file); };
-            tex = std::make_shared<Texture>(std::move(*img), path, std::move(reload));
-            cache_.emplace(path, tex);
-            return tex;
-        }
+        if (auto img = writer_->takeRead(path); img && files_.resolve(path)) return Loaded{std::move(*img), path};
     } else if (writer_) {
         writer_->waitFor(files_.writablePath() + path);
     }
     if (auto abs = files_.resolve(path)) {
-        if (auto img = loadImageFile(*abs)) {
-            // Read again from the same file when the renderer's copy is lost.
-            auto reload = [file = *abs] { return loadImageFile(file); };
-            tex = std::make_shared<Texture>(std::move(*img), path, std::move(reload));
-        }
+        if (auto img = loadImageFile(*abs)) return Loaded{std::move(*img), *abs};
     }
+    return std::nullopt;
+}
+
+std::shared_ptr<Texture> TextureStore::keep(const std::string& key, const std::string& path,
+                                            std::shared_ptr<Texture> tex) {
     if (!tex) {
         logWarn("cannot load picture '%s', showing a placeholder", path.c_str());
         tex = placeholder();
     }
-    cache_.emplace(path, tex);
+    cache_.emplace(key, tex);
     return tex;
 }
 
-void TextureStore::evict(const std::string& path) { cache_.erase(path); }
+std::shared_ptr<Texture> TextureStore::get(const std::string& path) {
+    if (auto it = cache_.find(path); it != cache_.end()) return it->second;
+    std::shared_ptr<Texture> tex;
+    if (auto loaded = load(path)) {
+        // Read again from the same file when the renderer's copy is lost.
+        auto reload = [file = loaded->file] { return loadImageFile(file); };
+        tex = std::make_shared<Texture>(std::move(loaded->pixels), path, std::move(reload));
+    }
+    return keep(path, path, std::move(tex));
+}
+
+std::shared_ptr<Texture> TextureStore::get(const std::string& path, ShownScale scale) {
+    if (scale == ShownScale{}) return get(path);
+    const std::string key = shownKey(path, scale);
+    if (auto it = cache_.find(key); it != cache_.end()) return it->second;
+    std::shared_ptr<Texture> tex;
+    const bool absolute = !path.empty() && path.front() == '/';
+    if (writer_ && absolute) {
+        if (auto ready = writer_->takeShown(path, scale); ready && files_.resolve(path))
+            tex = std::make_shared<Texture>(std::move(*ready), path, shownReloader(path, scale));
+    }
+    if (!tex) {
+        if (auto loaded = load(path))
+            tex = std::make_shared<Texture>(prepareShown(loaded->pixels, scale), path, shownReloader(loaded->file, scale));
+    }
+    return keep(key, path, std::move(tex));
+}
+
+void TextureStore::evict(const std::string& path) {
+    std::erase_if(cache_, [&](const auto& entry) { return entry.first == path || isShownKeyOf(entry.first, path); });
+}
 
 void TextureStore::readAhead(const std::string& path) {
     if (!writer_ || path.empty() || path.front() != '/' || cache_.count(path) || !files_.resolve(path)) return;
     writer_->readAhead(path);
+}
+
+void TextureStore::readAhead(const std::string& path, ShownScale scale) {
+    if (scale == ShownScale{}) return readAhead(path);
+    if (!writer_ || path.empty() || path.front() != '/' || cache_.count(shownKey(path, scale)) || !files_.resolve(path))
+        return;
+    writer_->readAheadShown(path, scale);
 }
 
 void TextureStore::clear() { cache_.clear(); }

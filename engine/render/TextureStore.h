@@ -2,6 +2,7 @@
 // One texture per path. Evicting a path lets a file that changed on disk be read again; sprites that
 // already hold the old texture keep it.
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 
@@ -19,6 +20,10 @@ public:
     // The texture of a picture path (asset-relative, or inside the writable directory). A missing or
     // unreadable file logs one line naming the path and yields the shared placeholder.
     std::shared_ptr<Texture> get(const std::string& path);
+    // The texture of a picture shown at a scale of its size: it keeps the picture's size, but its
+    // pixels are an area-filtered copy of the size it is shown at. Cached apart from get(path) (which
+    // still gives the whole picture); missing files as get().
+    std::shared_ptr<Texture> get(const std::string& path, ShownScale scale);
     // True when the path is cached (placeholders included).
     bool contains(const std::string& path) const { return cache_.count(path) != 0; }
     // True when this very texture is cached under its source path.
@@ -28,10 +33,13 @@ public:
     }
     // Caches a texture made elsewhere (a picture carried inside a description file) under a key.
     void adopt(const std::string& key, std::shared_ptr<Texture> tex) { cache_[key] = std::move(tex); }
+    // Also forgets the path's textures made for a scale.
     void evict(const std::string& path);
     // Starts reading a picture of the writable directory (an absolute path) on the writer's thread, so
     // a later get() finds it decoded. Does nothing without a writer or for a path already cached.
     void readAhead(const std::string& path);
+    // The same for get(path, scale): the worker also shrinks it and makes it ready for drawing.
+    void readAhead(const std::string& path, ShownScale scale);
     void clear();
     // Lets go of every picture nobody but the store holds (a scene switch calls it once the old scene
     // is gone); a later get() reads the file again. Returns how many were let go.
@@ -41,6 +49,15 @@ public:
     std::shared_ptr<Texture> placeholder();
 
 private:
+    struct Loaded {
+        Image pixels;
+        std::string file;  // where to read them again
+    };
+    // The decoded picture of a path; nullopt when it cannot be read (the caller logs).
+    std::optional<Loaded> load(const std::string& path);
+    // Caches the texture under the key; no texture: the path's log line and the placeholder.
+    std::shared_ptr<Texture> keep(const std::string& key, const std::string& path, std::shared_ptr<Texture> tex);
+
     Files& files_;
     PictureWriter* writer_;
     std::unordered_map<std::string, std::shared_ptr<Texture>> cache_;

@@ -31,11 +31,13 @@ Sprite::Sprite() { anchor_ = {0.5f, 0.5f}; }
 
 Sprite::~Sprite() = default;
 
-Sprite* Sprite::create(const std::string& path) {
+Sprite* Sprite::create(const std::string& path) { return create(path, ShownScale{}); }
+
+Sprite* Sprite::create(const std::string& path, ShownScale scale) {
     auto* s = makeAutoreleased<Sprite>();
     s->picture_ = path;
     // The store logs a missing or unreadable file once and hands out its placeholder.
-    std::shared_ptr<Texture> tex = hasCurrent() ? current().textures.get(path) : nullptr;
+    std::shared_ptr<Texture> tex = hasCurrent() ? current().textures.get(path, scale) : nullptr;
     if (!tex || tex->isPlaceholder()) {
         auto ph = tex ? tex : placeholderTexture();
         const Rect region = wholeOf(ph.get());

@@ -135,3 +135,123 @@ TEST(PictureWriter, ReadsAheadAndKeepsWhatItWroteUntilTaken) {
     writer.dropStaleReads();
     EXPECT_FALSE(writer.takeRead(onDisk)) << "gone at the second";
 }
+
+namespace {
+
+// The picture as the store shows it at a scale: the whole picture area-filtered to that size.
+Image shownAt(const Image& img, engine::ShownScale scale) {
+    return engine::toImage(engine::prepareShown(img, scale).pixels);
+}
+
+}  // namespace
+
+// The photo wall reads its photos ahead, shrunk to the size it shows them at, while the whole photo
+// stays what any other reader gets: each sees its own right pixels, in either order, whether the photo
+// was just written or read from its file; a photo written again after it was read ahead is shown new.
+TEST(PictureWriter, ShrunkReadsAheadAndWholeReadsEachGetTheirPixels) {
+    TempDir dir;
+    engine::Files files;
+    files.setAssetRoot(dir / "assets/");
+    files.setWritableDir(dir.path());
+    const engine::ShownScale wall{0.22f, 0.29f};
+    struct Case {
+        const char* what;
+        bool written;         // written by the writer just before (else an older file)
+        bool readAhead;       // asked for shrunk ahead (else made on the spot)
+        bool rewrittenAfter;  // written again once the read ahead was asked for
+        bool wholeFirst;      // the whole photo asked for before the shrunk one
+    };
+    const Case cases[] = {
+        {"read ahead from its file", false, true, false, false},
+        {"read ahead right after its write", true, true, false, false},
+        {"read ahead, then written again", false, true, true, false},
+        {"read ahead after its write, then written again", true, true, true, true},
+        {"the whole photo taken first", true, true, false, true},
+        {"nothing read ahead", false, false, false, false},
+        {"nothing read ahead, being written", true, false, false, true},
+    };
+    uint32_t seed = 1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PictureWriter writer;
+        engine::TextureStore textures(files, &writer);
+        const std::string photo = dir / "level5.png";
+        Image expected = noise(seed++, 96, 128);
+        ASSERT_TRUE(engine::writePNG(photo, expected));
+        if (c.written) {
+            expected = noise(seed++, 96, 128);
+            writer.write(photo, expected);
+        }
+        if (c.readAhead) {
+            textures.readAhead(photo, wall);
+            writer.takeFinished(true);
+        }
+        if (c.rewrittenAfter) {
+            expected = noise(seed++, 96, 128);
+            writer.write(photo, expected);
+        }
+        std::shared_ptr<engine::Texture> whole, shrunk;
+        if (c.wholeFirst) whole = textures.get(photo);
+        shrunk = textures.get(photo, wall);
+        if (!whole) whole = textures.get(photo);
+
+        ASSERT_FALSE(shrunk->isPlaceholder());
+        EXPECT_EQ(shrunk->width(), 96) << "the picture's own size";
+        EXPECT_EQ(shrunk->height(), 128);
+        EXPECT_EQ(shrunk->pixelWidth(), 21);
+        EXPECT_EQ(shrunk->pixelHeight(), 37);
+        EXPECT_TRUE(shrunk->image().rgba == shownAt(expected, wall).rgba);
+        EXPECT_EQ(whole->pixelWidth(), 96);
+        EXPECT_TRUE(whole->image().rgba == expected.rgba);
+        EXPECT_EQ(textures.get(photo, wall), shrunk) << "one texture per path and scale";
+
+        // Evicting the path lets both be read again: a newer file is shown.
+        expected = noise(seed++, 96, 128);
+        ASSERT_TRUE(engine::writePNG(photo, expected));
+        textures.evict(photo);
+        EXPECT_TRUE(textures.get(photo, wall)->image().rgba == shownAt(expected, wall).rgba);
+        EXPECT_TRUE(textures.get(photo)->image().rgba == expected.rgba);
+        writer.takeFinished(true);
+    }
+}
+
+// What the writer shrank ahead is handed over once, at the scale it was asked for only; what nobody takes
+// goes at the second scene switch; a photo it cannot read is left to the store, which logs it as ever.
+TEST(PictureWriter, ShrunkReadsAheadAreTakenOnceAtTheirScale) {
+    TempDir dir;
+    const std::string onDisk = dir / "level2.png", broken = dir / "level3.png";
+    ASSERT_TRUE(engine::writePNG(onDisk, noise(5, 64, 48)));
+    media_test::writeBytes(broken, "\x89PNG not really");
+    const engine::ShownScale small{0.5f, 0.5f}, other{0.25f, 0.5f};
+    PictureWriter writer;
+    writer.readAheadShown(onDisk, small);
+    writer.readAheadShown(broken, small);
+    EXPECT_FALSE(writer.takeShown(onDisk, other)) << "another scale";
+    auto shown = writer.takeShown(onDisk, small);
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->width, 64);
+    EXPECT_EQ(shown->pixels.width, 32);
+    EXPECT_TRUE(engine::toImage(shown->pixels).rgba == shownAt(noise(5, 64, 48), small).rgba);
+    EXPECT_FALSE(writer.takeShown(onDisk, small)) << "handed over once";
+    EXPECT_FALSE(writer.takeShown(broken, small));
+    EXPECT_FALSE(writer.takeRead(onDisk)) << "a shrunk read leaves no whole one";
+
+    writer.readAheadShown(onDisk, small);
+    writer.takeFinished(true);
+    writer.dropStaleReads();
+    EXPECT_TRUE(writer.takeShown(onDisk, small)) << "kept over one switch";
+    writer.readAheadShown(onDisk, small);
+    writer.takeFinished(true);
+    writer.dropStaleReads();
+    writer.dropStaleReads();
+    EXPECT_FALSE(writer.takeShown(onDisk, small)) << "gone at the second";
+
+    engine::Files files;
+    files.setAssetRoot(dir / "assets/");
+    files.setWritableDir(dir.path());
+    engine::TextureStore textures(files, &writer);
+    media_test::LogCapture log;
+    textures.readAhead(broken, small);
+    EXPECT_TRUE(textures.get(broken, small)->isPlaceholder());
+    EXPECT_EQ(log.count("cannot load picture '" + broken + "', showing a placeholder"), 1);
+}

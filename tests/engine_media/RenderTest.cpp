@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "engine/platform/Engine.h"
+#include "engine/render/AreaFilter.h"
 #include "engine/render/Canvas.h"
 #include "engine/render/Png.h"
 #include "engine/render/Renderer.h"
@@ -176,6 +177,54 @@ TEST(Renderer, PicturesReadAgainAfterALostContextKeepOneCopy) {
     expectQuadrants(t.r().readPixels(), {kBlack, kBlack, kBlack, kBlack});
     EXPECT_EQ(log.count(file), 1);
     EXPECT_EQ(fromFile.width(), 2);
+}
+
+// A picture shown from a shrunk copy of its pixels keeps its own size: texture regions and the drawn
+// quad measure in the picture's pixels, so it covers the same target pixels, in the same colours, as
+// the whole picture. After a lost context its file is read and shrunk again.
+TEST(Renderer, ShrunkPicturesCoverWhatTheWholeOneCovers) {
+    media_test::TempDir dir;
+    const std::string file = dir / "photo.png";
+    Image quad{40, 40, {}};
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 40; ++x) {
+            const Color3 c = y < 20 ? (x < 20 ? kRed : kGreen) : (x < 20 ? kBlue : kWhite);
+            quad.rgba.insert(quad.rgba.end(), {c.r, c.g, c.b, 255});
+        }
+    ASSERT_TRUE(engine::writePNG(file, quad));
+    const engine::ShownScale quarter{0.25f, 0.25f};
+    engine::Texture whole(quad);
+    engine::Texture shrunk(engine::prepareShown(quad, quarter), file, [file]() -> std::optional<Image> {
+        auto img = engine::loadImageFile(file);
+        if (!img) return std::nullopt;
+        return engine::shrinkImage(*img, 10, 10);
+    });
+    ASSERT_EQ(shrunk.width(), 40);
+    ASSERT_EQ(shrunk.pixelWidth(), 10);
+    ASSERT_EQ(shrunk.pixelHeight(), 10);
+    EXPECT_TRUE(shrunk.isOpaque());
+    struct Case {
+        const char* what;
+        Rect region;
+        Quadrants seen;
+    };
+    const Case cases[] = {{"the whole picture", {0, 0, 40, 40}, {kRed, kGreen, kBlue, kWhite}},
+                          {"its top-right quarter", {20, 0, 20, 20}, {kGreen, kGreen, kGreen, kGreen}},
+                          {"its bottom half", {0, 20, 40, 20}, {kBlue, kWhite, kBlue, kWhite}}};
+    SoftTarget t(96, 128);
+    for (int round = 0; round < 2; ++round) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.what);
+            for (engine::Texture* tex : {&whole, &shrunk}) {
+                t.r().clear(kBlack);
+                t.r().drawTexture(*tex, c.region, false, kDesign, Affine::identity(), kWhite, 255);
+                expectQuadrants(t.r().readPixels(), c.seen);
+            }
+        }
+        EXPECT_FALSE(shrunk.holdsPixels()) << "the renderer's copy is the only one";
+        engine::Texture::dropAllGpuCopies();
+    }
+    EXPECT_EQ(shrunk.image().width, 10) << "read again at the size it is shown";
 }
 
 TEST(Canvas, DrawsATreeOffScreenAndSavesIt) {

@@ -581,6 +581,9 @@ TEST_F(ShellTest, PhotoWallShowsThisRunsPhotosAndSkipsUnreadableOnes) {
         EXPECT_FLOAT_EQ(p->position().y, 0.549583f * 1280);
         EXPECT_FLOAT_EQ(p->scaleX(), 0.22f);
         EXPECT_FLOAT_EQ(p->scaleY(), 0.29f);
+        // Shown from a copy shrunk to that size, the photo keeps its own size on the wall.
+        EXPECT_FLOAT_EQ(p->contentSize().w, 960);
+        EXPECT_FLOAT_EQ(p->contentSize().h, 1280);
         EXPECT_FLOAT_EQ(p->rotation(), 5);
         EXPECT_EQ(p->zOrder(), 1);
     }
