@@ -6,6 +6,7 @@
 #include "app/Levels.h"
 #include "app/RunState.h"
 #include "app/SceneLookup.h"
+#include "app/SharedPictures.h"
 #include "engine/render/Canvas.h"
 
 using engine::Vec2;
@@ -30,6 +31,7 @@ bool GameLayer::init() {
     winSize = engine::current().stage.winSize();
     const LevelRow* row = levelRow(levelNumber());
     if (row && row->startInterstitial && className() == std::string_view(row->firstScene)) scheduleMidAd();
+    if (row) getReadyForTheEnd();
     return true;
 }
 
@@ -176,6 +178,18 @@ void Progress::raise(int level) {
 }
 
 void GameLayer::raiseProgress() const { Progress::raise(levelNumber()); }
+
+void GameLayer::getReadyForTheEnd() const {
+    // A level ends with its photo and the popup: the canvas the photo is drawn into is made now and
+    // the popup's pictures are read on the engine's worker while the level plays, not in the touch on
+    // "next".
+    engine::Canvas::prepare(static_cast<int>(winSize.w), static_cast<int>(winSize.h), photosAtEnd());
+    auto& textures = engine::current().textures;
+    for (const char* path : shared_pictures::kPopUp) {
+        textures.keepOverSwitches(path);
+        textures.readAhead(path);
+    }
+}
 
 void GameLayer::takeLevelPhoto(std::initializer_list<engine::Node*> hide) {
     const int level = levelNumber();

@@ -40,7 +40,8 @@ public:                                                                         
 class GameLayer : public engine::Layer {
 public:
     // Runs the layer's own init and reads winSize. The first scene of a level whose row asks for the
-    // start interstitial schedules it here. Scenes switch on touches and the back key themselves.
+    // start interstitial schedules it here; a level's scene gets the photo's canvas ready and reads the
+    // popup's pictures ahead. Scenes switch on touches and the back key themselves.
     bool init() override;
     // Level scenes go back to the level selection; other screens override.
     void onBackKey() override;
@@ -116,6 +117,8 @@ protected:
     // Stored progress after finishing this scene's level (see Progress::raise).
     void raiseProgress() const;
 
+    // How many pictures the level's scene saves when it is done (its photo, and any other savePicture).
+    virtual int photosAtEnd() const { return 1; }
     // The level photo "level<N>.png": sets the level's photo flag, then savePicture.
     void takeLevelPhoto(std::initializer_list<engine::Node*> hide);
     // Hides `hide`, draws the running scene into a window-sized canvas and saves it as
@@ -129,6 +132,8 @@ protected:
     void ShowAd() { requestInterstitial("mid"); }
 
 private:
+    // For a level's scene: what its end needs is made or read ahead now (see init()).
+    void getReadyForTheEnd() const;
     // sequence(delay 0.2, ShowAd) on this layer, for the levels that ask for an interstitial.
     void scheduleMidAd();
 };

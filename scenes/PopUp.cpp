@@ -1,6 +1,7 @@
 #include "scenes/PopUp.h"
 
 #include "app/JavaCalls.h"
+#include "app/SharedPictures.h"
 #include "scenes/LastScene.h"
 #include "scenes/SelectionScene.h"
 
@@ -9,14 +10,15 @@ using namespace engine;
 bool PopUp::init() {
     if (!GameLayer::init()) return false;
 
-    background = addSprite("others/bg.png", at(0.5f, 0.5f), 0);
-    banner = addSprite("others/level-completed.png", at(0.5f, 0.585027f), 3);
+    using namespace shared_pictures;
+    background = addSprite(kPopUpBackground, at(0.5f, 0.5f), 0);
+    banner = addSprite(kPopUpBanner, at(0.5f, 0.585027f), 3);
     banner->setScale(0.0f);
-    nextButton = addSprite("others/next.png", at(0.415f, 0.077735f), 3, banner);
+    nextButton = addSprite(kNextButton, at(0.415f, 0.077735f), 3, banner);
     nextButton->setScale(0.0f);
-    star1 = addSprite("others/star 1.png", {169.89738f, 451.66833f}, 3, banner);
-    star2 = addSprite("others/star 2.png", {397.60895f, 535.2508f}, 3, banner);
-    star3 = addSprite("others/star 3.png", {625.8123f, 450.16833f}, 3, banner);
+    star1 = addSprite(kStars[0], {169.89738f, 451.66833f}, 3, banner);
+    star2 = addSprite(kStars[1], {397.60895f, 535.2508f}, 3, banner);
+    star3 = addSprite(kStars[2], {625.8123f, 450.16833f}, 3, banner);
     for (Sprite* star : {star1, star2, star3}) star->setOpacity(0);
 
     // 0 - 0.6 s the banner pops, the stars fade in at 1.0, 1.5 and 2.0 s, the button shows at 2.6 s.

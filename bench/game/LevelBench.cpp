@@ -5,12 +5,12 @@
 //   capture_runs/L, encode_runs/L the same with the candidate encoder of PngRunEncoder.cpp;
 //   encoder_<name>/L              the encoding alone with each deflater the photo could be written with
 //                                 (kEncoders), libpng tuned for speed among them;
-//   hitch/L/W                     the command in which the level saves its photo (the tap on "next", or
-//                                 the wait in which it takes it by itself), timed from the finished
-//                                 frame, W=0 as in the window (the photo written while frames go on),
-//                                 W=1 as headless (each frame's end waits for it); nothing_ms: a tap on
-//                                 an empty spot, timed at the same moment just before; per_frame_ms:
-//                                 the command's time over its frames for a wait;
+//   hitch/L/W                     the command in which the level saves its photo, timed from the
+//                                 finished frame: the tap on "next" (both its frames), or for a wait in
+//                                 which the level takes it by itself, the wait's slowest frame; W=0 as
+//                                 in the window (the photo written while frames go on), W=1 as headless
+//                                 (each frame's end waits for it); nothing_ms: a tap on an empty spot,
+//                                 timed at the same moment just before; frames: the command's frames;
 //   frame/L                       a second of frames (update + draw) from the level's busiest moment;
 //                                 sdl_ms: the very SDL calls each frame made, recorded and made again
 //                                 by hand right after it; copy_ms: a plain copy of a full frame's
@@ -21,6 +21,7 @@
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -226,12 +227,27 @@ void hitch(benchmark::State& st, int level, bool waitWrites) {
         auto start = Clock::now();
         run.session().run(nothing);
         nothingSeconds += std::chrono::duration<double>(Clock::now() - start).count();
-        start = Clock::now();
-        c.state->step(m);
-        st.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
-        run.engine().reportFinishedWrites(true);  // in the window the write ends while frames go on
         const runner::Command& cmd = c.state->command(m);
-        frames = cmd.op == runner::Op::Wait ? std::max(1, runner::framesFor(cmd.seconds)) : 2;
+        if (cmd.op == runner::Op::Wait) {
+            // The same frames as the wait, one at a time: the photo's cost falls into one of them.
+            frames = std::max(1, runner::framesFor(cmd.seconds));
+            runner::Command one;
+            one.op = runner::Op::Frames;
+            one.count = 1;
+            double slowest = 0;
+            for (int f = 0; f < frames; ++f) {
+                start = Clock::now();
+                run.session().run(one);
+                slowest = std::max(slowest, std::chrono::duration<double>(Clock::now() - start).count());
+            }
+            st.SetIterationTime(slowest);
+        } else {
+            start = Clock::now();
+            c.state->step(m);
+            st.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+            frames = 2;
+        }
+        run.engine().reportFinishedWrites(true);  // in the window the write ends while frames go on
     }
     st.counters["nothing_ms"] = benchmark::Counter(nothingSeconds * 1000, benchmark::Counter::kAvgIterations);
     st.counters["frames"] = frames;

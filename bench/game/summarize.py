@@ -245,12 +245,11 @@ def memory_rows(t, entries):
 
 
 def hitch_rows(t, entries):
-    """The photo command at each level's end beside a tap on nothing at the same moment; for a wait
-    in which the level takes its photo itself, the command's worst frame is not known, so its time over
-    its frames is shown beside the tap."""
+    """The photo command at each level's end beside a tap on nothing at the same moment: the tap on
+    "next" (both its frames), or the slowest frame of a wait in which the level takes its photo itself."""
     for wait, how in (("0", "window: written while frames go on"), ("1", "headless: each frame waits for it")):
         runs = {k.split("/")[0]: e for k, e in per_key(entries, "hitch").items() if k.endswith("/" + wait)}
-        taps = {l: e for l, e in runs.items() if e.get("frames") == 2}
+        taps = {l: e for l, e in runs.items() if "nothing_ms" in e}
         if not taps:
             t.missing("photo hitch (%s)" % how, "not measured")
             continue

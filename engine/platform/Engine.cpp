@@ -5,6 +5,7 @@
 #include <malloc.h>
 #endif
 #include "engine/core/Ref.h"
+#include "engine/render/Renderer.h"
 
 namespace engine {
 namespace {
@@ -43,6 +44,7 @@ void Engine::openStorage(const std::string& assetRoot, const std::string& writab
 void Engine::frame(double dt) {
     time += dt;
     stage.tick(dt);
+    textures.releaseSome(kPictureBytesFreedPerFrame);
 }
 
 void Engine::reportFinishedWrites(bool wait) {
@@ -55,8 +57,9 @@ void Engine::reportFinishedWrites(bool wait) {
 void Engine::releaseUnusedPictures() {
     emitterDescriptions.clear();  // read again, once, by the scene that next uses them
     atlases.releaseUnused();
-    textures.releaseUnused();
+    textures.releaseUnusedSoon();
     pictureWriter.dropStaleReads();
+    if (renderer) renderer->canvasStock().sceneSwitched();
 }
 
 Engine& current() { return *g_current; }

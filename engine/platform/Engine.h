@@ -1,6 +1,7 @@
 #pragma once
 // The services of one running game: files, settings, pictures, sound, actions, timers and the stage.
 // One Engine exists while the game runs; engine::current() reaches it from game code.
+#include <cstddef>
 #include <memory>
 #include <string>
 
@@ -52,11 +53,17 @@ struct Engine {
     void openStorage(const std::string& assetRoot, const std::string& writableDir);
     // One frame of dt seconds: simulated time moves on, then the stage ticks (actions, timers, the
     // deferred scene switch, the pool drain). While the loop is stopped only the switch and drain run.
+    // Then some of the pictures the last switch let go are freed (see releaseUnusedPictures).
     void frame(double dt);
+    // About this much of those pictures' pixels (one window-sized picture) is freed a frame: a level's
+    // pictures freed at once would cost the switch's frame milliseconds.
+    static constexpr std::size_t kPictureBytesFreedPerFrame = std::size_t(960) * 1280 * 4;
     // Reports the picture writes finished so far (a `file` change, or a log line when one failed); with
     // wait, after all of them have finished. Called at each frame's end and before the game stops.
     void reportFinishedWrites(bool wait);
-    // Lets go of the atlases and pictures nothing on the stage holds any more (after a scene switch).
+    // Lets go of the atlases and pictures nothing on the stage holds any more (the pictures over the
+    // next frames), and of the canvas stock not prepared or used since the previous switch (after a
+    // scene switch).
     void releaseUnusedPictures();
 };
 

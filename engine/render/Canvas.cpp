@@ -24,7 +24,8 @@ Image blankImage(int w, int h) {
 Canvas::Canvas(int width, int height) : w_(width), h_(height) {
     Renderer* r = activeRenderer();
     if (r && w_ > 0 && h_ > 0) {
-        target_ = SDL_CreateTexture(r->sdl(), kDrawFormat, SDL_TEXTUREACCESS_TARGET, w_, h_);
+        target_ = r->canvasStock().takeTarget(w_, h_);
+        renderer_ = r;
     }
     if (!target_) {
         log("Canvas %dx%d: no render target (%s); it stays blank", w_, h_, r ? SDL_GetError() : "no renderer");
@@ -32,7 +33,14 @@ Canvas::Canvas(int width, int height) : w_(width), h_(height) {
 }
 
 Canvas::~Canvas() {
-    if (target_) SDL_DestroyTexture(target_);
+    if (!target_) return;
+    // Kept for the next canvas, unless the renderer it was made on is no longer the engine's.
+    if (renderer_ == activeRenderer()) renderer_->canvasStock().giveBack(target_);
+    else SDL_DestroyTexture(target_);
+}
+
+void Canvas::prepare(int w, int h, int count) {
+    if (Renderer* r = activeRenderer()) r->canvasStock().prepare(w, h, count);
 }
 
 void Canvas::begin() {
@@ -60,20 +68,21 @@ void Canvas::end() {
         pixels_ = blankImage(w_, h_);
         return;
     }
-    pixels_ = r->readPixels();
-    if (pixels_.width != w_ || pixels_.height != h_) pixels_ = blankImage(w_, h_);
+    pixels_ = r->canvasStock().takeBuffer(w_, h_);
+    if (!r->readPixelsInto(pixels_)) pixels_ = blankImage(w_, h_);
     SDL_SetRenderTarget(r->sdl(), previous_);
     r->setViewport(r->design(), savedPixelW_, savedPixelH_);
     previous_ = nullptr;
 }
 
-bool Canvas::savePNG(const std::string& absolutePath) const {
+bool Canvas::savePNG(const std::string& absolutePath) {
     if (pixels_.width <= 0) {
         log("Canvas: nothing drawn, not saving '%s'", absolutePath.c_str());
         return false;
     }
     if (!hasCurrent()) return writePNG(absolutePath, pixels_);
-    current().pictureWriter.write(absolutePath, pixels_);
+    current().pictureWriter.write(absolutePath, std::move(pixels_));
+    pixels_ = Image{};
     return true;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
-// Off-screen drawing surface of a fixed pixel size, saved as an RGBA PNG.
+// Off-screen drawing surface of a fixed pixel size, saved as an RGBA PNG. Its render target and the
+// buffer it reads back into come from the renderer's CanvasStock and the target goes back there.
 #include <string>
 
 #include "engine/core/Geometry.h"
@@ -10,6 +11,7 @@ struct SDL_Texture;
 namespace engine {
 
 class Node;
+class Renderer;
 
 class Canvas {
 public:
@@ -26,12 +28,17 @@ public:
 
     // Writes the pixels as PNG: into a temporary file beside the target, then renamed over it, so a
     // failed write leaves an existing file untouched. With a running engine the encoding and the write
-    // happen on its picture writer's thread; the engine reports the file (or logs the failure) at the
-    // end of a frame. Without one the write happens at once and false means it failed (logged).
-    bool savePNG(const std::string& absolutePath) const;
+    // happen on its picture writer's thread, which takes the pixels over (pixels() is empty afterwards);
+    // the engine reports the file (or logs the failure) at the end of a frame. Without one the write
+    // happens at once and false means it failed (logged).
+    bool savePNG(const std::string& absolutePath);
+
+    // Gets the running engine's renderer ready for `count` canvases of w x h (see CanvasStock::prepare).
+    static void prepare(int w, int h, int count);
 
 private:
     int w_, h_;
+    Renderer* renderer_ = nullptr;  // the one the target was made on
     SDL_Texture* target_ = nullptr;
     SDL_Texture* previous_ = nullptr;
     int savedPixelW_ = 0, savedPixelH_ = 0;  // the renderer's target size outside begin()/end()

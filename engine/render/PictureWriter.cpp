@@ -140,7 +140,11 @@ void PictureWriter::readAhead(std::string absolutePath) {
     if (!worker_.joinable()) return;  // nothing gained by reading ahead on the same thread
     {
         std::lock_guard lock(mutex_);
-        if (reads_.count(absolutePath) || pathPendingLocked(absolutePath)) return;
+        if (const auto it = reads_.find(absolutePath); it != reads_.end()) {
+            it->second.stale = false;  // asked for again: kept as long as a new read would be
+            return;
+        }
+        if (pathPendingLocked(absolutePath)) return;
         queue_.push_back(Job{std::move(absolutePath), {}, true, std::nullopt});
     }
     wake_.notify_one();

@@ -8,7 +8,8 @@
 // It also reads pictures ahead for the picture store: readAhead() decodes a PNG on the worker, in
 // order with the writes (so after any write of that path asked for before), and the pixels of a
 // picture it wrote are kept as if read back. takeRead() hands such pixels over once. What is not taken
-// goes at the second dropStaleReads() after it was ready (the store calls it at each scene switch).
+// goes at the second dropStaleReads() after it was ready or last asked for again (the store calls it at
+// each scene switch).
 // readAheadShown() goes further for a picture that will be shown smaller than its size: the worker also
 // shrinks it to that size and converts it to the draw format, so the main thread only uploads it. A
 // write of a path drops what was read ahead of it shown small (it would show the old picture).

@@ -160,10 +160,20 @@ Image Renderer::readPixels() const {
     img.width = w;
     img.height = h;
     img.rgba.resize(std::size_t(w) * std::size_t(h) * 4);
-    if (SDL_RenderReadPixels(sdl_, nullptr, SDL_PIXELFORMAT_RGBA32, img.rgba.data(), w * 4) != 0) {
-        return Image{};
-    }
+    if (!readPixelsInto(img)) return Image{};
     return img;
+}
+
+bool Renderer::readPixelsInto(Image& into) const {
+    int w = 0, h = 0;
+    if (SDL_Texture* target = SDL_GetRenderTarget(sdl_)) {
+        SDL_QueryTexture(target, nullptr, nullptr, &w, &h);
+    } else {
+        SDL_GetRendererOutputSize(sdl_, &w, &h);
+    }
+    if (w <= 0 || h <= 0 || into.width != w || into.height != h || into.rgba.size() != std::size_t(w) * std::size_t(h) * 4)
+        return false;
+    return SDL_RenderReadPixels(sdl_, nullptr, SDL_PIXELFORMAT_RGBA32, into.rgba.data(), w * 4) == 0;
 }
 
 }  // namespace engine

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/core/Geometry.h"
+#include "engine/render/CanvasStock.h"
 #include "engine/render/Texture.h"
 
 struct SDL_Renderer;
@@ -48,12 +49,19 @@ public:
 
     // Reads the current target back (RGBA, top row first).
     Image readPixels() const;
+    // The same into `into`, which must already have the target's size (no fresh memory is taken);
+    // false when it has not or the read fails.
+    bool readPixelsInto(Image& into) const;
+
+    // The targets and read-back buffers canvases use again.
+    CanvasStock& canvasStock() { return stock_; }
 
 private:
     SDL_Renderer* sdl_;
     Size design_{960, 1280};
     int pw_ = 960, ph_ = 1280;
     std::vector<Rect> clips_;
+    CanvasStock stock_{sdl_};  // its targets go before the SDL renderer does
     void applyClip();
     // SDL's software renderer draws a turned quad as two triangles, pixel by pixel through its slowest
     // blitter; a turned rectangle of a picture goes much faster as one turned copy. False when the quad

@@ -1,5 +1,7 @@
 #include "engine/render/TextureStore.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 
 #include "engine/core/Log.h"
@@ -62,7 +64,11 @@ std::optional<TextureStore::Loaded> TextureStore::load(const std::string& path) 
         writer_->waitFor(files_.writablePath() + path);
     }
     if (auto abs = files_.resolve(path)) {
-        if (auto img = loadImageFile(*abs)) return Loaded{std::move(*img), *abs};
+        // A picture of the pack read ahead is taken as the worker decoded it (by the reader the store
+        // uses for such files); one it could not read is read here, with the usual log line.
+        std::optional<Image> img = writer_ && !absolute ? writer_->takeRead(*abs) : std::nullopt;
+        if (!img) img = loadImageFile(*abs);
+        if (img) return Loaded{std::move(*img), *abs};
     }
     return std::nullopt;
 }
@@ -110,8 +116,9 @@ void TextureStore::evict(const std::string& path) {
 }
 
 void TextureStore::readAhead(const std::string& path) {
-    if (!writer_ || path.empty() || path.front() != '/' || cache_.count(path) || !files_.resolve(path)) return;
-    writer_->readAhead(path);
+    if (!writer_ || path.empty() || cache_.count(path)) return;
+    const auto abs = files_.resolve(path);
+    if (abs && Files::exists(*abs)) writer_->readAhead(*abs);
 }
 
 void TextureStore::readAhead(const std::string& path, ShownScale scale) {
@@ -121,17 +128,47 @@ void TextureStore::readAhead(const std::string& path, ShownScale scale) {
     writer_->readAheadShown(path, scale);
 }
 
-void TextureStore::clear() { cache_.clear(); }
+void TextureStore::clear() {
+    leaving_.clear();
+    cache_.clear();
+    for (auto& [path, idle] : kept_) idle = 0;
+}
+
+std::vector<std::string> TextureStore::unusedKeys() {
+    std::vector<std::string> unused;
+    for (const auto& [key, tex] : cache_) {
+        const auto kept = kept_.find(key);
+        if (tex.use_count() > 1) {
+            if (kept != kept_.end()) kept->second = 0;
+        } else if (kept == kept_.end() || ++kept->second > kKeptSwitches) {
+            if (kept != kept_.end()) kept->second = 0;
+            unused.push_back(key);
+        }
+    }
+    return unused;
+}
 
 int TextureStore::releaseUnused() {
+    const std::vector<std::string> unused = unusedKeys();
+    for (const std::string& key : unused) cache_.erase(key);
+    return int(unused.size());
+}
+
+void TextureStore::releaseUnusedSoon() {
+    releaseSome(SIZE_MAX);
+    leaving_ = unusedKeys();
+}
+
+int TextureStore::releaseSome(std::size_t bytes) {
     int released = 0;
-    for (auto it = cache_.begin(); it != cache_.end();) {
-        if (it->second.use_count() == 1) {
-            it = cache_.erase(it);
-            ++released;
-        } else {
-            ++it;
-        }
+    std::size_t freed = 0;
+    while (!leaving_.empty() && (released == 0 || freed < bytes)) {
+        const auto it = cache_.find(leaving_.back());
+        leaving_.pop_back();
+        if (it == cache_.end() || it->second.use_count() > 1) continue;  // gone already, or shown again
+        freed += std::size_t(std::max(it->second->width(), 0)) * std::size_t(std::max(it->second->height(), 0)) * 4;
+        cache_.erase(it);
+        ++released;
     }
     return released;
 }

@@ -1,10 +1,12 @@
 #pragma once
 // One texture per path. Evicting a path lets a file that changed on disk be read again; sprites that
 // already hold the old texture keep it.
+#include <cstddef>
 #include <memory>
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "engine/render/Texture.h"
 
@@ -35,15 +37,31 @@ public:
     void adopt(const std::string& key, std::shared_ptr<Texture> tex) { cache_[key] = std::move(tex); }
     // Also forgets the path's textures made for a scale.
     void evict(const std::string& path);
-    // Starts reading a picture of the writable directory (an absolute path) on the writer's thread, so
-    // a later get() finds it decoded. Does nothing without a writer or for a path already cached.
+    // Starts reading a picture (of the asset pack, or of the writable directory by its absolute path)
+    // on the writer's thread, so a later get() finds it decoded. Does nothing without a writer, for a
+    // path already cached or for a file that is not there (get() then logs it as usual).
     void readAhead(const std::string& path);
     // The same for get(path, scale): the worker also shrinks it and makes it ready for drawing.
     void readAhead(const std::string& path, ShownScale scale);
+    // Marks a picture many scenes share (the frame's buttons, the screen after every level): once read it
+    // stays over scene switches while no scene shows it, and goes only after kKeptSwitches switches
+    // without any scene holding it.
+    void keepOverSwitches(const std::string& path) { kept_.try_emplace(path, 0); }
+    static constexpr int kKeptSwitches = 8;
     void clear();
     // Lets go of every picture nobody but the store holds (a scene switch calls it once the old scene
-    // is gone); a later get() reads the file again. Returns how many were let go.
+    // is gone), kept ones only once they have gone unused long enough; a later get() reads the file
+    // again. Returns how many were let go.
     int releaseUnused();
+    // The same decision, but what it finds goes a part at a time, through releaseSome() at each frame's
+    // end: freeing a whole level's pictures at once would cost the switch's frame milliseconds. What
+    // still waits when the next switch comes goes first thing then.
+    void releaseUnusedSoon();
+    // Lets go of waiting pictures (still held by nobody) up to about `bytes` of pixels, at least one.
+    // Returns how many were let go.
+    int releaseSome(std::size_t bytes);
+    // How many pictures wait to go.
+    std::size_t leaving() const { return leaving_.size(); }
     // Drops every GPU copy (lost graphics context); they are made again on the next draw.
     void dropGpuCopies();
     std::shared_ptr<Texture> placeholder();
@@ -57,10 +75,16 @@ private:
     std::optional<Loaded> load(const std::string& path);
     // Caches the texture under the key; no texture: the path's log line and the placeholder.
     std::shared_ptr<Texture> keep(const std::string& key, const std::string& path, std::shared_ptr<Texture> tex);
+    // The keys releaseUnused() lets go of, kept pictures' counts moved on.
+    std::vector<std::string> unusedKeys();
 
     Files& files_;
     PictureWriter* writer_;
     std::unordered_map<std::string, std::shared_ptr<Texture>> cache_;
+    // Unused pictures found at the last switch that have not gone yet.
+    std::vector<std::string> leaving_;
+    // Kept paths and the scene switches since a scene last held each.
+    std::unordered_map<std::string, int> kept_;
     std::shared_ptr<Texture> placeholder_;
 };
 

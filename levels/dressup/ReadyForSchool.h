@@ -71,6 +71,7 @@ public:
 protected:
     void useTool(std::size_t i) override;
     void takePhotos() override;
+    int photosAtEnd() const override { return 2; }  // the level photo and the doll's picture
     void takeScreenShot();
     void takeScreenShot2();
     // One thing went into its place; the fifth finishes the bag.

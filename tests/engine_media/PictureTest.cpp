@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 
 #include "engine/render/Atlas.h"
 #include "engine/render/Png.h"
@@ -223,4 +224,42 @@ TEST_F(PictureFixture, PicturesNobodyHoldsAreLetGo) {
     EXPECT_TRUE(textures.get("missing.png")->isPlaceholder());
     EXPECT_EQ(log.count("missing.png"), 1) << "the placeholder entry is kept";
     EXPECT_EQ(textures.get("b.png")->image().rgba[1], 255);
+}
+
+// A kept picture stays the same texture over the switches in which no scene shows it, and goes once it
+// has gone unused for longer than the store keeps such pictures; a scene showing it again starts the
+// count anew. Pictures not kept go at the first switch.
+TEST_F(PictureFixture, KeptPicturesStayOverSwitchesUntilLongUnused) {
+    std::filesystem::create_directories(dir / "assets");
+    ASSERT_TRUE(engine::writePNG(dir / "assets/kept.png", solid(2, 2, 255, 0, 0)));
+    ASSERT_TRUE(engine::writePNG(dir / "assets/other.png", solid(2, 2, 0, 255, 0)));
+    constexpr int kKeep = TextureStore::kKeptSwitches;
+    struct Case {
+        const char* name;
+        int shownAtSwitch;  // a scene holds the picture during this switch (0: none does)
+        int goneAtSwitch;
+    };
+    const Case cases[] = {
+        {"never shown again", 0, kKeep + 1},
+        {"shown again at the third switch", 3, 3 + kKeep + 1},
+        {"shown again at the last switch before it would go", kKeep, 2 * kKeep + 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TextureStore store(files);
+        store.keepOverSwitches("kept.png");
+        const std::weak_ptr<engine::Texture> kept = store.get("kept.png");
+        store.get("other.png");
+        for (int n = 1; n <= 3 * kKeep; ++n) {
+            std::shared_ptr<engine::Texture> shown = n == c.shownAtSwitch ? store.get("kept.png") : nullptr;
+            store.releaseUnused();
+            EXPECT_FALSE(store.contains("other.png"));
+            ASSERT_EQ(store.contains("kept.png"), n < c.goneAtSwitch) << "switch " << n;
+            if (n < c.goneAtSwitch) {
+                EXPECT_EQ(store.get("kept.png"), kept.lock()) << "the same texture";
+            }
+        }
+        EXPECT_TRUE(kept.expired()) << "freed, not only forgotten";
+        EXPECT_EQ(store.get("kept.png")->image().rgba[0], 255) << "read again on request";
+    }
 }

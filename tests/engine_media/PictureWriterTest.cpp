@@ -134,6 +134,53 @@ TEST(PictureWriter, ReadsAheadAndKeepsWhatItWroteUntilTaken) {
     writer.dropStaleReads();
     writer.dropStaleReads();
     EXPECT_FALSE(writer.takeRead(onDisk)) << "gone at the second";
+
+    writer.readAhead(onDisk);
+    writer.takeFinished(true);
+    writer.dropStaleReads();
+    writer.readAhead(onDisk);  // asked for again before the second switch (a level's next scene)
+    writer.dropStaleReads();
+    EXPECT_TRUE(writer.takeRead(onDisk)) << "asked for again: kept over another switch";
+}
+
+// A picture of the pack read ahead is taken by the store as the worker decoded it (the main thread
+// does not read the file again); one the worker cannot read, or a missing one, is read by the store
+// as it would be without the read ahead: the same one log line and the placeholder.
+TEST(PictureWriter, PicturesOfThePackReadAheadAreTakenAsDecoded) {
+    TempDir dir;
+    engine::Files files;
+    files.setAssetRoot(dir / "assets/");
+    files.setWritableDir(dir / "data/");
+    PictureWriter writer;
+    engine::TextureStore textures(files, &writer);
+    media_test::writeBytes(dir / "assets/broken.png", "\x89PNG not really");
+    ASSERT_TRUE(engine::writePNG(dir / "assets/good.png", noise(7, 40, 30)));
+    struct Case {
+        const char* path;
+        bool shown;  // a picture, not the placeholder
+        int logLines;
+    };
+    const Case cases[] = {{"good.png", true, 0}, {"broken.png", false, 1}, {"missing.png", false, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        media_test::LogCapture log;
+        textures.readAhead(c.path);
+        writer.takeFinished(true);
+        // Replaced after the worker read it: what the store shows tells who read it.
+        if (c.shown) {
+            ASSERT_TRUE(engine::writePNG(dir / (std::string("assets/") + c.path), solid(40, 30, 1)));
+        }
+        auto tex = textures.get(c.path);
+        EXPECT_EQ(!tex->isPlaceholder(), c.shown);
+        if (c.shown) {
+            EXPECT_TRUE(tex->image().rgba == noise(7, 40, 30).rgba) << "the pixels read ahead";
+        }
+        EXPECT_EQ(log.count(c.path), c.logLines);
+        textures.evict(c.path);
+        if (c.shown) {
+            EXPECT_EQ(textures.get(c.path)->image().rgba[0], 1) << "taken once; then the file is read";
+        }
+    }
 }
 
 namespace {

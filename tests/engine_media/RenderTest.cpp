@@ -1,6 +1,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <memory>
@@ -238,7 +239,7 @@ TEST(Canvas, DrawsATreeOffScreenAndSavesIt) {
         canvas.begin();
         canvas.visit(*root);
         canvas.end();
-        const Image& img = canvas.pixels();
+        const Image img = canvas.pixels();  // a copy: saving hands the canvas's pixels to the writer
         ASSERT_EQ(img.width, 48);
         ASSERT_EQ(img.height, 64);
         EXPECT_EQ(at(img, 0.25f, 0.5f), kGreen);
@@ -267,6 +268,63 @@ TEST(Canvas, WithoutARendererStaysBlankAndCarriesOn) {
     EXPECT_EQ(canvas.pixels().width, 8);
     EXPECT_EQ(canvas.pixels().rgba, std::vector<uint8_t>(8 * 4 * 4, 0));
     EXPECT_TRUE(log.any("Canvas"));
+}
+
+// A canvas takes its target and read-back buffer from what was prepared, hands the target back for the
+// next one and starts it clear; the stock stays bounded and goes at the second scene switch after it was
+// last prepared or used.
+TEST(Canvas, UsesWhatWasPreparedAndLetsItGoWhenUnused) {
+    engine::Engine eng;
+    SoftTarget screen(96, 128);
+    eng.renderer = &screen.r();
+    engine::CanvasStock& stock = screen.r().canvasStock();
+    {
+        engine::Canvas::prepare(48, 64, 1);
+        engine::Canvas::prepare(48, 64, 1);
+        EXPECT_EQ(stock.buffers(), 1) << "prepared again, not added";
+        engine::Canvas::prepare(48, 64, 5);
+        EXPECT_EQ(stock.buffers(), engine::CanvasStock::kMaxBuffers);
+        ASSERT_TRUE(stock.holdsTarget());
+
+        engine::Ref<Box> green(engine::makeAutoreleased<Box>(Size{480, 1280}, kGreen));
+        engine::Ref<Box> nothing(engine::makeAutoreleased<Box>(Size{0, 0}, kRed));
+        struct Shot {
+            Box* tree;
+            Color3 left;
+            uint8_t leftAlpha;
+        };
+        const Shot shots[] = {{green.get(), kGreen, 255}, {nothing.get(), kBlack, 0}, {green.get(), kGreen, 255}};
+        int buffersLeft = stock.buffers();
+        for (const Shot& shot : shots) {
+            engine::Canvas canvas(48, 64);
+            EXPECT_FALSE(stock.holdsTarget()) << "the canvas draws into the kept target";
+            canvas.begin();
+            canvas.visit(*shot.tree);
+            canvas.end();
+            buffersLeft = std::max(0, buffersLeft - 1);
+            EXPECT_EQ(stock.buffers(), buffersLeft);
+            EXPECT_EQ(at(canvas.pixels(), 0.25f, 0.5f), shot.left) << "nothing of the picture before";
+            EXPECT_EQ(alphaAt(canvas.pixels(), 0.25f, 0.5f), shot.leftAlpha);
+            EXPECT_EQ(alphaAt(canvas.pixels(), 0.75f, 0.5f), 0);
+        }
+        EXPECT_TRUE(stock.holdsTarget()) << "given back";
+
+        engine::Canvas other(20, 10);  // another size: a target of its own, the kept one stays
+        EXPECT_TRUE(stock.holdsTarget());
+    }
+    engine::AutoreleasePool::instance().drain();
+
+    engine::Canvas::prepare(48, 64, 1);
+    eng.releaseUnusedPictures();
+    EXPECT_TRUE(stock.holdsTarget()) << "kept over the switch into the scene that prepared it";
+    EXPECT_EQ(stock.buffers(), 1);
+    { engine::Canvas used(48, 64); }
+    eng.releaseUnusedPictures();
+    EXPECT_TRUE(stock.holdsTarget()) << "used since the last switch";
+    eng.releaseUnusedPictures();
+    EXPECT_FALSE(stock.holdsTarget());
+    EXPECT_EQ(stock.buffers(), 0);
+    eng.renderer = nullptr;
 }
 
 TEST(Renderer, AdditiveTexturesAddTheirLight) {

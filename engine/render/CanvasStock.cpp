@@ -1,0 +1,68 @@
+#include "engine/render/CanvasStock.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <utility>
+
+namespace engine {
+namespace {
+
+Image zeroedImage(int w, int h) {
+    return Image{w, h, std::vector<uint8_t>(std::size_t(std::max(w, 0)) * std::size_t(std::max(h, 0)) * 4)};
+}
+
+}  // namespace
+
+CanvasStock::~CanvasStock() { clear(); }
+
+void CanvasStock::prepare(int w, int h, int buffers) {
+    if (w <= 0 || h <= 0) return;
+    switches_ = 0;
+    if (!target_ || targetW_ != w || targetH_ != h) giveBack(SDL_CreateTexture(sdl_, kDrawFormat, SDL_TEXTUREACCESS_TARGET, w, h));
+    std::erase_if(buffers_, [&](const Image& b) { return b.width != w || b.height != h; });
+    const int wanted = std::clamp(buffers, 0, kMaxBuffers);
+    // Zeroing a buffer writes every page of it, so its memory is there before it is needed.
+    while (int(buffers_.size()) < wanted) buffers_.push_back(zeroedImage(w, h));
+}
+
+SDL_Texture* CanvasStock::takeTarget(int w, int h) {
+    if (target_ && targetW_ == w && targetH_ == h) {
+        switches_ = 0;
+        return std::exchange(target_, nullptr);
+    }
+    return SDL_CreateTexture(sdl_, kDrawFormat, SDL_TEXTUREACCESS_TARGET, w, h);
+}
+
+void CanvasStock::giveBack(SDL_Texture* target) {
+    if (!target) return;
+    if (target_) SDL_DestroyTexture(target_);
+    target_ = target;
+    SDL_QueryTexture(target_, nullptr, nullptr, &targetW_, &targetH_);
+    switches_ = 0;
+}
+
+Image CanvasStock::takeBuffer(int w, int h) {
+    const auto it = std::find_if(buffers_.begin(), buffers_.end(),
+                                 [&](const Image& b) { return b.width == w && b.height == h; });
+    if (it == buffers_.end()) return zeroedImage(w, h);
+    Image out = std::move(*it);
+    buffers_.erase(it);
+    switches_ = 0;
+    return out;
+}
+
+void CanvasStock::sceneSwitched() {
+    if (++switches_ >= 2) clear();
+}
+
+void CanvasStock::clear() {
+    if (target_) SDL_DestroyTexture(target_);
+    target_ = nullptr;
+    targetW_ = targetH_ = 0;
+    buffers_.clear();
+    buffers_.shrink_to_fit();
+    switches_ = 0;
+}
+
+}  // namespace engine

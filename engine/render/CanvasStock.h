@@ -1,0 +1,52 @@
+#pragma once
+// What canvases of one size need again and again, kept between them by the renderer: the render target
+// (a canvas of the window's size is a 5 MB target, milliseconds to make) and pixel buffers for reading
+// it back that are already in memory (fresh pages cost milliseconds more when first written). prepare()
+// makes them ahead of the moment that needs them, such as the touch that takes a level photo. What is
+// neither prepared nor used again goes at the second scene switch, so screens that take no pictures
+// carry none of it.
+#include <vector>
+
+#include "engine/render/Texture.h"
+
+struct SDL_Renderer;
+struct SDL_Texture;
+
+namespace engine {
+
+class CanvasStock {
+public:
+    // At most this many buffers are kept (a scene that takes two pictures in one touch needs two).
+    static constexpr int kMaxBuffers = 2;
+
+    explicit CanvasStock(SDL_Renderer* sdl) : sdl_(sdl) {}
+    ~CanvasStock();
+    CanvasStock(const CanvasStock&) = delete;
+    CanvasStock& operator=(const CanvasStock&) = delete;
+
+    // Makes a target of w x h (if none is kept) and buffers of that size up to `buffers` in all.
+    void prepare(int w, int h, int buffers);
+    // A render target of w x h: the kept one when it has that size, else a new one (null when the
+    // renderer cannot make it). Hand it back with giveBack() when the canvas is done with it.
+    SDL_Texture* takeTarget(int w, int h);
+    // Keeps the target for the next canvas (one is kept; a target kept before is destroyed).
+    void giveBack(SDL_Texture* target);
+    // A zeroed w x h picture to read pixels into: a kept buffer when there is one of that size.
+    Image takeBuffer(int w, int h);
+    // A scene switch: the stock goes at the second one after it was last prepared or used.
+    void sceneSwitched();
+    // Destroys the kept target and frees the buffers.
+    void clear();
+
+    bool holdsTarget() const { return target_ != nullptr; }
+    int buffers() const { return int(buffers_.size()); }
+
+private:
+    SDL_Renderer* sdl_;
+    SDL_Texture* target_ = nullptr;
+    int targetW_ = 0, targetH_ = 0;
+    std::vector<Image> buffers_;
+    int switches_ = 0;  // scene switches since the stock was last prepared or used
+};
+
+}  // namespace engine
