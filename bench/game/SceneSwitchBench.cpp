@@ -3,8 +3,8 @@
 //   switch_warm/CLASS   every picture already in the texture store, as on a second visit;
 //   switch_cold/CLASS   the texture and atlas stores emptied first, so each picture is read and decoded;
 //   switch_empty        the baseline: a scene holding one empty layer;
-//   wall/MODE           the frame that enters the photo wall with all ten photos (960 x 1280 frames
-//                       written beforehand): the switch and the wall's first draw, which makes the
+//   wall/MODE           the frame that enters the photo wall with all ten photos (960 x 1280 canvas
+//                       pictures of each level's first scene, written beforehand): the switch and the wall's first draw, which makes the
 //                       renderer's copies of its pictures. MODE "none" no photo flags set (the wall
 //                       without photos, the baseline), "read_on_switch" every photo decoded on the
 //                       main thread as the wall is built, "read_ahead" read ahead on the writer's
@@ -21,13 +21,14 @@
 #include "GameDriver.h"
 #include "shell/SceneTable.h"
 #include "engine/core/Log.h"
+#include "engine/render/Canvas.h"
 #include "engine/render/Png.h"
 #include "engine/storage/Files.h"
 #include "app/GameLayer.h"
+#include "app/Levels.h"
 #include "app/RunState.h"
 #include "scenes/LastScene.h"
 #include "scenes/SelectionScene.h"
-#include "bench/BenchPictures.h"
 
 namespace {
 
@@ -81,13 +82,25 @@ void emptySwitch(benchmark::State& st) {
 
 enum class WallPhotos { None, ReadOnSwitch, ReadAhead };
 
+// A level's photo as the game takes one: its first scene drawn into a canvas of the window's size and
+// read back. Such a photo is not quite opaque (blended edges leave alphas just under 255), which
+// decides how the wall draws it.
+engine::Image levelPhoto(engine::Engine& eng, int level) {
+    switchTo(eng.stage, makeScene(kLevelRows[level - 1].firstScene));
+    const engine::Size size = eng.stage.winSize();
+    engine::Canvas canvas(int(size.w), int(size.h));
+    canvas.begin();
+    canvas.visit(*eng.stage.runningScene());
+    canvas.end();
+    return canvas.pixels();
+}
+
 void photoWall(benchmark::State& st, WallPhotos mode, int shown) {
     engine::Engine& eng = game().engine();
     std::vector<std::string> photos;
     for (int n = 1; n <= SelectionScene::kLevels; ++n) {
         photos.push_back(GameLayer::photoPath(GameLayer::numbered("level%d.png", n)));
-        if (!engine::Files::exists(photos.back()) &&
-            !engine::writePNG(photos.back(), bench::frameLikePicture(960, 1280, uint64_t(n))))
+        if (!engine::Files::exists(photos.back()) && !engine::writePNG(photos.back(), levelPhoto(eng, n)))
             benchgame::fatal("cannot write " + photos.back());
         *photoFlag(n) = n <= shown;
     }

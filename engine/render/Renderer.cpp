@@ -78,7 +78,10 @@ void Renderer::drawTexture(Texture& tex, Rect region, bool rotated, Size size, c
     const bool white = tint.r == 255 && tint.g == 255 && tint.b == 255;
     const bool copy = tex.isOpaque() && white && opacity >= 255 && !additive;
     SDL_SetTextureBlendMode(gpu, additive ? SDL_BLENDMODE_ADD : copy ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
-    if (software_ && !rotated && copyTurned(gpu, region, v, tint, opacity, flipX, flipY)) return;
+    // The copy takes its region in the texture's own pixels (fewer than the picture's when shrunk).
+    const float sx = float(tex.pixelWidth()) / tw, sy = float(tex.pixelHeight()) / th;
+    const Rect pixels{region.x * sx, region.y * sy, region.w * sx, region.h * sy};
+    if (software_ && !rotated && copyTurned(gpu, pixels, v, tint, opacity, flipX, flipY)) return;
     SDL_RenderGeometry(sdl_, gpu, v, 4, kQuadIndices, 6);
 }
 

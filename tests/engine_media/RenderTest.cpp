@@ -212,14 +212,31 @@ TEST(Renderer, ShrunkPicturesCoverWhatTheWholeOneCovers) {
     const Case cases[] = {{"the whole picture", {0, 0, 40, 40}, {kRed, kGreen, kBlue, kWhite}},
                           {"its top-right quarter", {20, 0, 20, 20}, {kGreen, kGreen, kGreen, kGreen}},
                           {"its bottom half", {0, 20, 40, 20}, {kBlue, kWhite, kBlue, kWhite}}};
-    SoftTarget t(96, 128);
+    // Upright over the whole target, and turned 30 degrees about the middle of a 400 x 400 quad (the
+    // software renderer copies turned rectangles from the texture's own pixels).
+    const float r = 30 * float(M_PI) / 180, cs = std::cos(r), sn = std::sin(r);
+    const Affine turned = Affine{cs, sn, -sn, cs, 480, 640} * Affine::translate(-200, -200);
+    SoftTarget t(240, 320);
     for (int round = 0; round < 2; ++round) {
         for (const Case& c : cases) {
             SCOPED_TRACE(c.what);
             for (engine::Texture* tex : {&whole, &shrunk}) {
+                SCOPED_TRACE(tex == &whole ? "whole" : "shrunk");
                 t.r().clear(kBlack);
                 t.r().drawTexture(*tex, c.region, false, kDesign, Affine::identity(), kWhite, 255);
                 expectQuadrants(t.r().readPixels(), c.seen);
+
+                t.r().clear(kBlack);
+                t.r().drawTexture(*tex, c.region, false, {400, 400}, turned, kWhite, 255);
+                const Image img = t.r().readPixels();
+                auto seenAt = [&](float u, float v) {  // the quad's own fractions, v from the top
+                    const engine::Vec2 p = turned.apply({u * 400, (1 - v) * 400});
+                    return at(img, p.x / 960, (1280 - p.y) / 1280);
+                };
+                EXPECT_EQ(seenAt(0.25f, 0.25f), c.seen.topLeft);
+                EXPECT_EQ(seenAt(0.75f, 0.25f), c.seen.topRight);
+                EXPECT_EQ(seenAt(0.25f, 0.75f), c.seen.bottomLeft);
+                EXPECT_EQ(seenAt(0.75f, 0.75f), c.seen.bottomRight);
             }
         }
         EXPECT_FALSE(shrunk.holdsPixels()) << "the renderer's copy is the only one";
