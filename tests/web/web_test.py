@@ -117,12 +117,17 @@ class Game:
 
     def resolve(self, target):
         if isinstance(target, str):
-            deadline = time.time() + 8  # a node may still be arriving (a loaded machine draws late)
+            # A node may still be arriving or moving in (a loaded machine draws late, and its game time
+            # runs behind the clock): it is where it stays once two looks a few frames apart agree.
+            deadline = time.time() + 8
+            at = None
             while True:
-                at = self.find(target)
-                if at or time.time() > deadline:
+                now = self.find(target)
+                if (now and now == at) or time.time() > deadline:
+                    at = now
                     break
-                time.sleep(0.05)
+                at = now
+                self.wait_frames(3)
             check(at is not None, "no visible node shows %s (scene %s)" % (target, self.scene()), self.page)
             return self.to_page(at)
         return self.to_page(target)
