@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "engine/platform/HostX11.h"
 #include "engine/render/Renderer.h"
 #include "engine/scene/Stage.h"
 
@@ -163,8 +164,12 @@ bool Host::makeRenderer(std::string& error) {
 #ifdef __EMSCRIPTEN__
         const bool software = drawing_ == Drawing::Software;  // a page's GL is the browser's own
 #else
-        const bool software = drawing_ == Drawing::Software ||
-                              (drawing_ == Drawing::Auto && GraphicsClues::ofThisMachine().openGlIsSoftware());
+        bool software = drawing_ == Drawing::Software;
+        if (drawing_ == Drawing::Auto) {
+            GraphicsClues clues = GraphicsClues::ofThisMachine();
+            clues.xServerIndirect = !xServerRendersDirectly(window_);
+            software = clues.openGlIsSoftware();
+        }
 #endif
         // The display's refresh paces presenting where the driver can; paceFrame keeps game time.
         if (!software)

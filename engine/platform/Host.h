@@ -38,11 +38,12 @@ struct PictureArea {
 struct GraphicsClues {
     bool softwareForced = false;  // LIBGL_ALWAYS_SOFTWARE, or GALLIUM_DRIVER naming a software driver
     bool gpuDevice = false;       // a DRM node (dri/card*, dri/renderD*) or an NVIDIA one (nvidia0 ...)
+    bool xServerIndirect = false; // the window's X server offers no direct rendering (Xvfb, VNC servers)
 
     // Looks under devRoot ("/dev") and asks env for the variables.
     static GraphicsClues read(const std::string& devRoot, const std::function<const char*(const char*)>& env);
     static GraphicsClues ofThisMachine();
-    bool openGlIsSoftware() const { return softwareForced || !gpuDevice; }
+    bool openGlIsSoftware() const { return softwareForced || !gpuDevice || xServerIndirect; }
 };
 
 class Host {

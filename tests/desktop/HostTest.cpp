@@ -202,6 +202,13 @@ TEST(GraphicsClues, OpenGlIsSoftwareWithoutAGpuDeviceOrWhenMesaIsToldSo) {
         });
         EXPECT_EQ(clues.openGlIsSoftware(), c.software) << c.what;
     }
+    // A GPU, but the window's X server renders nothing directly (Xvfb, a VNC server).
+    fs::create_directories(root / "dri");
+    std::ofstream(root / "dri" / "renderD128").put('\0');
+    auto clues = GraphicsClues::read(root.string(), [](const char*) { return nullptr; });
+    EXPECT_FALSE(clues.openGlIsSoftware());
+    clues.xServerIndirect = true;
+    EXPECT_TRUE(clues.openGlIsSoftware());
     fs::remove_all(root);
     // A device root that does not exist is a machine without a GPU, not an error.
     EXPECT_TRUE(GraphicsClues::read((root / "none").string(), [](const char*) { return nullptr; }).openGlIsSoftware());
