@@ -142,7 +142,7 @@ uint32_t levelBufSize(int level) {
 // block (a sync flush), so pieces laid end to end make one stream.
 bool deflateIsal(const Image& img, int from, int to, int level, std::size_t blockBytes, bool last,
                  std::vector<uint8_t>& out, uint32_t& adler) {
-    const auto s = std::make_unique<isal_zstream>();  // 80 KB: too big for a helper thread's stack
+    const auto s = std::make_unique<isal_zstream>();  // 80 KB: kept off the (helper thread's) stack
     isal_deflate_init(s.get());
     // Zero-filled: deflate reads parts of its hash tables there before it writes them (valgrind sees it).
     std::vector<uint8_t> levelBuf(levelBufSize(level));
@@ -152,8 +152,8 @@ bool deflateIsal(const Image& img, int from, int to, int level, std::size_t bloc
     s->gzip_flag = IGZIP_DEFLATE;
 
     const std::size_t rowN = rowBytes(img);
-    const int blockRows = int(std::max<std::size_t>(1, blockBytes / rowN));
-    const Bytes block = uninitialised(rowN * std::size_t(std::min(blockRows, to - from)));
+    const int blockRows = int(std::clamp<std::size_t>(blockBytes / rowN, 1, std::size_t(to - from)));
+    const Bytes block = uninitialised(rowN * std::size_t(blockRows));
     std::size_t used = out.size();
     for (int y = from; y < to; y += blockRows) {
         const int end = std::min(to, y + blockRows);

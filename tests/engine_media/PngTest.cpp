@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
 
 #include "engine/core/Random.h"
@@ -43,7 +44,8 @@ Image frameLike(int w, int h) {
 // Every encoding gives back the very pixels, read by our own reader and by SDL_image's (zlib checks the
 // stream's adler32, which the strip encoder puts together from its pieces' sums). The ISA-L encoder
 // filters and deflates the rows a block at a time: blocks of one row, of rows that do not divide the
-// height, of less than a row, and strips of a few rows each put the seams in different places.
+// height, of less than a row, of the whole strip, and strips of a few rows each put the seams in
+// different places.
 TEST(Png, EncodedPicturesDecodeToTheSamePixels) {
     TempDir dir;
     const std::pair<const char*, Image> pictures[] = {
@@ -59,8 +61,9 @@ TEST(Png, EncodedPicturesDecodeToTheSamePixels) {
     if (engine::hasIsal()) {
         for (int level = 0; level <= 3; ++level) encodings.push_back({Deflater::Isal, level, 1});
         for (int strips : {2, 3, 4, 16}) encodings.push_back({Deflater::Isal, 1, strips});
-        // 801 bytes a row at 200 wide: 7 rows a block, a block smaller than a row, one row a block.
-        for (std::size_t block : {std::size_t(7 * 801 + 100), std::size_t(100), std::size_t(1)}) {
+        // 801 bytes a row at 200 wide: 7 rows a block, a block smaller than a row, one row a block, and
+        // every row of a strip in one block.
+        for (std::size_t block : {std::size_t(7 * 801 + 100), std::size_t(100), std::size_t(1), SIZE_MAX}) {
             encodings.push_back({Deflater::Isal, 1, 1, block});
             encodings.push_back({Deflater::Isal, 0, 3, block});
         }
