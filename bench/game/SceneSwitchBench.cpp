@@ -110,6 +110,9 @@ void photoWall(benchmark::State& st, WallPhotos mode, int shown) {
     for (auto _ : st) {
         st.PauseTiming();
         switchTo(eng.stage, makeScene("SelectionScene"));
+        // The frames the game plays before it comes to the wall again let go of the last wall's
+        // pictures, as the store frees them a part a frame (those many screens share stay).
+        while (eng.textures.leaving() > 0) eng.frame(1.0 / 60);
         if (mode == WallPhotos::ReadAhead) {
             LastScene::readPhotosAhead();
             eng.pictureWriter.takeFinished(true);

@@ -195,6 +195,14 @@ def wall_rows(t, entries):
           wall_ms(ahead) <= wall_ms(none) + 1.0)
     t.note("entering the photo wall, ten photos decoded as it is built", "%.1f ms" % wall_ms(on_switch),
            "%.1f ms wall without photos" % wall_ms(none), "%.2fx" % (wall_ms(on_switch) / wall_ms(none)))
+    # The frame is the switch and the wall's first draw; ten photos also make the frame zoom over the wall.
+    nine = entries.get("wall/read_ahead_nine")
+    if nine:
+        t.note("entering the photo wall, nine photos read ahead (no frame zoom)", "%.1f ms" % wall_ms(nine),
+               "%.1f ms wall without photos" % wall_ms(none), "%.2fx" % (wall_ms(nine) / wall_ms(none)))
+    if "switch_ms" in ahead and "switch_ms" in none:
+        t.note("  of which the switch, ten photos read ahead", "%.1f ms" % ahead["switch_ms"],
+               "%.1f ms wall without photos" % none["switch_ms"], "%.2fx" % (ahead["switch_ms"] / none["switch_ms"]))
 
 
 def picture_rows(t, entries):
