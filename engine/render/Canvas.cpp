@@ -3,6 +3,8 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 
 #include "engine/core/Log.h"
 #include "engine/platform/Engine.h"
@@ -66,10 +68,12 @@ void Canvas::end() {
     Renderer* r = activeRenderer();
     if (!target_ || !r) {
         pixels_ = blankImage(w_, h_);
+        inDrawFormat_ = false;
         return;
     }
     pixels_ = r->canvasStock().takeBuffer(w_, h_);
-    if (!r->readPixelsInto(pixels_)) pixels_ = blankImage(w_, h_);
+    inDrawFormat_ = r->readPixelsInto(pixels_, true);
+    if (!inDrawFormat_) pixels_ = blankImage(w_, h_);
     SDL_SetRenderTarget(r->sdl(), previous_);
     r->setViewport(r->design(), savedPixelW_, savedPixelH_);
     previous_ = nullptr;
@@ -80,10 +84,30 @@ bool Canvas::savePNG(const std::string& absolutePath) {
         log("Canvas: nothing drawn, not saving '%s'", absolutePath.c_str());
         return false;
     }
-    if (!hasCurrent()) return writePNG(absolutePath, pixels_);
-    current().pictureWriter.write(absolutePath, std::move(pixels_));
+    if (!hasCurrent()) return writePNG(absolutePath, pixels());
+    current().pictureWriter.write(absolutePath, std::move(pixels_), inDrawFormat_);
     pixels_ = Image{};
+    inDrawFormat_ = false;
     return true;
+}
+
+const Image& Canvas::pixels() const {
+    if (inDrawFormat_) toRgba(pixels_);
+    inDrawFormat_ = false;
+    return pixels_;
+}
+
+void Canvas::toRgba(Image& img) {
+    static_assert(kDrawFormat == SDL_PIXELFORMAT_ARGB8888, "the words below are 0xAARRGGBB");
+    uint8_t* p = img.rgba.data();
+    for (std::size_t i = 0, n = img.rgba.size() / 4; i < n; ++i, p += 4) {
+        uint32_t word;
+        std::memcpy(&word, p, 4);
+        p[0] = uint8_t(word >> 16);
+        p[1] = uint8_t(word >> 8);
+        p[2] = uint8_t(word);
+        p[3] = uint8_t(word >> 24);
+    }
 }
 
 }  // namespace engine

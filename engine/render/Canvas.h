@@ -24,7 +24,8 @@ public:
     void begin();
     void visit(Node& node);
     void end();
-    const Image& pixels() const { return pixels_; }
+    // RGBA, top row first.
+    const Image& pixels() const;
 
     // Writes the pixels as PNG: into a temporary file beside the target, then renamed over it, so a
     // failed write leaves an existing file untouched. With a running engine the encoding and the write
@@ -35,6 +36,8 @@ public:
 
     // Gets the running engine's renderer ready for `count` canvases of w x h (see CanvasStock::prepare).
     static void prepare(int w, int h, int count);
+    // Turns pixels read in kDrawFormat into RGBA, in place (the picture writer does it on its thread).
+    static void toRgba(Image& drawFormatPixels);
 
 private:
     int w_, h_;
@@ -42,7 +45,10 @@ private:
     SDL_Texture* target_ = nullptr;
     SDL_Texture* previous_ = nullptr;
     int savedPixelW_ = 0, savedPixelH_ = 0;  // the renderer's target size outside begin()/end()
-    Image pixels_;
+    // Read back as the target holds them (kDrawFormat): turning them into RGBA is left to whoever
+    // needs it, the writer's thread for a saved picture.
+    mutable Image pixels_;
+    mutable bool inDrawFormat_ = false;
 };
 
 }  // namespace engine

@@ -1,5 +1,7 @@
 #include "engine/render/PictureWriter.h"
 
+#include "engine/render/Canvas.h"
+
 #include "engine/render/Png.h"
 #include "engine/render/PngDecode.h"
 #include "engine/storage/Files.h"
@@ -53,8 +55,9 @@ std::optional<Image> readPNG(const std::string& path) {
 
 }  // namespace
 
-void PictureWriter::write(std::string absolutePath, Image pixels) {
+void PictureWriter::write(std::string absolutePath, Image pixels, bool inDrawFormat) {
     if (!worker_.joinable()) {
+        if (inDrawFormat) Canvas::toRgba(pixels);
         Finished f = run(Job{absolutePath, pixels, false, std::nullopt});
         std::lock_guard lock(mutex_);
         if (f.ok) reads_[absolutePath] = Read{std::move(pixels)};
@@ -63,7 +66,7 @@ void PictureWriter::write(std::string absolutePath, Image pixels) {
     }
     {
         std::lock_guard lock(mutex_);
-        queue_.push_back(Job{std::move(absolutePath), std::move(pixels), false, std::nullopt});
+        queue_.push_back(Job{std::move(absolutePath), std::move(pixels), false, std::nullopt, inDrawFormat});
     }
     wake_.notify_one();
 }
@@ -84,6 +87,7 @@ void PictureWriter::work() {
             lock.lock();
             reads_[job.path] = Read{std::move(pixels)};
         } else {
+            if (job.inDrawFormat) Canvas::toRgba(job.pixels);
             Finished f = run(job);
             lock.lock();
             // What was written is what a reader would get back; what was read of it before is old.

@@ -41,7 +41,8 @@ public:
     PictureWriter(const PictureWriter&) = delete;
     PictureWriter& operator=(const PictureWriter&) = delete;
 
-    void write(std::string absolutePath, Image pixels);
+    // inDrawFormat: the pixels are as a canvas read them (kDrawFormat words), turned into RGBA here.
+    void write(std::string absolutePath, Image pixels, bool inDrawFormat = false);
     // Blocks until no write of this path is waiting or running.
     void waitFor(const std::string& absolutePath);
     // The writes finished since the last call, oldest first; with wait, after every write asked for so
@@ -66,6 +67,7 @@ private:
         Image pixels;
         bool read = false;                    // a read ahead, not a write
         std::optional<ShownScale> shownAt;    // a read ahead made ready to be shown at this scale
+        bool inDrawFormat = false;            // pixels to be turned into RGBA first
     };
     struct Read {
         std::optional<Image> pixels;

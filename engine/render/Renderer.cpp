@@ -167,7 +167,7 @@ Image Renderer::readPixels() const {
     return img;
 }
 
-bool Renderer::readPixelsInto(Image& into) const {
+bool Renderer::readPixelsInto(Image& into, bool inDrawFormat) const {
     int w = 0, h = 0;
     if (SDL_Texture* target = SDL_GetRenderTarget(sdl_)) {
         SDL_QueryTexture(target, nullptr, nullptr, &w, &h);
@@ -176,7 +176,8 @@ bool Renderer::readPixelsInto(Image& into) const {
     }
     if (w <= 0 || h <= 0 || into.width != w || into.height != h || into.rgba.size() != std::size_t(w) * std::size_t(h) * 4)
         return false;
-    return SDL_RenderReadPixels(sdl_, nullptr, SDL_PIXELFORMAT_RGBA32, into.rgba.data(), w * 4) == 0;
+    const Uint32 format = inDrawFormat ? kDrawFormat : Uint32(SDL_PIXELFORMAT_RGBA32);
+    return SDL_RenderReadPixels(sdl_, nullptr, format, into.rgba.data(), w * 4) == 0;
 }
 
 }  // namespace engine

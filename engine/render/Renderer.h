@@ -50,8 +50,9 @@ public:
     // Reads the current target back (RGBA, top row first).
     Image readPixels() const;
     // The same into `into`, which must already have the target's size (no fresh memory is taken);
-    // false when it has not or the read fails.
-    bool readPixelsInto(Image& into) const;
+    // false when it has not or the read fails. inDrawFormat: the pixels stay in kDrawFormat (32-bit
+    // words), as the target holds them.
+    bool readPixelsInto(Image& into, bool inDrawFormat = false) const;
 
     // The targets and read-back buffers canvases use again.
     CanvasStock& canvasStock() { return stock_; }

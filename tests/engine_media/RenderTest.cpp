@@ -288,7 +288,8 @@ TEST(Canvas, WithoutARendererStaysBlankAndCarriesOn) {
 }
 
 // A canvas takes its target and read-back buffer from what was prepared, hands the target back for the
-// next one and starts it clear; the stock stays bounded and goes at the second scene switch after it was
+// next one and starts it clear, and its pixels (read as the target holds them) come out RGBA, shown or
+// saved; the stock stays bounded and goes at the second scene switch after it was
 // last prepared or used.
 TEST(Canvas, UsesWhatWasPreparedAndLetsItGoWhenUnused) {
     engine::Engine eng;
@@ -303,14 +304,15 @@ TEST(Canvas, UsesWhatWasPreparedAndLetsItGoWhenUnused) {
         EXPECT_EQ(stock.buffers(), engine::CanvasStock::kMaxBuffers);
         ASSERT_TRUE(stock.holdsTarget());
 
-        engine::Ref<Box> green(engine::makeAutoreleased<Box>(Size{480, 1280}, kGreen));
+        engine::Ref<Box> red(engine::makeAutoreleased<Box>(Size{480, 1280}, kRed));
+        engine::Ref<Box> blue(engine::makeAutoreleased<Box>(Size{480, 1280}, kBlue));
         engine::Ref<Box> nothing(engine::makeAutoreleased<Box>(Size{0, 0}, kRed));
         struct Shot {
             Box* tree;
             Color3 left;
             uint8_t leftAlpha;
         };
-        const Shot shots[] = {{green.get(), kGreen, 255}, {nothing.get(), kBlack, 0}, {green.get(), kGreen, 255}};
+        const Shot shots[] = {{red.get(), kRed, 255}, {nothing.get(), kBlack, 0}, {blue.get(), kBlue, 255}};
         int buffersLeft = stock.buffers();
         for (const Shot& shot : shots) {
             engine::Canvas canvas(48, 64);
@@ -325,6 +327,21 @@ TEST(Canvas, UsesWhatWasPreparedAndLetsItGoWhenUnused) {
             EXPECT_EQ(alphaAt(canvas.pixels(), 0.75f, 0.5f), 0);
         }
         EXPECT_TRUE(stock.holdsTarget()) << "given back";
+
+        // Saved through the writer, which turns the read-back into RGBA on its own thread.
+        media_test::TempDir dir;
+        {
+            engine::Canvas saved(48, 64);
+            saved.begin();
+            saved.visit(*red);
+            saved.end();
+            ASSERT_TRUE(saved.savePNG(dir / "red.png"));
+        }
+        eng.reportFinishedWrites(true);
+        const auto file = engine::loadImageFile(dir / "red.png");
+        ASSERT_TRUE(file);
+        EXPECT_EQ(at(*file, 0.25f, 0.5f), kRed);
+        EXPECT_EQ(alphaAt(*file, 0.75f, 0.5f), 0);
 
         engine::Canvas other(20, 10);  // another size: a target of its own, the kept one stays
         EXPECT_TRUE(stock.holdsTarget());
