@@ -78,6 +78,24 @@ class SeeThrough(unittest.TestCase):
                     self.assertGreaterEqual(alpha, SOLID,
                                             "not drawn: %s" % what)
 
+    def test_backdrops_and_cabinets_have_no_holes(self):
+        # A shadow or a highlight lies over what is drawn under it; were it to
+        # replace it, the screen's black would show through (and the level
+        # photos would be see-through there).
+        backdrops = sorted(os.path.join(d, n)
+                           for d, _, names in os.walk(PACK) for n in names
+                           if n == "bg.png")
+        self.assertGreater(len(backdrops), 5)
+        # (picture, margin): the cabinet's frame has rounded corners.
+        cases = [(path, 0) for path in backdrops]
+        cases.append((os.path.join(PACK, "1 mommy chackup/syrub/closet.png"), 12))
+        for path, margin in cases:
+            with self.subTest(picture=os.path.relpath(path, PACK)):
+                alpha = Image.open(path).convert("RGBA").getchannel("A")
+                inner = alpha.crop((margin, margin, alpha.width - margin,
+                                    alpha.height - margin))
+                self.assertEqual(inner.getextrema()[0], 255)
+
 
 if __name__ == "__main__":
     unittest.main(argv=sys.argv[:1])

@@ -132,31 +132,46 @@ class Canvas:
     def width(self, frac_of_w):
         return max(1, round(frac_of_w * self.w * self.s))
 
+    def _draw(self, shape, *inks):
+        """Runs shape(draw) for inks that may be see-through: a see-through ink
+        lies over what is already drawn (as paint does) instead of replacing
+        it, so a shadow on a floor darkens the floor rather than cutting a
+        hole in the picture."""
+        if all(ink is None or len(ink) < 4 or ink[3] == 255 for ink in inks):
+            shape(self.dr)
+            return
+        from PIL import Image, ImageDraw
+        layer = Image.new("RGBA", self.img.size, (0, 0, 0, 0))
+        shape(ImageDraw.Draw(layer))
+        self.img.alpha_composite(layer)
+
     def ellipse(self, cx, cy, rx, ry, fill, outline=None, line=0.0):
-        self.dr.ellipse(self.box(cx, cy, rx, ry), fill=_rgba(fill),
-                        outline=_rgba(outline) if outline else None,
-                        width=self.width(line) if outline else 0)
+        fill, outline = _rgba(fill), _rgba(outline) if outline else None
+        self._draw(lambda d: d.ellipse(self.box(cx, cy, rx, ry), fill=fill, outline=outline,
+                                       width=self.width(line) if outline else 0), fill, outline)
 
     def rrect(self, x0, y0, x1, y1, r, fill, outline=None, line=0.0):
         a, b = self.px(x0, y0)
         c, d = self.px(x1, y1)
-        self.dr.rounded_rectangle([a, b, c, d], radius=r * self.w * self.s,
-                                  fill=_rgba(fill),
-                                  outline=_rgba(outline) if outline else None,
-                                  width=self.width(line) if outline else 0)
+        fill, outline = _rgba(fill), _rgba(outline) if outline else None
+        self._draw(lambda dr: dr.rounded_rectangle([a, b, c, d], radius=r * self.w * self.s, fill=fill,
+                                                   outline=outline, width=self.width(line) if outline else 0),
+                   fill, outline)
 
     def poly(self, pts, fill, outline=None, line=0.0):
-        self.dr.polygon([self.px(x, y) for x, y in pts], fill=_rgba(fill),
-                        outline=_rgba(outline) if outline else None,
-                        width=self.width(line) if outline else 0)
+        fill, outline = _rgba(fill), _rgba(outline) if outline else None
+        self._draw(lambda d: d.polygon([self.px(x, y) for x, y in pts], fill=fill, outline=outline,
+                                       width=self.width(line) if outline else 0), fill, outline)
 
     def line(self, pts, color, width):
-        self.dr.line([self.px(x, y) for x, y in pts], fill=_rgba(color),
-                     width=self.width(width), joint="curve")
+        color = _rgba(color)
+        self._draw(lambda d: d.line([self.px(x, y) for x, y in pts], fill=color, width=self.width(width),
+                                    joint="curve"), color)
 
     def arc(self, cx, cy, rx, ry, start, end, color, width):
-        self.dr.arc(self.box(cx, cy, rx, ry), start, end, fill=_rgba(color),
-                    width=self.width(width))
+        color = _rgba(color)
+        self._draw(lambda d: d.arc(self.box(cx, cy, rx, ry), start, end, fill=color, width=self.width(width)),
+                   color)
 
     def done(self):
         return self.img.reduce(self.s)
