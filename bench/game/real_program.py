@@ -12,8 +12,9 @@ Runs, each on a fresh data dir:
   - with REAL_PROGRAM_WINDOW=1 and Xvfb present, in a window on an Xvfb server of its own, with each
     renderer the window can take (--renderer gpu: SDL's OpenGL, which is Mesa's software rasteriser on a
     machine without a GPU; --renderer auto: what the program chooses): 10 s of the idle main menu and of
-    level 1 (the heaviest scene; each drawn frame's time from --frame-times), then the demo (real time, a
-    few minutes each). The two renderers' runs alternate, so a change of the machine's load hits both.
+    level 1 (the heaviest scene; each drawn frame's time from --frame-times), three times over (each
+    figure the median of the three), then the demo (real time, a few minutes each). The two renderers'
+    runs alternate, so a change of the machine's load hits both.
     Only the program is measured (wait4 of pebbletown itself); the X server's CPU over each run is
     reported beside it ("server_cpu_s").
 Usage: real_program.py BUILD_DIR OUT_JSON [--window-only] [--no-demo]
@@ -34,6 +35,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 ALL_LEVELS = os.path.join(HERE, "..", "..", "tests", "replay", "game", "all_levels.txt")
 RESTART = re.compile(r"^\s*#\s*---\s*restart\s*---\s*$")
 REPEATS = 10
+SHORT_REPEATS = 3
 
 
 def scripts():
@@ -80,6 +82,17 @@ class XServer:
     def close(self):
         self.proc.terminate()
         self.proc.wait()
+
+
+def median_run(repeats):
+    """Each figure's median over the repeats of one run (the repeats kept beside them)."""
+    if len(repeats) == 1:
+        return repeats[0]
+    r = {k: statistics.median(x[k] for x in repeats) for k in repeats[0]
+         if all(isinstance(x.get(k), (int, float)) for x in repeats)}
+    r["status"] = max(abs(x["status"]) for x in repeats)
+    r["repeats"] = repeats
+    return r
 
 
 def frame_stats(path):
@@ -137,17 +150,21 @@ def main():
                     r = game(name, script, *extra, "--frame-times", times, display=server.display)
                     r["server_cpu_s"] = server.cpu_s() - before
                     r.update(frame_stats(times))
-                    runs[name] = r
+                    runs.setdefault(name, []).append(r)
 
                 renderers = ("gpu", "auto")
-                for scene, what in (("MainScene", "menu"), ("BabySpaScene", "level1")):
-                    for renderer in renderers:
-                        window("window_%s_10s_%s" % (what, renderer), idle, "--start-scene", scene, *consent,
-                               "--renderer", renderer)
+                # The short runs three times over, alternating: a shared machine's load moves a lot.
+                for _ in range(SHORT_REPEATS):
+                    for scene, what in (("MainScene", "menu"), ("BabySpaScene", "level1")):
+                        for renderer in renderers:
+                            window("window_%s_10s_%s" % (what, renderer), idle, "--start-scene", scene, *consent,
+                                   "--renderer", renderer)
                 for renderer in renderers if "--no-demo" not in sys.argv[3:] else ():
                     window("window_demo_%s" % renderer, None, "--demo", "--renderer", renderer)
             finally:
                 server.close()
+            for name in [n for n in runs if n.startswith("window_")]:
+                runs[name] = median_run(runs[name])
         # The simulated length of one play-through: its trace's last time.
         trace = subprocess.run([runner, "--headless", "--assets", assets, "--data-dir", os.path.join(work, "t"),
                                 "--script", paths["once"], "--trace", "-"], capture_output=True, text=True).stdout
