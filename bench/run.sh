@@ -8,7 +8,7 @@
 #                      figure, ten play-throughs in one process, runs once)
 #   BENCH_KEEP=DIR     keep the JSON results and the programs' output in DIR
 #   REAL_PROGRAM_WINDOW=1  also play in a window under Xvfb, with the renderer the program chooses and
-#                      with OpenGL beside it: the idle menu, level 1, the demo (real time, about 12 minutes)
+#                      with OpenGL beside it: the idle menu, level 1, the demo (real time, about 14 minutes)
 # Exit status: 0 when every program ran (figures that miss their target are shown, not failed on).
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
