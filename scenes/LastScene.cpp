@@ -14,6 +14,11 @@ using namespace engine;
 namespace {
 
 constexpr float kPhotoScale = 0.29f;
+// The wall's own pictures: what an empty place shows, the overlay over the photos, the frame that zooms
+// over a full wall.
+constexpr const char* kWallBackground = "others/bg.png";
+constexpr const char* kWallOverlay = "others/lastbg.png";
+constexpr const char* kWallFrame = "others/frame.png";
 
 bool allPhotosTaken() {
     for (int n = 1; n <= kLevelCount; ++n)
@@ -32,7 +37,7 @@ bool LastScene::init() {
     playSound("sounds/camera_click.wav");
 
     // Under the photos: what an empty place of the wall shows.
-    addSprite("others/bg.png", at(0.5f, 0.5f), -1);
+    addSprite(kWallBackground, at(0.5f, 0.5f), -1);
     for (int n = kLevelCount; n >= 1; --n) {
         if (!*photoFlag(n)) continue;
         Sprite* photo = addPhoto(n);
@@ -42,9 +47,9 @@ bool LastScene::init() {
         }
     }
 
-    wallOverlay = addSprite("others/lastbg.png", at(0.5f, 0.5f), 10);
+    wallOverlay = addSprite(kWallOverlay, at(0.5f, 0.5f), 10);
     wallOverlay->setOpacity(255);
-    wallFrame = addSprite("others/frame.png", at(0.5f, 0.5f), 100);
+    wallFrame = addSprite(kWallFrame, at(0.5f, 0.5f), 100);
     wallFrame->setScale(2.0f);
     wallFrame->setVisible(false);
     if (allPhotosTaken()) {
@@ -65,6 +70,15 @@ ShownScale LastScene::photoScale(int level) {
     if (const Renderer* r = current().renderer; r && r->design().h > 0)
         pixelsPerPoint = std::max(1.0f, float(r->pixelHeight()) / r->design().h);
     return ShownScale{place.scaleX * pixelsPerPoint, kPhotoScale * pixelsPerPoint};
+}
+
+void LastScene::readAhead() {
+    readPicturesAhead();
+    readPhotosAhead();
+}
+
+void LastScene::readPicturesAhead() {
+    for (const char* path : {kWallBackground, kWallOverlay, kWallFrame}) current().textures.readAhead(path);
 }
 
 void LastScene::readPhotosAhead() {

@@ -9,8 +9,10 @@ class LastScene : public GameLayer {
     PEBBLE_SCENE(LastScene)
 public:
     bool init() override;
-    // Starts reading the photos this wall will show (off the main thread, when the engine has a
-    // worker), made ready at the size they are shown at.
+    // Starts reading what this wall will show (off the main thread, when the engine has a worker): its
+    // own pictures, and this run's photos made ready at the size they are shown at.
+    static void readAhead();
+    static void readPicturesAhead();
     static void readPhotosAhead();
 
 private:

@@ -30,8 +30,8 @@ bool PopUp::init() {
     runAction(sequence(delay(1.0), call(&PopUp::sound), delay(0.5), call(&PopUp::sound), delay(0.5),
                        call(&PopUp::sound)));
 
-    // The photo wall comes next: its photos are read during the popup, off the frame.
-    LastScene::readPhotosAhead();
+    // The photo wall comes next: its pictures and photos are read during the popup, off the frame.
+    LastScene::readAhead();
 
     setKeypadEnabled(true);
     setTouchEnabled(true);

@@ -7,7 +7,8 @@
 //                       pictures of each level's first scene, written beforehand): the switch and the wall's first draw, which makes the
 //                       renderer's copies of its pictures. MODE "none" no photo flags set (the wall
 //                       without photos, the baseline), "read_on_switch" every photo decoded on the
-//                       main thread as the wall is built, "read_ahead" read ahead on the writer's
+//                       main thread as the wall is built (the wall's own pictures are read ahead in every
+//                       row, as the popup does), "read_ahead" read ahead on the writer's
 //                       thread first, as the popup does (that wait is not timed); "read_ahead_nine"
 //                       the same with level 10's flag unset: nine photos, so the frame that zooms
 //                       over a full wall stays hidden, as on the wall without photos.
@@ -113,10 +114,11 @@ void photoWall(benchmark::State& st, WallPhotos mode, int shown) {
         // The frames the game plays before it comes to the wall again let go of the last wall's
         // pictures, as the store frees them a part a frame (those many screens share stay).
         while (eng.textures.leaving() > 0) eng.frame(1.0 / 60);
-        if (mode == WallPhotos::ReadAhead) {
-            LastScene::readPhotosAhead();
-            eng.pictureWriter.takeFinished(true);
-        }
+        // As the popup does before the wall: the wall's own pictures are read ahead in every row, its
+        // photos too where the row says so.
+        if (mode == WallPhotos::ReadAhead) LastScene::readAhead();
+        else LastScene::readPicturesAhead();
+        eng.pictureWriter.takeFinished(true);
         st.ResumeTiming();
         const auto start = Clock::now();
         switchTo(eng.stage, makeScene("LastScene"));
