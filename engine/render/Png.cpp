@@ -6,6 +6,7 @@
 #endif
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <memory>
 #include <thread>
@@ -40,23 +41,27 @@ void putChunk(std::vector<uint8_t>& out, const char type[4], const uint8_t* data
     putU32(out, uint32_t(libdeflate_crc32(0, out.data() + typeAt, n + 4)));
 }
 
+constexpr std::size_t kIdatType = 8 + 25 + 4;  // where the IDAT chunk's type starts
+
 // The PNG up to the image data: signature, header, and the IDAT chunk's length (filled in by
-// finishPNG) and type. The zlib stream is then appended.
+// finishPNG) and type. The zlib stream is then appended. Laid out in a fixed array: appending the
+// pieces to the vector one by one trips a false stringop-overflow warning of GCC 12 at -O3.
 std::vector<uint8_t> startPNG(int width, int height, std::size_t expectedZlib) {
+    std::array<uint8_t, kIdatType + 4> head{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    setU32(&head[8], 13);
+    std::memcpy(&head[12], "IHDR", 4);
+    setU32(&head[16], uint32_t(width));
+    setU32(&head[20], uint32_t(height));
+    constexpr uint8_t kKind[5] = {8, 6, 0, 0, 0};  // 8-bit RGBA, deflate, adaptive filtering, no interlace
+    std::memcpy(&head[24], kKind, sizeof kKind);
+    setU32(&head[29], uint32_t(libdeflate_crc32(0, &head[12], 17)));
+    setU32(&head[33], 0);
+    std::memcpy(&head[kIdatType], "IDAT", 4);
     std::vector<uint8_t> out;
     out.reserve(expectedZlib + 64);
-    static constexpr uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    out.insert(out.end(), kSignature, kSignature + 8);
-    std::vector<uint8_t> ihdr;
-    putU32(ihdr, uint32_t(width));
-    putU32(ihdr, uint32_t(height));
-    ihdr.insert(ihdr.end(), {8, 6, 0, 0, 0});  // 8-bit RGBA, deflate, adaptive filtering, no interlace
-    putChunk(out, "IHDR", ihdr.data(), ihdr.size());
-    putU32(out, 0);
-    out.insert(out.end(), {'I', 'D', 'A', 'T'});
+    out.assign(head.begin(), head.end());
     return out;
 }
-constexpr std::size_t kIdatType = 8 + 25 + 4;  // where the IDAT chunk's type starts
 
 // Closes the IDAT chunk around what was appended after startPNG, and ends the file.
 void finishPNG(std::vector<uint8_t>& out) {
