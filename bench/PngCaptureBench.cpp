@@ -1,6 +1,7 @@
-// Saving a level photo: our PNG encoder (cheap "up" filter + libdeflate at levels 1-3) against libpng
-// with its default settings (adaptive filters, zlib level 6) on the same 960x1280 RGBA frame. Each
-// line also reports the PNG size in bytes, so speed and size can be read side by side.
+// Saving a level photo: our PNG encoder (cheap "up" filter; the encoding the game uses, and libdeflate at
+// levels 1-3) against libpng with its default settings (adaptive filters, zlib level 6) on the same
+// 960x1280 RGBA frame. Each line also reports the PNG size in bytes, so speed and size can be read side
+// by side.
 #include <benchmark/benchmark.h>
 
 #include "BenchPictures.h"
@@ -26,6 +27,19 @@ void BM_OurEncoder(benchmark::State& state) {
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(frame().rgba.size()));
 }
 BENCHMARK(BM_OurEncoder)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond);
+
+// The encoding the game writes its photos with.
+void BM_DefaultEncoder(benchmark::State& state) {
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        auto png = engine::encodePNG(frame());
+        bytes = png.size();
+        benchmark::DoNotOptimize(png.data());
+    }
+    state.counters["png_bytes"] = double(bytes);
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(frame().rgba.size()));
+}
+BENCHMARK(BM_DefaultEncoder)->Unit(benchmark::kMillisecond);
 
 void BM_LibpngDefault(benchmark::State& state) {
     std::size_t bytes = 0;
