@@ -1,6 +1,7 @@
 #include "runner/Paths.h"
 
 #include <filesystem>
+#include <initializer_list>
 
 namespace runner {
 namespace fs = std::filesystem;
@@ -31,32 +32,35 @@ std::string defaultAssets() {
     return candidates.back();
 }
 
+namespace {
+
+// The first of the candidates that is a regular file, or empty.
+std::string firstFile(std::initializer_list<fs::path> candidates) {
+    std::error_code ec;
+    for (const fs::path& p : candidates)
+        if (fs::is_regular_file(p, ec)) return p.lexically_normal().string();
+    return {};
+}
+
+}  // namespace
+
 std::string packIndexPath() {
     const std::string dir = programDir();
     if (dir.empty()) return {};
-    std::error_code ec;
-    for (const fs::path& p : {fs::path(dir) / ".." / "share" / "pebbletown" / "pack-index.txt",
-                              fs::path(dir) / "pack-index.txt"})
-        if (fs::is_regular_file(p, ec)) return p.lexically_normal().string();
-    return {};
+    return firstFile({fs::path(dir) / ".." / "share" / "pebbletown" / "pack-index.txt", fs::path(dir) / "pack-index.txt"});
 }
 
 std::string installedDemoScript() {
     const std::string dir = programDir();
     if (dir.empty()) return {};
-    const fs::path p = fs::path(dir) / ".." / "share" / "pebbletown" / "demo.txt";
-    std::error_code ec;
-    return fs::is_regular_file(p, ec) ? p.lexically_normal().string() : std::string();
+    return firstFile({fs::path(dir) / ".." / "share" / "pebbletown" / "demo.txt"});
 }
 
 std::string iconPath() {
     const std::string dir = programDir();
     if (dir.empty()) return {};
     const fs::path icon = fs::path("hicolor") / "64x64" / "apps" / "pebbletown.png";
-    std::error_code ec;
-    for (const fs::path& base : {fs::path(dir) / ".." / "share" / "icons", fs::path(dir) / "icons"})
-        if (fs::is_regular_file(base / icon, ec)) return (base / icon).lexically_normal().string();
-    return {};
+    return firstFile({fs::path(dir) / ".." / "share" / "icons" / icon, fs::path(dir) / "icons" / icon});
 }
 
 }  // namespace runner
