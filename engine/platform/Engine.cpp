@@ -59,7 +59,7 @@ void Engine::releaseUnusedPictures() {
     atlases.releaseUnused();
     textures.releaseUnusedSoon();
     pictureWriter.dropStaleReads();
-    if (renderer) renderer->canvasStock().sceneSwitched();
+    if (renderer) renderer->sceneSwitched();
 }
 
 Engine& current() { return *g_current; }

@@ -58,7 +58,7 @@ std::optional<Image> readPNG(const std::string& path) {
 void PictureWriter::write(std::string absolutePath, Image pixels, bool inDrawFormat) {
     if (!worker_.joinable()) {
         if (inDrawFormat) Canvas::toRgba(pixels);
-        Finished f = run(Job{absolutePath, pixels, false, std::nullopt});
+        Finished f = run(Job{absolutePath, pixels, std::nullopt});
         std::lock_guard lock(mutex_);
         if (f.ok) reads_[absolutePath] = Read{std::move(pixels)};
         finished_.push_back(std::move(f));
@@ -66,7 +66,7 @@ void PictureWriter::write(std::string absolutePath, Image pixels, bool inDrawFor
     }
     {
         std::lock_guard lock(mutex_);
-        queue_.push_back(Job{std::move(absolutePath), std::move(pixels), false, std::nullopt, inDrawFormat});
+        queue_.push_back(Job{std::move(absolutePath), std::move(pixels), std::nullopt, inDrawFormat});
     }
     wake_.notify_one();
 }
@@ -82,10 +82,6 @@ void PictureWriter::work() {
         lock.unlock();
         if (job.shownAt) {
             readShown(job, lock);
-        } else if (job.read) {
-            std::optional<Image> pixels = readPNG(job.path);
-            lock.lock();
-            reads_[job.path] = Read{std::move(pixels)};
         } else {
             if (job.inDrawFormat) Canvas::toRgba(job.pixels);
             Finished f = run(job);
@@ -140,20 +136,6 @@ std::vector<PictureWriter::Finished> PictureWriter::takeFinished(bool wait) {
     return out;
 }
 
-void PictureWriter::readAhead(std::string absolutePath) {
-    if (!worker_.joinable()) return;  // nothing gained by reading ahead on the same thread
-    {
-        std::lock_guard lock(mutex_);
-        if (const auto it = reads_.find(absolutePath); it != reads_.end()) {
-            it->second.stale = false;  // asked for again: kept as long as a new read would be
-            return;
-        }
-        if (pathPendingLocked(absolutePath)) return;
-        queue_.push_back(Job{std::move(absolutePath), {}, true, std::nullopt});
-    }
-    wake_.notify_one();
-}
-
 std::optional<Image> PictureWriter::takeRead(const std::string& absolutePath) {
     std::unique_lock lock(mutex_);
     done_.wait(lock, [&] { return !pathPendingLocked(absolutePath); });
@@ -165,13 +147,16 @@ std::optional<Image> PictureWriter::takeRead(const std::string& absolutePath) {
 }
 
 void PictureWriter::readAheadShown(std::string absolutePath, ShownScale scale) {
-    if (!worker_.joinable()) return;
+    if (!worker_.joinable()) return;  // nothing gained by reading ahead on the same thread
     {
         std::lock_guard lock(mutex_);
-        if (shown_.count(ShownKey{absolutePath, scale})) return;
+        if (const auto it = shown_.find(ShownKey{absolutePath, scale}); it != shown_.end()) {
+            it->second.stale = false;  // asked for again: kept as long as a new read would be
+            return;
+        }
         for (const Job& j : queue_)
             if (j.shownAt == scale && j.path == absolutePath) return;
-        queue_.push_back(Job{std::move(absolutePath), {}, true, scale});
+        queue_.push_back(Job{std::move(absolutePath), {}, scale});
     }
     wake_.notify_one();
 }

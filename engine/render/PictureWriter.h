@@ -5,14 +5,13 @@
 // (the main thread) learns of finished writes through takeFinished() and reports them itself; the worker
 // never logs. Without threads (a build that has none) every write happens at once, inside write().
 //
-// It also reads pictures ahead for the picture store: readAhead() decodes a PNG on the worker, in
-// order with the writes (so after any write of that path asked for before), and the pixels of a
-// picture it wrote are kept as if read back. takeRead() hands such pixels over once. What is not taken
-// goes at the second dropStaleReads() after it was ready or last asked for again (the store calls it at
-// each scene switch).
-// readAheadShown() goes further for a picture that will be shown smaller than its size: the worker also
-// shrinks it to that size and converts it to the draw format, so the main thread only uploads it. A
-// write of a path drops what was read ahead of it shown small (it would show the old picture).
+// It also reads pictures ahead for the picture store: readAheadShown() decodes a PNG on the worker, in
+// order with the writes (so after any write of that path asked for before), shrinks it to the scale it
+// will be shown at (if smaller) and converts it to the draw format, so the main thread only uploads
+// it; takeShown() hands it over once. A write of a path drops what was read ahead of it (it would show
+// the old picture), and the pixels of a picture it wrote are kept as if read back: takeRead() hands
+// those over once. What is not taken goes at the second dropStaleReads() after it was ready or last
+// asked for again (the store calls it at each scene switch).
 #include <condition_variable>
 #include <deque>
 #include <map>
@@ -51,13 +50,13 @@ public:
     // True while a write is waiting or running.
     bool busy() const;
 
-    void readAhead(std::string absolutePath);
-    // The picture of a path read ahead (or just written), waiting for it if need be; nullopt when none
-    // was asked for or the worker could not read it (the caller then reads it the usual way).
+    // The picture of a path just written, waiting for the write if need be; nullopt when there is none
+    // (the caller then reads it the usual way).
     std::optional<Image> takeRead(const std::string& absolutePath);
+    // A scale of {1, 1}: the whole picture, made ready for drawing.
     void readAheadShown(std::string absolutePath, ShownScale scale);
-    // The same for a read ahead at a scale; nullopt when none was asked for at that scale, the worker
-    // could not read it, or the path was written after it was read.
+    // The picture read ahead at that scale, waiting for it if need be; nullopt when none was asked for
+    // at that scale, the worker could not read it, or the path was written after it was read.
     std::optional<ShownPicture> takeShown(const std::string& absolutePath, ShownScale scale);
     void dropStaleReads();
 
@@ -65,8 +64,7 @@ private:
     struct Job {
         std::string path;
         Image pixels;
-        bool read = false;                    // a read ahead, not a write
-        std::optional<ShownScale> shownAt;    // a read ahead made ready to be shown at this scale
+        std::optional<ShownScale> shownAt;    // a read ahead (not a write), made ready to be shown at this scale
         bool inDrawFormat = false;            // pixels to be turned into RGBA first
     };
     struct Read {

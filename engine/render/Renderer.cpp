@@ -29,6 +29,11 @@ Renderer::Renderer(SDL_Renderer* sdl) : sdl_(sdl) {
 
 Renderer::~Renderer() { Texture::dropGpuCopiesOn(sdl_); }
 
+void Renderer::sceneSwitched() {
+    stock_.sceneSwitched();
+    overhang_.sceneSwitched();
+}
+
 void Renderer::setViewport(Size design, int pw, int ph) {
     design_ = design;
     pw_ = std::max(pw, 1);
@@ -82,7 +87,30 @@ void Renderer::drawTexture(Texture& tex, Rect region, bool rotated, Size size, c
     const float sx = float(tex.pixelWidth()) / tw, sy = float(tex.pixelHeight()) / th;
     const Rect pixels{region.x * sx, region.y * sy, region.w * sx, region.h * sy};
     if (software_ && !rotated && copyTurned(gpu, pixels, v, tint, opacity, flipX, flipY)) return;
+    if (software_ && !rotated && !flipX && !flipY && copyOverhang(gpu, v, tint, opacity)) return;
     SDL_RenderGeometry(sdl_, gpu, v, 4, kQuadIndices, 6);
+}
+
+bool Renderer::copyOverhang(SDL_Texture* gpu, const SDL_Vertex* v, Color3 tint, int opacity) {
+    // The software renderer copies a quad as a rectangle when its corners line up exactly; it reads
+    // the rectangles off the top-left and bottom-right corners as below.
+    const SDL_Vertex &tl = v[2], &br = v[1];
+    if (v[0].position.x != tl.position.x || v[3].position.x != br.position.x || v[3].position.y != tl.position.y ||
+        v[0].position.y != br.position.y || !(tl.position.x < br.position.x) || !(tl.position.y < br.position.y))
+        return false;
+    int texW = 0, texH = 0;
+    SDL_QueryTexture(gpu, nullptr, nullptr, &texW, &texH);
+    SDL_Rect src;
+    src.x = int(tl.tex_coord.x * texW);
+    src.y = int(tl.tex_coord.y * texH);
+    src.w = int(br.tex_coord.x * texW - src.x);
+    src.h = int(br.tex_coord.y * texH - src.y);
+    if (src.w <= 0 || src.h <= 0) return false;
+    const SDL_FRect dst{tl.position.x, tl.position.y, br.position.x - tl.position.x, br.position.y - tl.position.y};
+    // It leaves the quad's colour on the texture, which later draws of it start from.
+    SDL_SetTextureAlphaMod(gpu, tl.color.a);
+    SDL_SetTextureColorMod(gpu, tl.color.r, tl.color.g, tl.color.b);
+    return overhangCopies_ && overhang_.draw(gpu, src, dst, tint, opacity);
 }
 
 bool Renderer::copyTurned(SDL_Texture* gpu, Rect region, const SDL_Vertex* v, Color3 tint, int opacity, bool flipX, bool flipY) {

@@ -9,6 +9,7 @@
 
 #include "engine/core/Geometry.h"
 #include "engine/render/CanvasStock.h"
+#include "engine/render/OverhangCopy.h"
 #include "engine/render/Texture.h"
 
 struct SDL_Renderer;
@@ -56,6 +57,11 @@ public:
 
     // The targets and read-back buffers canvases use again.
     CanvasStock& canvasStock() { return stock_; }
+    // A scene switch: what is kept for drawing and is not used any more goes.
+    void sceneSwitched();
+    // Off: copies that reach past the target go through SDL's own full-size stretch (for checking the
+    // two against each other).
+    void setOverhangCopies(bool on) { overhangCopies_ = on; }
 
 private:
     SDL_Renderer* sdl_;
@@ -63,12 +69,17 @@ private:
     int pw_ = 960, ph_ = 1280;
     std::vector<Rect> clips_;
     CanvasStock stock_{sdl_};  // its targets go before the SDL renderer does
+    OverhangCopy overhang_{sdl_};
+    bool overhangCopies_ = true;
     void applyClip();
     // SDL's software renderer draws a turned quad as two triangles, pixel by pixel through its slowest
     // blitter; a turned rectangle of a picture goes much faster as one turned copy. False when the quad
     // is not one (skewed, mirrored, not turned).
     bool copyTurned(SDL_Texture* gpu, Rect region, const SDL_Vertex* v, Color3 tint, int opacity, bool flipX,
                     bool flipY);
+    // A scaled upright copy that reaches past the target, drawn without SDL's full-size stretch. False
+    // when the quad is not one.
+    bool copyOverhang(SDL_Texture* gpu, const SDL_Vertex* v, Color3 tint, int opacity);
     bool software_ = false;  // SDL's software renderer
 };
 

@@ -175,8 +175,9 @@ int shownPixels(int size, float scale) {
 }
 
 ShownPicture prepareShown(const Image& picture, ShownScale scale) {
-    const Image shrunk = shrinkImage(picture, shownPixels(picture.width, scale.x), shownPixels(picture.height, scale.y));
-    return ShownPicture{picture.width, picture.height, toDrawImage(shrunk)};
+    const int w = shownPixels(picture.width, scale.x), h = shownPixels(picture.height, scale.y);
+    if (w == picture.width && h == picture.height) return ShownPicture{picture.width, picture.height, toDrawImage(picture)};
+    return ShownPicture{picture.width, picture.height, toDrawImage(shrinkImage(picture, w, h))};
 }
 
 Texture::Texture(Image img, std::string source, Reloader reload)
@@ -208,7 +209,12 @@ SDL_Texture* Texture::gpu(SDL_Renderer* r) {
         failedOn_ = r;
         return nullptr;
     }
-    gpu_ = SDL_CreateTexture(r, kDrawFormat, SDL_TEXTUREACCESS_STATIC, pixelWidth_, pixelHeight_);
+    // On SDL's software renderer a streaming texture costs nothing more (its pixels are the surface
+    // either way) and can be read back, which drawing a copy that overhangs the target needs.
+    SDL_RendererInfo info;
+    const bool software = SDL_GetRendererInfo(r, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+    gpu_ = SDL_CreateTexture(r, kDrawFormat, software ? SDL_TEXTUREACCESS_STREAMING : SDL_TEXTUREACCESS_STATIC,
+                             pixelWidth_, pixelHeight_);
     if (!gpu_) {
         log("cannot draw picture '%s' (%dx%d): %s", source_.c_str(), pixelWidth_, pixelHeight_, SDL_GetError());
         failedOn_ = r;

@@ -64,11 +64,7 @@ std::optional<TextureStore::Loaded> TextureStore::load(const std::string& path) 
         writer_->waitFor(files_.writablePath() + path);
     }
     if (auto abs = files_.resolve(path)) {
-        // A picture of the pack read ahead is taken as the worker decoded it (by the reader the store
-        // uses for such files); one it could not read is read here, with the usual log line.
-        std::optional<Image> img = writer_ && !absolute ? writer_->takeRead(*abs) : std::nullopt;
-        if (!img) img = loadImageFile(*abs);
-        if (img) return Loaded{std::move(*img), *abs};
+        if (auto img = loadImageFile(*abs)) return Loaded{std::move(*img), *abs};
     }
     return std::nullopt;
 }
@@ -85,11 +81,20 @@ std::shared_ptr<Texture> TextureStore::keep(const std::string& key, const std::s
 
 std::shared_ptr<Texture> TextureStore::get(const std::string& path) {
     if (auto it = cache_.find(path); it != cache_.end()) return it->second;
+    // Read again from the same file when the renderer's copy is lost.
+    const auto reloader = [](std::string file) -> Texture::Reloader {
+        return [file = std::move(file)] { return loadImageFile(file); };
+    };
     std::shared_ptr<Texture> tex;
-    if (auto loaded = load(path)) {
-        // Read again from the same file when the renderer's copy is lost.
-        auto reload = [file = loaded->file] { return loadImageFile(file); };
-        tex = std::make_shared<Texture>(std::move(loaded->pixels), path, std::move(reload));
+    // A picture read ahead is taken as the worker decoded it (by the reader the store uses for such
+    // files) and made it ready for drawing; one it could not read is read here, with the usual log line.
+    if (auto abs = writer_ ? files_.resolve(path) : std::nullopt) {
+        if (auto ready = writer_->takeShown(*abs, ShownScale{}))
+            tex = std::make_shared<Texture>(std::move(*ready), path, reloader(*abs));
+    }
+    if (!tex) {
+        if (auto loaded = load(path))
+            tex = std::make_shared<Texture>(std::move(loaded->pixels), path, reloader(loaded->file));
     }
     return keep(path, path, std::move(tex));
 }
@@ -118,7 +123,7 @@ void TextureStore::evict(const std::string& path) {
 void TextureStore::readAhead(const std::string& path) {
     if (!writer_ || path.empty() || cache_.count(path)) return;
     const auto abs = files_.resolve(path);
-    if (abs && Files::exists(*abs)) writer_->readAhead(*abs);
+    if (abs && Files::exists(*abs)) writer_->readAheadShown(*abs, ShownScale{});
 }
 
 void TextureStore::readAhead(const std::string& path, ShownScale scale) {

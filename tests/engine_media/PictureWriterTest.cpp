@@ -102,45 +102,49 @@ TEST(PictureWriter, StoppingFinishesTheWrites) {
     }
 }
 
-// What the writer wrote or read ahead is handed over once, as decoded pixels; what nobody takes goes at
-// the second scene switch; a read ahead of a file it cannot read leaves the store's own reading to it.
+// What the writer wrote or read ahead is handed over once, as decoded pixels (what it read ahead made
+// ready for drawing); what nobody takes goes at the second scene switch; a read ahead of a file it
+// cannot read leaves the store's own reading to it.
 TEST(PictureWriter, ReadsAheadAndKeepsWhatItWroteUntilTaken) {
     TempDir dir;
     const std::string written = dir / "level1.png", onDisk = dir / "level2.png", broken = dir / "level3.png";
+    const engine::ShownScale whole;
     ASSERT_TRUE(engine::writePNG(onDisk, noise(5, 64, 48)));
     media_test::writeBytes(broken, "\x89PNG not really");
     PictureWriter writer;
     writer.write(written, noise(6, 32, 16));
-    writer.readAhead(onDisk);
-    writer.readAhead(broken);
-    writer.readAhead(dir / "missing.png");
+    writer.readAheadShown(onDisk, whole);
+    writer.readAheadShown(broken, whole);
+    writer.readAheadShown(dir / "missing.png", whole);
 
     auto first = writer.takeRead(written);
     ASSERT_TRUE(first);
     EXPECT_TRUE(first->rgba == noise(6, 32, 16).rgba);
     EXPECT_FALSE(writer.takeRead(written)) << "handed over once";
-    auto second = writer.takeRead(onDisk);
+    auto second = writer.takeShown(onDisk, whole);
     ASSERT_TRUE(second);
-    EXPECT_TRUE(second->rgba == noise(5, 64, 48).rgba);
-    EXPECT_FALSE(writer.takeRead(broken));
-    EXPECT_FALSE(writer.takeRead(dir / "missing.png"));
+    EXPECT_EQ(second->pixels.width, 64);
+    EXPECT_TRUE(engine::toImage(second->pixels).rgba == noise(5, 64, 48).rgba);
+    EXPECT_FALSE(writer.takeShown(onDisk, whole)) << "handed over once";
+    EXPECT_FALSE(writer.takeShown(broken, whole));
+    EXPECT_FALSE(writer.takeShown(dir / "missing.png", whole));
 
-    writer.readAhead(onDisk);
+    writer.readAheadShown(onDisk, whole);
     writer.takeFinished(true);
     writer.dropStaleReads();
-    EXPECT_TRUE(writer.takeRead(onDisk)) << "kept over one switch";
-    writer.readAhead(onDisk);
+    EXPECT_TRUE(writer.takeShown(onDisk, whole)) << "kept over one switch";
+    writer.readAheadShown(onDisk, whole);
     writer.takeFinished(true);
     writer.dropStaleReads();
     writer.dropStaleReads();
-    EXPECT_FALSE(writer.takeRead(onDisk)) << "gone at the second";
+    EXPECT_FALSE(writer.takeShown(onDisk, whole)) << "gone at the second";
 
-    writer.readAhead(onDisk);
+    writer.readAheadShown(onDisk, whole);
     writer.takeFinished(true);
     writer.dropStaleReads();
-    writer.readAhead(onDisk);  // asked for again before the second switch (a level's next scene)
+    writer.readAheadShown(onDisk, whole);  // asked for again before the second switch (a level's next scene)
     writer.dropStaleReads();
-    EXPECT_TRUE(writer.takeRead(onDisk)) << "asked for again: kept over another switch";
+    EXPECT_TRUE(writer.takeShown(onDisk, whole)) << "asked for again: kept over another switch";
 }
 
 // A picture of the pack read ahead is taken by the store as the worker decoded it (the main thread
@@ -155,25 +159,33 @@ TEST(PictureWriter, PicturesOfThePackReadAheadAreTakenAsDecoded) {
     engine::TextureStore textures(files, &writer);
     media_test::writeBytes(dir / "assets/broken.png", "\x89PNG not really");
     ASSERT_TRUE(engine::writePNG(dir / "assets/good.png", noise(7, 40, 30)));
+    ASSERT_TRUE(engine::writePNG(dir / "assets/opaque.png", solid(40, 30, 255)));
     struct Case {
         const char* path;
         bool shown;  // a picture, not the placeholder
+        bool opaque;
         int logLines;
     };
-    const Case cases[] = {{"good.png", true, 0}, {"broken.png", false, 1}, {"missing.png", false, 1}};
+    const Case cases[] = {{"good.png", true, false, 0},
+                          {"opaque.png", true, true, 0},
+                          {"broken.png", false, false, 1},
+                          {"missing.png", false, false, 1}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
         media_test::LogCapture log;
         textures.readAhead(c.path);
         writer.takeFinished(true);
         // Replaced after the worker read it: what the store shows tells who read it.
+        const std::string file = dir / (std::string("assets/") + c.path);
+        const Image before = c.shown ? fileImage(file).value_or(Image{}) : Image{};
         if (c.shown) {
-            ASSERT_TRUE(engine::writePNG(dir / (std::string("assets/") + c.path), solid(40, 30, 1)));
+            ASSERT_TRUE(engine::writePNG(file, solid(40, 30, 1)));
         }
         auto tex = textures.get(c.path);
         EXPECT_EQ(!tex->isPlaceholder(), c.shown);
         if (c.shown) {
-            EXPECT_TRUE(tex->image().rgba == noise(7, 40, 30).rgba) << "the pixels read ahead";
+            EXPECT_TRUE(tex->image().rgba == before.rgba) << "the pixels read ahead";
+            EXPECT_EQ(tex->isOpaque(), c.opaque) << "the worker's opaque scan";
         }
         EXPECT_EQ(log.count(c.path), c.logLines);
         textures.evict(c.path);
