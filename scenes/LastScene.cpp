@@ -79,6 +79,8 @@ void LastScene::readAhead() {
 
 void LastScene::readPicturesAhead() {
     for (const char* path : {kWallBackground, kWallOverlay, kWallFrame}) current().textures.readAhead(path);
+    // The frame over a full wall zooms in from twice its size, past the screen's edges.
+    if (Renderer* r = current().renderer; r && allPhotosTaken()) r->prepareOverhangCopies();
 }
 
 void LastScene::readPhotosAhead() {

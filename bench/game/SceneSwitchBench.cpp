@@ -12,7 +12,9 @@
 //                       thread first, as the popup does (that wait is not timed); "read_ahead_nine"
 //                       the same with level 10's flag unset: nine photos, so the frame that zooms
 //                       over a full wall stays hidden, as on the wall without photos.
-//                       Counters: switch_ms and draw_ms, the frame's two parts.
+//                       The popup's frames before the wall, which make the renderer's copies of what was
+//                       read ahead, are played untimed. Counters: switch_ms and draw_ms, the frame's two
+//                       parts; ahead_frame_ms, the longest of those popup frames.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -107,7 +109,7 @@ void photoWall(benchmark::State& st, WallPhotos mode, int shown) {
     }
     switchTo(eng.stage, makeScene("SelectionScene"));
     using Clock = std::chrono::steady_clock;
-    double switchSeconds = 0, drawSeconds = 0;
+    double switchSeconds = 0, drawSeconds = 0, aheadFrameSeconds = 0;
     for (auto _ : st) {
         st.PauseTiming();
         switchTo(eng.stage, makeScene("SelectionScene"));
@@ -119,6 +121,13 @@ void photoWall(benchmark::State& st, WallPhotos mode, int shown) {
         if (mode == WallPhotos::ReadAhead) LastScene::readAhead();
         else LastScene::readPicturesAhead();
         eng.pictureWriter.takeFinished(true);
+        // The popup's frames make the renderer's copies of what was read ahead, one a frame; the
+        // longest such frame is counted apart.
+        while (eng.textures.aheadWaiting() > 0) {
+            const auto frameStart = Clock::now();
+            eng.frame(1.0 / 60);
+            aheadFrameSeconds = std::max(aheadFrameSeconds, std::chrono::duration<double>(Clock::now() - frameStart).count());
+        }
         st.ResumeTiming();
         const auto start = Clock::now();
         switchTo(eng.stage, makeScene("LastScene"));
@@ -131,6 +140,7 @@ void photoWall(benchmark::State& st, WallPhotos mode, int shown) {
     const double iterations = double(std::max<benchmark::IterationCount>(1, st.iterations()));
     st.counters["switch_ms"] = switchSeconds / iterations * 1000;
     st.counters["draw_ms"] = drawSeconds / iterations * 1000;
+    st.counters["ahead_frame_ms"] = aheadFrameSeconds * 1000;
     for (int n = 1; n <= SelectionScene::kLevels; ++n) *photoFlag(n) = false;
     st.SetLabel(game().sceneClass());
 }

@@ -45,6 +45,7 @@ void Engine::frame(double dt) {
     time += dt;
     stage.tick(dt);
     textures.releaseSome(kPictureBytesFreedPerFrame);
+    if (renderer) textures.uploadReadAhead(renderer->sdl());
 }
 
 void Engine::reportFinishedWrites(bool wait) {

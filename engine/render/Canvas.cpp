@@ -86,6 +86,7 @@ bool Canvas::savePNG(const std::string& absolutePath) {
     }
     if (!hasCurrent()) return writePNG(absolutePath, pixels());
     current().pictureWriter.write(absolutePath, std::move(pixels_), inDrawFormat_);
+    current().textures.evict(absolutePath);  // a picture of it read before is the old one
     pixels_ = Image{};
     inDrawFormat_ = false;
     return true;

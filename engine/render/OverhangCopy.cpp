@@ -79,7 +79,7 @@ bool OverhangCopy::draw(SDL_Texture* tex, const SDL_Rect& wanted, const SDL_FRec
     SDL_Rect shown;
     if (!SDL_IntersectRect(&copy, &clip, &shown)) return true;  // SDL's blit of it keeps nothing either
 
-    SDL_Texture* out = scratch(std::max(shown.w, targetW), std::max(shown.h, targetH));
+    SDL_Texture* out = scratch(std::max(shown.w, viewport.w), std::max(shown.h, viewport.h));
     void* srcPixels = nullptr;
     void* outPixels = nullptr;
     int srcPitch = 0, outPitch = 0;
@@ -122,6 +122,12 @@ SDL_Texture* OverhangCopy::scratch(int w, int h) {
         scratchH_ = h;
     }
     return scratch_;
+}
+
+void OverhangCopy::prepare(int w, int h) {
+    if (w <= 0 || h <= 0 || !isSoftware(sdl_)) return;
+    scratch(w, h);
+    switches_ = 0;
 }
 
 void OverhangCopy::sceneSwitched() {

@@ -28,7 +28,10 @@ public:
     // target or is not scaled) or cannot be done so (the renderer is not SDL's software one, the texture
     // cannot be read): the caller then draws it the usual way.
     bool draw(SDL_Texture* tex, const SDL_Rect& src, const SDL_FRect& dst, Color3 tint, int opacity);
-    // A scene switch: the scratch goes at the second one since it was last used.
+    // Makes the scratch for copies inside a viewport of w x h pixels ahead of the frame that needs it
+    // (a window-sized one is milliseconds of fresh pages).
+    void prepare(int w, int h);
+    // A scene switch: the scratch goes at the second one since it was last prepared or used.
     void sceneSwitched();
     bool holdsScratch() const { return scratch_ != nullptr; }
 

@@ -169,6 +169,13 @@ std::optional<ShownPicture> PictureWriter::takeShown(const std::string& absolute
     return std::move(shown_.extract(it).mapped().picture);
 }
 
+PictureWriter::ReadState PictureWriter::readState(const std::string& absolutePath, ShownScale scale) const {
+    std::lock_guard lock(mutex_);
+    if (pathPendingLocked(absolutePath)) return ReadState::Pending;
+    const auto it = shown_.find(ShownKey{absolutePath, scale});
+    return it != shown_.end() && it->second.picture ? ReadState::Ready : ReadState::None;
+}
+
 namespace {
 
 // Forgets what a second scene switch finds still untaken.

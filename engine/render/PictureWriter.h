@@ -58,6 +58,10 @@ public:
     // The picture read ahead at that scale, waiting for it if need be; nullopt when none was asked for
     // at that scale, the worker could not read it, or the path was written after it was read.
     std::optional<ShownPicture> takeShown(const std::string& absolutePath, ShownScale scale);
+    // Where a read ahead at a scale stands, without waiting: still being read (or a write of the path
+    // comes first), ready to be taken, or nothing to take (never asked for, unreadable, taken or gone).
+    enum class ReadState { Pending, Ready, None };
+    ReadState readState(const std::string& absolutePath, ShownScale scale) const;
     void dropStaleReads();
 
 private:

@@ -57,6 +57,8 @@ public:
 
     // The targets and read-back buffers canvases use again.
     CanvasStock& canvasStock() { return stock_; }
+    // Gets ready for a scene whose pictures are drawn scaled past the target's edges.
+    void prepareOverhangCopies() { overhang_.prepare(pw_, ph_); }
     // A scene switch: what is kept for drawing and is not used any more goes.
     void sceneSwitched();
     // Off: copies that reach past the target go through SDL's own full-size stretch (for checking the

@@ -123,7 +123,9 @@ void TextureStore::evict(const std::string& path) {
 void TextureStore::readAhead(const std::string& path) {
     if (!writer_ || path.empty() || cache_.count(path)) return;
     const auto abs = files_.resolve(path);
-    if (abs && Files::exists(*abs)) writer_->readAheadShown(*abs, ShownScale{});
+    if (!abs || !Files::exists(*abs)) return;
+    writer_->readAheadShown(*abs, ShownScale{});
+    waitAhead(Ahead{path, *abs, ShownScale{}});
 }
 
 void TextureStore::readAhead(const std::string& path, ShownScale scale) {
@@ -131,10 +133,35 @@ void TextureStore::readAhead(const std::string& path, ShownScale scale) {
     if (!writer_ || path.empty() || path.front() != '/' || cache_.count(shownKey(path, scale)) || !files_.resolve(path))
         return;
     writer_->readAheadShown(path, scale);
+    waitAhead(Ahead{path, path, scale});
+}
+
+void TextureStore::waitAhead(Ahead ahead) {
+    for (const Ahead& a : ahead_)
+        if (a.path == ahead.path && a.scale == ahead.scale) return;
+    ahead_.push_back(std::move(ahead));
+}
+
+bool TextureStore::uploadReadAhead(SDL_Renderer* r) {
+    while (!ahead_.empty()) {
+        // In the order they were asked for: the worker reads them in that order too.
+        const Ahead next = ahead_.front();
+        const PictureWriter::ReadState state = writer_->readState(next.file, next.scale);
+        if (state == PictureWriter::ReadState::Pending) return false;
+        ahead_.erase(ahead_.begin());
+        if (state == PictureWriter::ReadState::None) continue;
+        const bool whole = next.scale == ShownScale{};
+        if (whole ? cache_.count(next.path) : cache_.count(shownKey(next.path, next.scale))) continue;
+        const std::shared_ptr<Texture> tex = whole ? get(next.path) : get(next.path, next.scale);
+        tex->gpu(r);
+        return true;
+    }
+    return false;
 }
 
 void TextureStore::clear() {
     leaving_.clear();
+    ahead_.clear();
     cache_.clear();
     for (auto& [path, idle] : kept_) idle = 0;
 }

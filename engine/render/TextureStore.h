@@ -10,6 +10,8 @@
 
 #include "engine/render/Texture.h"
 
+struct SDL_Renderer;
+
 namespace engine {
 
 class Files;
@@ -43,6 +45,13 @@ public:
     void readAhead(const std::string& path);
     // The same for get(path, scale): the worker also shrinks it and makes it ready for drawing.
     void readAhead(const std::string& path, ShownScale scale);
+    // Takes one picture read ahead whose pixels are ready and makes the renderer's copy of it, so the
+    // frame that first shows it need not (each frame's end calls it: a window-sized picture costs
+    // milliseconds). Returns whether it made one. A picture the worker could not read is left to get(),
+    // which logs it when a scene asks for it.
+    bool uploadReadAhead(SDL_Renderer* r);
+    // How many pictures read ahead wait to be taken that way.
+    std::size_t aheadWaiting() const { return ahead_.size(); }
     // Marks a picture many scenes share (the frame's buttons, the screen after every level): once read it
     // stays over scene switches while no scene shows it, and goes only after kKeptSwitches switches
     // without any scene holding it.
@@ -83,6 +92,13 @@ private:
     std::unordered_map<std::string, std::shared_ptr<Texture>> cache_;
     // Unused pictures found at the last switch that have not gone yet.
     std::vector<std::string> leaving_;
+    // Pictures read ahead, oldest first, not yet taken by uploadReadAhead().
+    struct Ahead {
+        std::string path, file;  // as asked for, and the file the worker reads
+        ShownScale scale;
+    };
+    std::vector<Ahead> ahead_;
+    void waitAhead(Ahead ahead);
     // Kept paths and the scene switches since a scene last held each.
     std::unordered_map<std::string, int> kept_;
     std::shared_ptr<Texture> placeholder_;

@@ -2,11 +2,14 @@
 
 #include <cstdint>
 
+#include "engine/platform/Engine.h"
+#include "engine/render/Canvas.h"
 #include "engine/render/PictureWriter.h"
 #include "engine/render/PngDecode.h"
 #include "engine/render/Png.h"
 #include "engine/render/TextureStore.h"
 #include "engine/storage/Files.h"
+#include "RenderSupport.h"
 #include "TestSupport.h"
 
 using engine::Image;
@@ -313,4 +316,62 @@ TEST(PictureWriter, ShrunkReadsAheadAreTakenOnceAtTheirScale) {
     textures.readAhead(broken, small);
     EXPECT_TRUE(textures.get(broken, small)->isPlaceholder());
     EXPECT_EQ(log.count("cannot load picture '" + broken + "', showing a placeholder"), 1);
+}
+
+// Pictures read ahead get their renderer copy at frame ends, one a frame in the order asked for, so no
+// scene's first frame makes them; one the worker could not read is left to the scene that asks for it,
+// which logs it then as ever. A photo saved again after its copy was made is shown new.
+TEST(PictureWriter, PicturesReadAheadGetTheirRendererCopyOneAFrame) {
+    TempDir dir;
+    engine::Engine eng;
+    eng.files.setAssetRoot(dir / "assets/");
+    eng.files.setWritableDir(dir.path());
+    media_test::SoftTarget screen(96, 128);
+    eng.renderer = &screen.r();
+    media_test::writeBytes(dir / "assets/broken.png", "\x89PNG not really");
+    ASSERT_TRUE(engine::writePNG(dir / "assets/first.png", noise(1, 40, 30)));
+    ASSERT_TRUE(engine::writePNG(dir / "assets/second.png", noise(2, 40, 30)));
+    const std::string photo = dir / "level4.png";
+    ASSERT_TRUE(engine::writePNG(photo, noise(3, 96, 128)));
+    const engine::ShownScale wall{0.25f, 0.25f};
+
+    media_test::LogCapture log;
+    auto& textures = eng.textures;
+    for (const char* path : {"first.png", "broken.png", "second.png", "first.png"}) textures.readAhead(path);
+    textures.readAhead(photo, wall);
+    EXPECT_EQ(textures.aheadWaiting(), 4u) << "asked for twice, waits once";
+    eng.pictureWriter.takeFinished(true);
+    eng.frame(1.0 / 60);
+    EXPECT_FALSE(textures.contains("second.png")) << "one a frame";
+    eng.frame(1.0 / 60);
+    for (const char* made : {"first.png", "second.png"}) {
+        SCOPED_TRACE(made);
+        ASSERT_TRUE(textures.contains(made));
+        EXPECT_FALSE(textures.get(made)->holdsPixels()) << "uploaded: the renderer's copy is the only one";
+    }
+    EXPECT_FALSE(textures.contains("broken.png"));
+    eng.frame(1.0 / 60);
+    EXPECT_EQ(textures.aheadWaiting(), 0u);
+    EXPECT_FALSE(textures.uploadReadAhead(screen.r().sdl())) << "nothing left";
+    EXPECT_EQ(log.count("broken.png"), 0) << "not logged before a scene asks";
+    EXPECT_TRUE(textures.get("broken.png")->isPlaceholder());
+    EXPECT_EQ(log.count("broken.png"), 1);
+
+    const auto shown = textures.get(photo, wall);
+    EXPECT_EQ(shown->pixelWidth(), 24);
+    EXPECT_FALSE(shown->holdsPixels()) << "made in the last frame";
+    {
+        engine::Ref<engine::Node> root(engine::makeAutoreleased<engine::Node>());
+        engine::Canvas canvas(96, 128);
+        canvas.begin();
+        canvas.visit(*root);
+        canvas.end();
+        ASSERT_TRUE(canvas.savePNG(photo));
+    }
+    eng.reportFinishedWrites(true);
+    const auto again = textures.get(photo, wall);
+    EXPECT_NE(again, shown) << "the old copy is not shown for the new photo";
+    EXPECT_EQ(again->image().rgba[3], 0) << "the new, empty photo";
+    engine::AutoreleasePool::instance().drain();
+    eng.renderer = nullptr;
 }
