@@ -14,7 +14,8 @@
 //                       over a full wall stays hidden, as on the wall without photos.
 //                       The popup's frames before the wall, which make the renderer's copies of what was
 //                       read ahead, are played untimed. Counters: switch_ms and draw_ms, the frame's two
-//                       parts; ahead_frame_ms, the longest of those popup frames.
+//                       parts; later_draw_ms, the draw of the wall's next frame (untimed); ahead_frame_ms,
+//                       the longest of those popup frames.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -109,7 +110,7 @@ void photoWall(benchmark::State& st, WallPhotos mode, int shown) {
     }
     switchTo(eng.stage, makeScene("SelectionScene"));
     using Clock = std::chrono::steady_clock;
-    double switchSeconds = 0, drawSeconds = 0, aheadFrameSeconds = 0;
+    double switchSeconds = 0, drawSeconds = 0, laterSeconds = 0, aheadFrameSeconds = 0;
     for (auto _ : st) {
         st.PauseTiming();
         switchTo(eng.stage, makeScene("SelectionScene"));
@@ -135,11 +136,19 @@ void photoWall(benchmark::State& st, WallPhotos mode, int shown) {
         game().host().draw(eng.stage);
         switchSeconds += std::chrono::duration<double>(switched - start).count();
         drawSeconds += std::chrono::duration<double>(Clock::now() - switched).count();
+        // A later frame of the same wall, for what the first one costs more than drawing what it shows.
+        st.PauseTiming();
+        eng.frame(1.0 / 60);
+        const auto later = Clock::now();
+        game().host().draw(eng.stage);
+        laterSeconds += std::chrono::duration<double>(Clock::now() - later).count();
+        st.ResumeTiming();
     }
     // The two parts of the frame, for telling where time goes (the rows' own time is the sum).
     const double iterations = double(std::max<benchmark::IterationCount>(1, st.iterations()));
     st.counters["switch_ms"] = switchSeconds / iterations * 1000;
     st.counters["draw_ms"] = drawSeconds / iterations * 1000;
+    st.counters["later_draw_ms"] = laterSeconds / iterations * 1000;
     st.counters["ahead_frame_ms"] = aheadFrameSeconds * 1000;
     for (int n = 1; n <= SelectionScene::kLevels; ++n) *photoFlag(n) = false;
     st.SetLabel(game().sceneClass());

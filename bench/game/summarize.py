@@ -193,20 +193,28 @@ def wall_rows(t, entries):
     if not (none and ahead and on_switch):
         t.missing("photo wall with ten photos", "not measured")
         return
-    ratio = wall_ms(ahead) / wall_ms(none)
-    t.add("entering the photo wall, ten photos read ahead", "%.1f ms" % wall_ms(ahead),
-          "%.1f ms wall without photos" % wall_ms(none), "%.2fx" % ratio, "<= 1.0x (+1 ms)",
-          wall_ms(ahead) <= wall_ms(none) + 1.0)
-    t.note("entering the photo wall, ten photos decoded as it is built", "%.1f ms" % wall_ms(on_switch),
-           "%.1f ms wall without photos" % wall_ms(none), "%.2fx" % (wall_ms(on_switch) / wall_ms(none)))
-    # The frame is the switch and the wall's first draw; ten photos also make the frame zoom over the wall.
+    # Entering the wall is its switch (the scene built, its photos taken as read ahead) and whatever its
+    # first draw costs beyond drawing what it shows (pictures given to the renderer, first-use costs):
+    # measured against the same wall's next frame, which draws the same photos and the frame zooming.
+    if "switch_ms" in ahead and "switch_ms" in none:
+        t.add("switch into the photo wall, ten photos read ahead", "%.2f ms" % ahead["switch_ms"],
+              "%.2f ms wall without photos" % none["switch_ms"], "%.2fx" % (ahead["switch_ms"] / none["switch_ms"]),
+              "<= without photos (+1 ms)", ahead["switch_ms"] <= none["switch_ms"] + 1.0)
+    if "later_draw_ms" in ahead:
+        later = ahead["later_draw_ms"]
+        t.add("photo wall's first frame, ten photos read ahead (switch + draw)", "%.1f ms" % wall_ms(ahead),
+              "%.1f ms its next frame's draw" % later, "%.2fx" % (wall_ms(ahead) / later),
+              "<= next frame (+1 ms), <= 16.7 ms", wall_ms(ahead) <= later + 1.0 and wall_ms(ahead) <= 16.7)
+    t.note("photo wall's first frame, no photos", "%.1f ms" % wall_ms(none), "-", "-")
+    t.note("photo wall's first frame, ten photos decoded as it is built", "%.1f ms" % wall_ms(on_switch),
+           "%.1f ms read ahead" % wall_ms(ahead), "%.2fx" % (wall_ms(on_switch) / wall_ms(ahead)))
+    # Ten photos also make the frame zoom over the wall.
     nine = entries.get("wall/read_ahead_nine")
     if nine:
-        t.note("entering the photo wall, nine photos read ahead (no frame zoom)", "%.1f ms" % wall_ms(nine),
-               "%.1f ms wall without photos" % wall_ms(none), "%.2fx" % (wall_ms(nine) / wall_ms(none)))
-    if "switch_ms" in ahead and "switch_ms" in none:
-        t.note("  of which the switch, ten photos read ahead", "%.1f ms" % ahead["switch_ms"],
-               "%.1f ms wall without photos" % none["switch_ms"], "%.2fx" % (ahead["switch_ms"] / none["switch_ms"]))
+        t.note("photo wall's first frame, nine photos read ahead (no frame zoom)", "%.1f ms" % wall_ms(nine),
+               "%.1f ms ten" % wall_ms(ahead), "%.2fx" % (wall_ms(nine) / wall_ms(ahead)))
+    if "ahead_frame_ms" in ahead:
+        t.note("longest popup frame making the wall's renderer copies", "%.1f ms" % ahead["ahead_frame_ms"], "-", "-")
 
 
 def picture_rows(t, entries):
