@@ -105,12 +105,10 @@ void PictureWriter::readShown(const Job& job, std::unique_lock<std::mutex>& lock
     lock.lock();
     if (auto it = reads_.find(job.path); it != reads_.end() && it->second.pixels) written = std::move(it->second.pixels);
     lock.unlock();
+    const std::optional<Image> read = written ? std::nullopt : readPNG(job.path);
+    const std::optional<Image>& pixels = written ? written : read;
     std::optional<ShownPicture> shown;
-    if (written) {
-        shown = prepareShown(*written, *job.shownAt);
-    } else if (std::optional<Image> pixels = readPNG(job.path)) {
-        shown = prepareShown(*pixels, *job.shownAt);
-    }
+    if (pixels) shown = prepareShown(*pixels, *job.shownAt);
     lock.lock();
     if (written) reads_[job.path].pixels = std::move(written);
     shown_[ShownKey{job.path, *job.shownAt}] = Shown{std::move(shown)};

@@ -198,7 +198,8 @@ int TextureStore::releaseSome(std::size_t bytes) {
         const auto it = cache_.find(leaving_.back());
         leaving_.pop_back();
         if (it == cache_.end() || it->second.use_count() > 1) continue;  // gone already, or shown again
-        freed += std::size_t(std::max(it->second->width(), 0)) * std::size_t(std::max(it->second->height(), 0)) * 4;
+        // By its pixels: a picture shown shrunk holds fewer than its size says.
+        freed += std::size_t(std::max(it->second->pixelWidth(), 0)) * std::size_t(std::max(it->second->pixelHeight(), 0)) * 4;
         cache_.erase(it);
         ++released;
     }

@@ -263,3 +263,37 @@ TEST_F(PictureFixture, KeptPicturesStayOverSwitchesUntilLongUnused) {
         EXPECT_EQ(store.get("kept.png")->image().rgba[0], 255) << "read again on request";
     }
 }
+
+// After a switch, unused pictures go a part a frame, counted by the pixels they hold (a photo shown
+// shrunk holds far fewer than its size says); one shown again before its turn stays; what still waits
+// at the next switch goes then.
+TEST_F(PictureFixture, UnusedPicturesGoAPartAFrameByTheirPixels) {
+    std::filesystem::create_directories(dir / "data");
+    std::filesystem::create_directories(dir / "assets");
+    const engine::ShownScale tenth{0.1f, 0.1f};
+    std::vector<std::string> photos;
+    for (const char* name : {"p1.png", "p2.png", "p3.png"}) {
+        photos.push_back(dir / (std::string("data/") + name));
+        ASSERT_TRUE(engine::writePNG(photos.back(), solid(100, 100, 0, 0, 255)));
+        ASSERT_EQ(textures.get(photos.back(), tenth)->pixelWidth(), 10);
+    }
+    textures.releaseUnusedSoon();
+    ASSERT_EQ(textures.leaving(), 3u);
+    auto again = textures.get(photos[2], tenth);  // shown again before its turn
+    // 10 x 10 pixels are 400 bytes: two of them fit a frame's share of 1000, not a third.
+    EXPECT_EQ(textures.releaseSome(1000), 2);
+    EXPECT_EQ(textures.leaving(), 0u);
+    EXPECT_TRUE(textures.get(photos[2], tenth) == again) << "shown again: stays";
+
+    ASSERT_TRUE(engine::writePNG(dir / "assets/big.png", solid(100, 100, 255, 0, 0)));
+    ASSERT_TRUE(engine::writePNG(dir / "assets/other.png", solid(100, 100, 0, 255, 0)));
+    textures.get("big.png");
+    textures.get("other.png");
+    textures.evict(photos[2]);
+    textures.releaseUnusedSoon();
+    EXPECT_EQ(textures.releaseSome(1000), 1) << "at least one a frame, and a whole picture is more than the share";
+    textures.releaseUnusedSoon();  // the next switch: what still waited goes at once
+    EXPECT_FALSE(textures.contains("big.png"));
+    EXPECT_FALSE(textures.contains("other.png"));
+    EXPECT_EQ(textures.releaseSome(SIZE_MAX), 0);
+}
