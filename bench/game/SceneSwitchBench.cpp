@@ -124,7 +124,7 @@ void photoWall(benchmark::State& st, WallPhotos mode, int shown) {
         eng.pictureWriter.takeFinished(true);
         // The popup's frames make the renderer's copies of what was read ahead, one a frame; the
         // longest such frame is counted apart.
-        while (eng.textures.aheadWaiting() > 0) {
+        while (eng.textures.aheadWaiting() > 0 || eng.renderer->readyWaiting()) {
             const auto frameStart = Clock::now();
             eng.frame(1.0 / 60);
             aheadFrameSeconds = std::max(aheadFrameSeconds, std::chrono::duration<double>(Clock::now() - frameStart).count());

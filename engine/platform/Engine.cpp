@@ -45,7 +45,9 @@ void Engine::frame(double dt) {
     time += dt;
     stage.tick(dt);
     textures.releaseSome(kPictureBytesFreedPerFrame);
-    if (renderer) textures.uploadReadAhead(renderer->sdl());
+    // What the next scene was read ahead for is made ready a piece a frame, once the last scene's
+    // pictures have gone: the two are never held at once.
+    if (renderer && textures.leaving() == 0 && !textures.uploadReadAhead(renderer->sdl())) renderer->makeReady();
 }
 
 void Engine::reportFinishedWrites(bool wait) {

@@ -62,6 +62,8 @@ bool OverhangCopy::draw(SDL_Texture* tex, const SDL_Rect& wanted, const SDL_FRec
     if (!targetSize(sdl_, targetW, targetH) || copy.w <= 0 || copy.h <= 0) return false;
     if (src.w == copy.w && src.h == copy.h) return false;
     if (copy.x >= 0 && copy.y >= 0 && copy.x + copy.w <= targetW && copy.y + copy.h <= targetH) return false;
+    // A small copy's temporary surface is cheap; a scratch for it would stay for nothing.
+    if (std::int64_t(copy.w) * copy.h < kLargeCopyPixels) return false;
 
     // The part of the copy the blit onto the target keeps: inside the viewport, the target and the clip.
     const SDL_Rect surfaceArea{0, 0, targetW, targetH};
@@ -79,7 +81,7 @@ bool OverhangCopy::draw(SDL_Texture* tex, const SDL_Rect& wanted, const SDL_FRec
     SDL_Rect shown;
     if (!SDL_IntersectRect(&copy, &clip, &shown)) return true;  // SDL's blit of it keeps nothing either
 
-    SDL_Texture* out = scratch(std::max(shown.w, viewport.w), std::max(shown.h, viewport.h));
+    SDL_Texture* out = scratch(shown.w, shown.h);
     void* srcPixels = nullptr;
     void* outPixels = nullptr;
     int srcPitch = 0, outPitch = 0;
@@ -115,6 +117,10 @@ bool OverhangCopy::draw(SDL_Texture* tex, const SDL_Rect& wanted, const SDL_FRec
 
 SDL_Texture* OverhangCopy::scratch(int w, int h) {
     if (scratch_ && scratchW_ >= w && scratchH_ >= h) return scratch_;
+    // Grown to hold what it held before as well, so a zoom whose copies grow frame by frame makes it
+    // once or twice, not every frame.
+    w = std::max(w, scratchW_);
+    h = std::max(h, scratchH_);
     clear();
     scratch_ = SDL_CreateTexture(sdl_, kDrawFormat, SDL_TEXTUREACCESS_STREAMING, w, h);
     if (scratch_) {
@@ -126,8 +132,16 @@ SDL_Texture* OverhangCopy::scratch(int w, int h) {
 
 void OverhangCopy::prepare(int w, int h) {
     if (w <= 0 || h <= 0 || !isSoftware(sdl_)) return;
-    scratch(w, h);
+    askedW_ = w;
+    askedH_ = h;
     switches_ = 0;
+}
+
+bool OverhangCopy::makeAskedFor() {
+    if (!askedFor()) return false;
+    scratch(askedW_, askedH_);
+    askedW_ = askedH_ = 0;
+    return true;
 }
 
 void OverhangCopy::sceneSwitched() {

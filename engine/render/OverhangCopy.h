@@ -28,12 +28,18 @@ public:
     // target or is not scaled) or cannot be done so (the renderer is not SDL's software one, the texture
     // cannot be read): the caller then draws it the usual way.
     bool draw(SDL_Texture* tex, const SDL_Rect& src, const SDL_FRect& dst, Color3 tint, int opacity);
-    // Makes the scratch for copies inside a viewport of w x h pixels ahead of the frame that needs it
-    // (a window-sized one is milliseconds of fresh pages).
+    // Asks for the scratch for copies inside a viewport of w x h pixels ahead of the frame that needs it
+    // (a window-sized one is milliseconds of fresh pages); makeAskedFor() makes it.
     void prepare(int w, int h);
+    bool askedFor() const { return askedW_ > 0; }
+    // Makes the scratch asked for; false when none was.
+    bool makeAskedFor();
     // A scene switch: the scratch goes at the second one since it was last prepared or used.
     void sceneSwitched();
     bool holdsScratch() const { return scratch_ != nullptr; }
+    // Copies of fewer pixels than this (256 x 256) are left to SDL: its temporary surface for them is
+    // small.
+    static constexpr long long kLargeCopyPixels = 256 * 256;
 
 private:
     // A streaming texture of at least w x h, or null.
@@ -43,6 +49,7 @@ private:
     SDL_Renderer* sdl_;
     SDL_Texture* scratch_ = nullptr;
     int scratchW_ = 0, scratchH_ = 0;
+    int askedW_ = 0, askedH_ = 0;
     int switches_ = 0;
 };
 

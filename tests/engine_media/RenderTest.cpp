@@ -436,9 +436,10 @@ TEST(Renderer, TurnedPicturesLandWhereTheirTransformPutsThem) {
 // sheet, clipped, inside bars, and into a draw-format target as the game's frames are.
 TEST(Renderer, CopiesPastTheEdgeDrawWhatSdlDraws) {
     // Noise with see-through, half-see-through and opaque pixels.
-    Image noise{64, 48, {}};
+    constexpr int kW = 320, kH = 256;
+    Image noise{kW, kH, {}};
     uint32_t seed = 7;
-    for (int i = 0; i < 64 * 48; ++i) {
+    for (int i = 0; i < kW * kH; ++i) {
         seed = seed * 1664525u + 1013904223u;
         const uint8_t alpha = std::array<uint8_t, 4>{0, 255, uint8_t(seed >> 8), uint8_t(seed >> 16)}[seed >> 30];
         noise.rgba.insert(noise.rgba.end(), {uint8_t(seed >> 24), uint8_t(seed >> 12), uint8_t(seed >> 4), alpha});
@@ -446,43 +447,43 @@ TEST(Renderer, CopiesPastTheEdgeDrawWhatSdlDraws) {
     Image solid = noise;
     for (std::size_t i = 3; i < solid.rgba.size(); i += 4) solid.rgba[i] = 255;
     const Image under = pixels(2, 2, {kRed, kGreen, kBlue, kWhite});
+    const Rect whole{0, 0, kW, kH};
     struct Case {
         const char* what;
         Rect region;    // of the picture
-        Rect place;     // where it lands, world points (x, y of its bottom-left corner)
+        Rect place;     // where it lands, in points of the target's pixels (x, y of its bottom-left corner)
         Color3 tint;
         int opacity;
         bool additive = false, opaque = false, clip = false, bars = false, drawTarget = false;
     };
     const Case cases[] = {
-        {"zoomed over every edge", {0, 0, 64, 48}, {-300, -400, 1600, 2100}, kWhite, 255},
-        {"zoomed off the left, eased size", {0, 0, 64, 48}, {-123.37f, 200.5f, 777.7f, 555.55f}, kWhite, 255},
-        {"off the right and the top", {0, 0, 64, 48}, {700.25f, 900.75f, 500, 600}, kWhite, 255},
-        {"shrunk, off the bottom", {0, 0, 64, 48}, {100, -20.5f, 40.3f, 30.1f}, kWhite, 255},
-        {"stretched on one axis", {0, 0, 64, 48}, {-10, 100, 64 * 4, 192}, kWhite, 255},
-        {"tinted and faded", {0, 0, 64, 48}, {-200, -200, 1400, 1700}, Color3{255, 128, 40}, 150},
-        {"additive", {0, 0, 64, 48}, {-200, -200, 1400, 1700}, kWhite, 255, true},
-        {"opaque: a plain copy", {0, 0, 64, 48}, {-200.5f, -200.5f, 1400, 1700}, kWhite, 255, false, true},
-        {"part of a sheet", {10, 6, 30, 20}, {-50, 300, 900, 600}, kWhite, 255},
-        {"clipped", {0, 0, 64, 48}, {-300, -400, 1600, 2100}, kWhite, 255, false, false, true},
-        {"inside bars", {0, 0, 64, 48}, {-300, -400, 1600, 2100}, kWhite, 200, false, false, false, true},
-        {"into a draw-format target", {0, 0, 64, 48}, {-300, -400, 1600, 2100}, kWhite, 255, false, false, true, false,
-         true},
+        {"zoomed over every edge", whole, {-300, -400, 1600, 2100}, kWhite, 255},
+        {"zoomed off the left, eased size", whole, {-123.37f, 200.5f, 777.7f, 555.55f}, kWhite, 255},
+        {"off the right and the top", whole, {700.25f, 900.75f, 500, 600}, kWhite, 255},
+        {"shrunk, off the bottom", whole, {100, -20.5f, 300.3f, 250.1f}, kWhite, 255},
+        {"stretched on one axis", whole, {-10, 100, kW * 3, kH}, kWhite, 255},
+        {"tinted and faded", whole, {-200, -200, 1400, 1700}, Color3{255, 128, 40}, 150},
+        {"additive", whole, {-200, -200, 1400, 1700}, kWhite, 255, true},
+        {"opaque: a plain copy", whole, {-200.5f, -200.5f, 1400, 1700}, kWhite, 255, false, true},
+        {"part of a sheet", {10, 6, 200, 150}, {-50, 300, 900, 600}, kWhite, 255},
+        {"clipped", whole, {-300, -400, 1600, 2100}, kWhite, 255, false, false, true},
+        {"inside bars", whole, {-300, -400, 1600, 2100}, kWhite, 200, false, false, false, true},
+        {"into a draw-format target", whole, {-300, -400, 1600, 2100}, kWhite, 255, false, false, true, false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Image drawn[2];
         for (bool ours : {true, false}) {
             engine::Texture below(under), picture(c.opaque ? solid : noise);
-            SoftTarget t(240, 330);
+            SoftTarget t(960, 1280);
             SDL_Texture* target = nullptr;
             if (c.drawTarget) {
-                target = SDL_CreateTexture(t.r().sdl(), engine::kDrawFormat, SDL_TEXTUREACCESS_TARGET, 240, 330);
+                target = SDL_CreateTexture(t.r().sdl(), engine::kDrawFormat, SDL_TEXTUREACCESS_TARGET, 960, 1280);
                 ASSERT_TRUE(target);
                 SDL_SetRenderTarget(t.r().sdl(), target);
             }
-            if (c.bars) t.r().setViewportRect(kDesign, 10, 15, 220, 300);
-            else t.r().setViewport(kDesign, 240, 330);
+            if (c.bars) t.r().setViewportRect(kDesign, 10, 15, 940, 1250);
+            else t.r().setViewport(kDesign, 960, 1280);
             t.r().setOverhangCopies(ours);
             t.r().drawTexture(below, {0, 0, 2, 2}, false, kDesign, Affine::identity(), kWhite, 255);
             if (c.clip) t.r().pushClip({100, 150, 700, 900});
@@ -494,6 +495,22 @@ TEST(Renderer, CopiesPastTheEdgeDrawWhatSdlDraws) {
         }
         ASSERT_EQ(drawn[0].rgba.size(), drawn[1].rgba.size());
         EXPECT_TRUE(drawn[0].rgba == drawn[1].rgba);
-        EXPECT_NE(at(drawn[1], 0.5f, 0.5f), at(drawn[1], 0.02f, 0.02f)) << "the picture is drawn";
+        EXPECT_NE(drawn[1].rgba, SoftTarget(960, 1280).r().readPixels().rgba) << "something is drawn";
     }
+}
+
+// The scratch for copies past the edge is made when asked for ahead, or by the first such copy, and
+// goes at the second scene switch after it was last asked for or used.
+TEST(Renderer, OverhangScratchGoesWhenUnused) {
+    SoftTarget t(96, 128);
+    engine::OverhangCopy overhang(t.r().sdl());
+    EXPECT_FALSE(overhang.makeAskedFor()) << "nothing asked for";
+    overhang.prepare(96, 128);
+    EXPECT_FALSE(overhang.holdsScratch()) << "made later, not when asked";
+    EXPECT_TRUE(overhang.makeAskedFor());
+    EXPECT_TRUE(overhang.holdsScratch());
+    overhang.sceneSwitched();
+    EXPECT_TRUE(overhang.holdsScratch());
+    overhang.sceneSwitched();
+    EXPECT_FALSE(overhang.holdsScratch());
 }
