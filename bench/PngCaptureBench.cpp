@@ -15,41 +15,33 @@ const engine::Image& frame() {
     return img;
 }
 
-void BM_OurEncoder(benchmark::State& state) {
-    const int level = int(state.range(0));
+// Encodes the frame again and again with one encoder, reporting the PNG's size beside the time.
+template <typename Encode>
+void encodeFrame(benchmark::State& state, Encode encode) {
     std::size_t bytes = 0;
     for (auto _ : state) {
-        auto png = engine::encodePNG(frame(), level);
+        auto png = encode(frame());
         bytes = png.size();
         benchmark::DoNotOptimize(png.data());
     }
     state.counters["png_bytes"] = double(bytes);
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(frame().rgba.size()));
+}
+
+void BM_OurEncoder(benchmark::State& state) {
+    const int level = int(state.range(0));
+    encodeFrame(state, [level](const engine::Image& img) { return engine::encodePNG(img, level); });
 }
 BENCHMARK(BM_OurEncoder)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond);
 
 // The encoding the game writes its photos with.
 void BM_DefaultEncoder(benchmark::State& state) {
-    std::size_t bytes = 0;
-    for (auto _ : state) {
-        auto png = engine::encodePNG(frame());
-        bytes = png.size();
-        benchmark::DoNotOptimize(png.data());
-    }
-    state.counters["png_bytes"] = double(bytes);
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(frame().rgba.size()));
+    encodeFrame(state, [](const engine::Image& img) { return engine::encodePNG(img); });
 }
 BENCHMARK(BM_DefaultEncoder)->Unit(benchmark::kMillisecond);
 
 void BM_LibpngDefault(benchmark::State& state) {
-    std::size_t bytes = 0;
-    for (auto _ : state) {
-        auto png = bench::libpngDefault(frame());
-        bytes = png.size();
-        benchmark::DoNotOptimize(png.data());
-    }
-    state.counters["png_bytes"] = double(bytes);
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(frame().rgba.size()));
+    encodeFrame(state, [](const engine::Image& img) { return bench::libpngDefault(img); });
 }
 BENCHMARK(BM_LibpngDefault)->Unit(benchmark::kMillisecond);
 

@@ -11,16 +11,6 @@
 namespace engine {
 namespace {
 
-bool isSoftware(SDL_Renderer* sdl) {
-    SDL_RendererInfo info;
-    return sdl && SDL_GetRendererInfo(sdl, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
-}
-
-bool targetSize(SDL_Renderer* sdl, int& w, int& h) {
-    if (SDL_Texture* target = SDL_GetRenderTarget(sdl)) return SDL_QueryTexture(target, nullptr, nullptr, &w, &h) == 0;
-    return SDL_GetRendererOutputSize(sdl, &w, &h) == 0;
-}
-
 // SDL's nearest-pixel stretch of `from` source pixels over `to` target pixels: the source pixel of each
 // target pixel, for target pixels first .. first + count - 1 (counted from the copy's own edge).
 std::vector<int> nearestSteps(int from, int to, int first, int count) {
@@ -32,10 +22,12 @@ std::vector<int> nearestSteps(int from, int to, int first, int count) {
 
 }  // namespace
 
+OverhangCopy::OverhangCopy(SDL_Renderer* sdl) : sdl_(sdl), software_(isSoftwareRenderer(sdl)) {}
+
 OverhangCopy::~OverhangCopy() { clear(); }
 
 bool OverhangCopy::draw(SDL_Texture* tex, const SDL_Rect& wanted, const SDL_FRect& dst, Color3 tint, int opacity) {
-    if (!isSoftware(sdl_)) return false;
+    if (!software_) return false;
     float scaleX = 0, scaleY = 0;
     SDL_RenderGetScale(sdl_, &scaleX, &scaleY);
     Uint32 format = 0;
@@ -59,7 +51,7 @@ bool OverhangCopy::draw(SDL_Texture* tex, const SDL_Rect& wanted, const SDL_FRec
     // reaching past the target goes through the full-size stretch.
     const SDL_Rect copy{int(dst.x) + viewport.x, int(dst.y) + viewport.y, int(dst.w), int(dst.h)};
     int targetW = 0, targetH = 0;
-    if (!targetSize(sdl_, targetW, targetH) || copy.w <= 0 || copy.h <= 0) return false;
+    if (!renderTargetSize(sdl_, targetW, targetH) || copy.w <= 0 || copy.h <= 0) return false;
     if (src.w == copy.w && src.h == copy.h) return false;
     if (copy.x >= 0 && copy.y >= 0 && copy.x + copy.w <= targetW && copy.y + copy.h <= targetH) return false;
     // A small copy's temporary surface is cheap; a scratch for it would stay for nothing.
@@ -131,7 +123,7 @@ SDL_Texture* OverhangCopy::scratch(int w, int h) {
 }
 
 void OverhangCopy::prepare(int w, int h) {
-    if (w <= 0 || h <= 0 || !isSoftware(sdl_)) return;
+    if (w <= 0 || h <= 0 || !software_) return;
     askedW_ = w;
     askedH_ = h;
     switches_ = 0;

@@ -17,7 +17,7 @@ namespace engine {
 
 class OverhangCopy {
 public:
-    explicit OverhangCopy(SDL_Renderer* sdl) : sdl_(sdl) {}
+    explicit OverhangCopy(SDL_Renderer* sdl);
     ~OverhangCopy();
     OverhangCopy(const OverhangCopy&) = delete;
     OverhangCopy& operator=(const OverhangCopy&) = delete;
@@ -47,6 +47,7 @@ private:
     void clear();
 
     SDL_Renderer* sdl_;
+    bool software_;  // only SDL's software renderer stretches through a temporary surface
     SDL_Texture* scratch_ = nullptr;
     int scratchW_ = 0, scratchH_ = 0;
     int askedW_ = 0, askedH_ = 0;

@@ -22,10 +22,7 @@ bool clippedAway(const std::vector<Rect>& clips) {
 
 }  // namespace
 
-Renderer::Renderer(SDL_Renderer* sdl) : sdl_(sdl) {
-    SDL_RendererInfo info;
-    software_ = sdl && SDL_GetRendererInfo(sdl, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
-}
+Renderer::Renderer(SDL_Renderer* sdl) : sdl_(sdl), software_(isSoftwareRenderer(sdl)) {}
 
 Renderer::~Renderer() { Texture::dropGpuCopiesOn(sdl_); }
 
@@ -181,11 +178,7 @@ void Renderer::applyClip() {
 
 Image Renderer::readPixels() const {
     int w = 0, h = 0;
-    if (SDL_Texture* target = SDL_GetRenderTarget(sdl_)) {
-        SDL_QueryTexture(target, nullptr, nullptr, &w, &h);
-    } else {
-        SDL_GetRendererOutputSize(sdl_, &w, &h);
-    }
+    renderTargetSize(sdl_, w, h);
     Image img;
     if (w <= 0 || h <= 0) return img;
     img.width = w;
@@ -197,11 +190,7 @@ Image Renderer::readPixels() const {
 
 bool Renderer::readPixelsInto(Image& into, bool inDrawFormat) const {
     int w = 0, h = 0;
-    if (SDL_Texture* target = SDL_GetRenderTarget(sdl_)) {
-        SDL_QueryTexture(target, nullptr, nullptr, &w, &h);
-    } else {
-        SDL_GetRendererOutputSize(sdl_, &w, &h);
-    }
+    renderTargetSize(sdl_, w, h);
     if (w <= 0 || h <= 0 || into.width != w || into.height != h || into.rgba.size() != std::size_t(w) * std::size_t(h) * 4)
         return false;
     const Uint32 format = inDrawFormat ? kDrawFormat : Uint32(SDL_PIXELFORMAT_RGBA32);

@@ -155,6 +155,16 @@ std::vector<uint8_t> inDrawFormat(const Image& img) {
 
 }  // namespace
 
+bool isSoftwareRenderer(SDL_Renderer* r) {
+    SDL_RendererInfo info;
+    return r && SDL_GetRendererInfo(r, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+}
+
+bool renderTargetSize(SDL_Renderer* r, int& w, int& h) {
+    if (SDL_Texture* target = SDL_GetRenderTarget(r)) return SDL_QueryTexture(target, nullptr, nullptr, &w, &h) == 0;
+    return SDL_GetRendererOutputSize(r, &w, &h) == 0;
+}
+
 DrawImage toDrawImage(const Image& img) {
     return DrawImage{img.width, img.height, inDrawFormat(img), allOpaque(img.rgba)};
 }
@@ -211,9 +221,7 @@ SDL_Texture* Texture::gpu(SDL_Renderer* r) {
     }
     // On SDL's software renderer a streaming texture costs nothing more (its pixels are the surface
     // either way) and can be read back, which drawing a copy that overhangs the target needs.
-    SDL_RendererInfo info;
-    const bool software = SDL_GetRendererInfo(r, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
-    gpu_ = SDL_CreateTexture(r, kDrawFormat, software ? SDL_TEXTUREACCESS_STREAMING : SDL_TEXTUREACCESS_STATIC,
+    gpu_ = SDL_CreateTexture(r, kDrawFormat, isSoftwareRenderer(r) ? SDL_TEXTUREACCESS_STREAMING : SDL_TEXTUREACCESS_STATIC,
                              pixelWidth_, pixelHeight_);
     if (!gpu_) {
         log("cannot draw picture '%s' (%dx%d): %s", source_.c_str(), pixelWidth_, pixelHeight_, SDL_GetError());

@@ -21,6 +21,11 @@ namespace engine {
 // ARGB8888 (none for the RGBA byte order of Image), and GL renderers take it as they are.
 inline constexpr uint32_t kDrawFormat = 0x16362004u;  // SDL_PIXELFORMAT_ARGB8888
 
+// True for SDL's software renderer (its textures are plain surfaces in memory).
+bool isSoftwareRenderer(SDL_Renderer* r);
+// The pixel size of what the renderer draws into now: its target texture, else its output.
+bool renderTargetSize(SDL_Renderer* r, int& w, int& h);
+
 struct Image {
     int width = 0, height = 0;
     std::vector<uint8_t> rgba;  // width * height * 4, top row first, straight (not premultiplied) alpha
