@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "engine/core/Log.h"
+#include "engine/platform/Application.h"
 #include "shell/Entry.h"
 #include "shell/SceneTable.h"
 #include "web/Page.h"
@@ -67,7 +68,9 @@ void Player::tick(double nowMs) {
     if (lastMs_ < 0) lastMs_ = nowMs;
     owedSeconds_ += std::min(0.25, (nowMs - lastMs_) / 1000.0);
     lastMs_ = nowMs;
-    if (hidden_ || session_->gameEnded()) {
+    // The game may have ended in a touch or key handler between two ticks, not only in a frame.
+    if (session_->gameEnded() && !ended_) endGame();
+    if (hidden_ || ended_) {
         owedSeconds_ = 0;
         return;
     }
@@ -91,20 +94,39 @@ void Player::tick(double nowMs) {
         if (!drawn_) markFirstFrame();
         drawn_ = true;
     }
-    if (session_->gameEnded()) {
-        // A page cannot close itself: what ending writes is written, and the page offers a new start.
-        session_->flushStorage();
-        saveDue_ = true;
-        markEnded();
-    }
+    if (session_->gameEnded()) endGame();
     if (saveDue_) {
         saveDue_ = false;
         saveStorage();
     }
 }
 
+void Player::endGame() {
+    // A page cannot close itself: what ending writes is written, the sound stops as the app's would,
+    // and the page offers a new start.
+    ended_ = true;
+    session_->flushStorage();
+    eng_.audio.stopMusic();
+    eng_.audio.stopAllEffects();
+    eng_.stage.cancelAllTouches();
+    saveDue_ = false;
+    saveStorage();
+    markEnded();
+}
+
+void Player::playAgain() {
+    if (!session_ || !ended_) return;
+    // The launch again, in this process: its first scene replaces the ended one at the next frame,
+    // with the progress and consent the game holds (as a new start would read them from the storage).
+    ended_ = false;
+    eng_.stage.clearEndRequest();
+    if (auto* app = engine::Application::instance()) app->run();
+    lastMs_ = -1;
+    drawn_ = false;
+}
+
 void Player::touches(engine::TouchPhase phase, const std::vector<std::pair<int, engine::Vec2>>& css) {
-    if (!session_ || hidden_ || css.empty()) return;
+    if (!session_ || hidden_ || ended_ || css.empty()) return;
     double cssW = 0, cssH = 0;
     canvasCssSize(cssW, cssH);
     if (cssW <= 0 || cssH <= 0) return;
@@ -116,7 +138,7 @@ void Player::touches(engine::TouchPhase phase, const std::vector<std::pair<int, 
 }
 
 void Player::back() {
-    if (session_ && !hidden_) session_->back();
+    if (session_ && !hidden_ && !ended_) session_->back();
 }
 
 void Player::setHidden(bool hidden) {

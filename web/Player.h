@@ -32,6 +32,8 @@ public:
     void touches(engine::TouchPhase phase, const std::vector<std::pair<int, engine::Vec2>>& css);
     void back();
     void setHidden(bool hidden);
+    // After the game ended (quit): starts it again from its launch, without reloading the page.
+    void playAgain();
     void contextLost();
     void contextRestored();
     // The page is going away: what was set but not flushed goes to the storage.
@@ -45,13 +47,15 @@ public:
 
 private:
     void save() { saveDue_ = true; }
+    // The game asked to end: writes what it holds, stops its sound and tells the page.
+    void endGame();
 
     runner::Options options_;
     engine::Host host_;  // made before the engine and gone after it: textures free on a live renderer
     engine::Engine eng_;
     runner::Trace noTrace_;  // a session's dumps go nowhere while playing
     std::optional<runner::Session> session_;
-    bool hidden_ = false, contextLost_ = false, saveDue_ = false, drawn_ = false;
+    bool hidden_ = false, contextLost_ = false, saveDue_ = false, drawn_ = false, ended_ = false;
     double lastMs_ = -1, owedSeconds_ = 0;
     // Time spent in the game's frames and drawings, for the page's figures.
     long long frames_ = 0, draws_ = 0;

@@ -86,6 +86,10 @@ EMSCRIPTEN_KEEPALIVE void pebble_web_back() {
     if (player()) player()->back();
 }
 
+EMSCRIPTEN_KEEPALIVE void pebble_web_play_again() {
+    if (player()) player()->playAgain();
+}
+
 EMSCRIPTEN_KEEPALIVE void pebble_web_hidden(int hidden) {
     if (player()) player()->setHidden(hidden != 0);
 }

@@ -13,6 +13,9 @@ Cases:
   lifecycle       a hidden page stops the game and writes its settings, a visible one goes on; a lost WebGL
                   context comes back with the textures
   mouse-and-keys  no touch screen: a click is a finger, Escape the back key, the page shows no back control
+  quit-yes        the back control and yes on the quit question end the game with a play-again screen (no
+                  frames run, the settings are written); a tap on it starts the game again on its main menu
+                  without a reload, twice; then the menu's play button works
   replay          replay scripts of the desktop tests run in the page (?script=): the trace on the console
                   is line for line the desktop runner's trace of the same script
 
@@ -361,6 +364,45 @@ def case_mouse_and_keys(page, args):
     check(eventually(lambda: not game.shows(QUIT_DIALOG)), "a click on no left the quit question", page)
 
 
+def quit_with_yes(game):
+    """The back control, then yes on the quit question: the game ends and the page says so."""
+    page = game.page
+    game.tap_element("back")
+    check(eventually(lambda: game.shows(QUIT_DIALOG)), "the back control did not bring the quit question", page)
+    game.wait_frames(30)  # the question grows in (0.3 s of game time) before it takes touches
+    # The game ends on the finger's touch: no frame is owed to it after that.
+    game.down(game.resolve("main screen/yes.png"))
+    time.sleep(1 / 30)
+    game.up()
+    check(eventually(lambda: page.eval("!document.getElementById('ended').hidden")),
+          "yes did not end the game with the page's play-again screen", page)
+    before = frames(game)
+    time.sleep(0.5)
+    check(frames(game) == before, "frames still run after the game ended", page)
+    wait_saved(page)
+    check(b"UserConsent=true" in (read_file(page, "/data/settings.txt") or b""),
+          "the consent was not written when the game ended", page)
+
+
+def case_quit_yes(page, args):
+    """Quit -> yes ends the game in the page; a tap plays again without a reload, twice."""
+    game = Game(page)
+    page.open(args.url)
+    game.started()
+    page.eval("window.pebbleSamePage = true")  # gone if the page reloads
+    time.sleep(0.8)
+    play_script(game, os.path.join(HERE, "consent.txt"))
+    for round_ in (1, 2):
+        quit_with_yes(game)
+        game.tap_element("ended")
+        check(eventually(lambda: game.scene() == "MainScene" and not game.shows(QUIT_DIALOG)),
+              "round %d: the tap did not start the game again on its main menu (scene %s)" % (round_, game.scene()), page)
+        before = frames(game)
+        check(eventually(lambda: frames(game) > before + 10), "the game runs no frames after playing again", page)
+        check(page.eval("window.pebbleSamePage === true"), "playing again reloaded the page", page)
+    play_script(game, os.path.join(HERE, "menu_play.txt"))
+
+
 def case_storage_refused(page, args):
     game = Game(page)
     page.call("Page.addScriptToEvaluateOnNewDocument",
@@ -464,7 +506,8 @@ def case_replay(page, args):
 
 
 CASES = {"play": case_play, "two-fingers": case_two_fingers, "storage-refused": case_storage_refused,
-         "lifecycle": case_lifecycle, "mouse-and-keys": case_mouse_and_keys, "replay": case_replay}
+         "lifecycle": case_lifecycle, "mouse-and-keys": case_mouse_and_keys, "replay": case_replay,
+         "quit-yes": case_quit_yes}
 
 
 def main():
