@@ -2,7 +2,8 @@
 # Installs the Debian packages Pebble Town needs.
 #   scripts/install-deps.sh          what building and playing need (compiler, SDL, the asset generator)
 #   scripts/install-deps.sh --test   that and the test toolchain (clang and its fuzzer runtime,
-#                                    GoogleTest, Google Benchmark, a JDK for the Java bridge, Xvfb)
+#                                    GoogleTest, Google Benchmark, a JDK for the Java bridge, Xvfb,
+#                                    the package checkers: lintian, appstreamcli, desktop-file-validate, man)
 # Idempotent: does nothing (not even apt-get update) when everything is present.
 set -euo pipefail
 PKGS=(
@@ -17,6 +18,7 @@ TEST_PKGS=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   openjdk-17-jdk-headless
   xvfb xauth
+  lintian appstream desktop-file-utils man-db
 )
 for arg in "$@"; do
   case "$arg" in
