@@ -17,6 +17,8 @@ fi
 # Only what building and playing need; the test toolchain comes with ./test.sh.
 "$root/scripts/install-deps.sh"
 
-cmake -S "$root" -B "$root/build" -G Ninja -DPEBBLE_WERROR=ON >/dev/null
+# A player's build: a newer compiler's new warning must not stop anyone playing (./test.sh keeps
+# warnings as errors).
+cmake -S "$root" -B "$root/build" -G Ninja -DPEBBLE_WERROR=OFF >/dev/null
 ninja -C "$root/build" -j"$(nproc)" pebbletown assets
 exec "$root/build/pebbletown" --assets "$root/build/assets" "$@"

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds and runs every test:
-#   1. normal build (warnings are errors), the browser build (build-web/) + all tests
+#   1. normal build (warnings are errors, strict asset pack), the browser build (build-web/) + all tests
 #   2. AddressSanitizer + UndefinedBehaviorSanitizer build + all tests
 #   3. the fuzz targets (clang, libFuzzer), about 30 s each over their corpus
 #   4. a monkey of 100,000 events under the sanitizers, with a new seed each run (printed)
@@ -34,7 +34,7 @@ if [ "${1:-}" = "--bench" ]; then
 fi
 
 step "build (warnings as errors)"
-cmake -S . -B build -G Ninja -DPEBBLE_WERROR=ON -DBUILD_TESTING=ON -DPEBBLE_REQUIRE_TEST_TOOLS=ON
+cmake -S . -B build -G Ninja -DPEBBLE_WERROR=ON -DBUILD_TESTING=ON -DPEBBLE_REQUIRE_TEST_TOOLS=ON -DPEBBLE_ASSET_STRICT=ON
 ninja -C build -j"$JOBS"
 step "browser build (emscripten; the tests play it in a headless Chromium)"
 JOBS="$JOBS" scripts/build-web.sh
@@ -42,7 +42,7 @@ step "tests"
 (cd build && ctest -j"$JOBS" --output-on-failure)
 
 step "sanitizer build (ASan + UBSan)"
-cmake -S . -B build-asan -G Ninja -DPEBBLE_WERROR=ON -DPEBBLE_REQUIRE_TEST_TOOLS=ON -DPEBBLE_SANITIZE=ON -DPEBBLE_BENCH=OFF
+cmake -S . -B build-asan -G Ninja -DPEBBLE_WERROR=ON -DPEBBLE_REQUIRE_TEST_TOOLS=ON -DPEBBLE_SANITIZE=ON -DPEBBLE_BENCH=OFF -DPEBBLE_ASSET_STRICT=ON
 ninja -C build-asan -j"$JOBS"
 step "tests under the sanitizers"
 (cd build-asan && ctest -j"$JOBS" --output-on-failure)

@@ -3,8 +3,9 @@
 # @twemoji/svg, one pinned version) into a cache folder outside the repository:
 #   scripts/fetch-art.sh [DEST]
 # DEST defaults to ${XDG_CACHE_HOME:-~/.cache}/pebbletown/twemoji-svg-<version>. Nothing happens when
-# DEST already holds the package. A failed fetch (no npm, no network) prints one line and exits 0: the
-# generator then draws plain shapes, so the build never fails for want of the art.
+# DEST already holds the package. A failed fetch (no npm, no network) prints one warning and exits 0:
+# the generator then draws plain shapes and says so in the build output and in the pack's CREDITS.txt
+# (with PEBBLE_ASSET_STRICT=ON, as ./test.sh builds, the missing art fails the build instead).
 set -u
 PKG="@twemoji/svg"
 VERSION="15.0.0"
@@ -12,7 +13,7 @@ DEST="${1:-${XDG_CACHE_HOME:-$HOME/.cache}/pebbletown/twemoji-svg-$VERSION}"
 
 [ -f "$DEST/package.json" ] && exit 0
 if ! command -v npm >/dev/null 2>&1; then
-  echo "fetch-art: npm is not installed; the asset pack uses drawn shapes for its props"
+  echo "fetch-art: warning: npm is not installed (scripts/install-deps.sh installs it); the asset pack uses plain shapes for its props"
   exit 0
 fi
 parent="$(dirname "$DEST")"
@@ -23,11 +24,11 @@ trap 'rm -rf "$work"' EXIT
 if ! (cd "$work" && timeout 180 npm pack --silent --fetch-retries=1 --fetch-timeout=30000 \
         "$PKG@$VERSION" >/dev/null 2>"$work/npm.log"); then
   why="$(grep -v '^\s*$' "$work/npm.log" | tail -n 1)"
-  echo "fetch-art: could not fetch $PKG@$VERSION (${why:-npm failed}); the asset pack uses drawn shapes"
+  echo "fetch-art: warning: could not fetch $PKG@$VERSION (${why:-npm failed}); the asset pack uses plain shapes for its props"
   exit 0
 fi
 if ! tar xzf "$work"/*.tgz -C "$work" || [ ! -f "$work/package/package.json" ]; then
-  echo "fetch-art: the $PKG@$VERSION tarball did not unpack; the asset pack uses drawn shapes"
+  echo "fetch-art: warning: the $PKG@$VERSION tarball did not unpack; the asset pack uses plain shapes for its props"
   exit 0
 fi
 # A rename, so a reader never sees a half-unpacked folder. Another build fetching at the same time may

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages Pebble Town needs.
-#   scripts/install-deps.sh          what building and playing need (compiler, SDL, the asset generator)
+#   scripts/install-deps.sh          what building and playing need (compiler, SDL, the asset generator
+#                                    and npm for its art set)
 #   scripts/install-deps.sh --test   that and the test toolchain (clang and its fuzzer runtime,
 #                                    GoogleTest, Google Benchmark, a JDK for the Java bridge, Xvfb,
 #                                    the package checkers: lintian, appstreamcli, desktop-file-validate, man)
@@ -26,5 +27,8 @@ for arg in "$@"; do
     *) echo "install-deps: unknown option '$arg' (use --test for the test toolchain)" >&2; exit 2 ;;
   esac
 done
+# The props' art set is fetched with npm (scripts/fetch-art.sh). A machine with an npm of its own (one
+# that came with another Node.js) keeps it; anywhere else Debian's npm is installed.
+command -v npm >/dev/null 2>&1 || PKGS+=(npm)
 source "$(dirname "${BASH_SOURCE[0]}")/apt-install.sh"
 apt_install_missing install-deps "${PKGS[@]}"

@@ -512,10 +512,19 @@ class ArtSet(OutDirTest):
 
     def test_without_the_set_shapes_are_drawn_and_said_once(self):
         missing = os.path.join(self.out, "no-art-here")
+        # Strict (as ./test.sh builds): an error, and no pack of shapes.
+        status, text = run_generator(self.MANIFEST, self.out,
+                                     ["--art-dir", missing, "--strict"])
+        self.assertEqual(status, 1, text)
+        self.assertIn("error: no art set", text)
+        self.assertFalse(os.path.exists(self.path("apple.png")))
         status, text = run_generator(self.MANIFEST, self.out,
                                      ["--art-dir", missing])
         self.assertEqual(status, 0, text)
-        self.assertEqual(text.count("no art set"), 1, text)
+        self.assertEqual(text.count("warning: no art set"), 1, text)
+        with open(self.path("CREDITS.txt")) as f:
+            self.assertIn("WARNING: this pack was made without its art set",
+                          f.read())
         # The shape in the manifest's colour, not the art.
         self.assertEqual(load_image(self.path("apple.png")).getpixel(
             (40, 20))[1] > 200, True)

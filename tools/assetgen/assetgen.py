@@ -14,8 +14,9 @@ Outputs of entries that left the manifest are removed.
 
 Exit status: 0 on success, 1 on a malformed manifest, conflicting definitions
 or a failed write.  A missing or failing external tool (espeak-ng, sox, lame)
-logs a warning and writes a simple fallback sound instead; --strict turns such
-fallbacks into exit status 1.
+logs a warning and writes a simple fallback sound instead, and without the art
+set the props are plain shapes (a warning, and a word in CREDITS.txt); --strict
+turns such fallbacks into exit status 1.
 """
 
 import argparse
@@ -1702,8 +1703,11 @@ def credits_text(ctx):
     if ctx.art is not None:
         parts.append(ctx.art.credits())
     else:
-        parts.append("Pictures\n========\n\nAll drawn by the generator "
-                     "(no art set was used).\n")
+        parts.append("Pictures\n========\n\nWARNING: this pack was made "
+                     "without its art set (scripts/fetch-art.sh could not "
+                     "fetch it: no npm or no network), so the props are "
+                     "plain shapes instead of pictures. All pictures are "
+                     "drawn by the generator.\n")
     parts.append("\nFonts\n=====\n\nWords are set in Comfortaa (SIL Open "
                  "Font License 1.1) and DejaVu Sans (Bitstream Vera licence), "
                  "from Debian's fonts-comfortaa and fonts-dejavu-core.\n")
@@ -1721,7 +1725,8 @@ def main(argv=None):
     ap.add_argument("--jobs", type=int, default=os.cpu_count() or 1,
                     help="worker processes (default: number of CPUs)")
     ap.add_argument("--strict", action="store_true",
-                    help="fail when a sound had to be replaced by a fallback")
+                    help="fail when a sound had to be replaced by a fallback "
+                         "or the art set is missing")
     ap.add_argument("--art-dir",
                     help="folder of the vector art set (scripts/fetch-art.sh "
                          "fetches it); without it props are plain shapes")
@@ -1761,9 +1766,14 @@ def main(argv=None):
         log("error: %s" % ex)
         return 1
     if ctx.art is None:
-        log("note: no art set%s (scripts/fetch-art.sh fetches it); props are "
-            "drawn as plain shapes" % (" in " + args.art_dir if args.art_dir
-                                       else ""))
+        # Loud: a pack of hearts and squares instead of the teddy and the
+        # ball is easy to miss otherwise.
+        log("%s: no art set%s (scripts/fetch-art.sh fetches it with npm); "
+            "the props are drawn as plain shapes"
+            % ("error" if args.strict else "warning",
+               " in " + args.art_dir if args.art_dir else ""))
+        if args.strict:
+            return 1
 
     digest = generator_digest()
     state = load_state(out_dir)
