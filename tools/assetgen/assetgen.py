@@ -1767,12 +1767,14 @@ def main(argv=None):
         return 1
     if ctx.art is None:
         # Loud: a pack of hearts and squares instead of the teddy and the
-        # ball is easy to miss otherwise.
+        # ball is easy to miss otherwise. Strict runs fail when the set was
+        # asked for (the build always names its folder) and is not there.
+        missing_art = args.strict and args.art_dir
         log("%s: no art set%s (scripts/fetch-art.sh fetches it with npm); "
             "the props are drawn as plain shapes"
-            % ("error" if args.strict else "warning",
+            % ("error" if missing_art else "warning",
                " in " + args.art_dir if args.art_dir else ""))
-        if args.strict:
+        if missing_art:
             return 1
 
     digest = generator_digest()
