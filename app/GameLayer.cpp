@@ -56,7 +56,7 @@ bool GameLayer::changeSceneTo(engine::Scene* scene) {
 }
 
 std::string GameLayer::photoPath(const std::string& fileName) {
-    return engine::current().files.writablePath() + fileName;  // writablePath() ends with '/'
+    return engine::current().files.photoDir() + fileName;  // photoDir() ends with '/'
 }
 
 bool GameLayer::touchPoint(const engine::TouchSet& touches, Vec2& out) {
@@ -202,6 +202,10 @@ void GameLayer::savePicture(const std::string& fileName, std::initializer_list<e
         if (node) node->setVisible(false);
 
     auto& eng = engine::current();
+    if (eng.files.photoDir().empty()) {
+        engine::log("No folder for photos in this run; '%s' is not kept", fileName.c_str());
+        return;
+    }
     engine::Canvas canvas(static_cast<int>(winSize.w), static_cast<int>(winSize.h));
     const std::string path = photoPath(fileName);
     canvas.begin();

@@ -4,6 +4,7 @@
 #include <array>
 
 #include "app/Levels.h"
+#include "app/StoredKeys.h"
 #include "engine/core/Ref.h"
 #include "engine/scene/Layer.h"
 
@@ -30,6 +31,3 @@ inline int toycount1 = 0;
 inline int currentAccountTag = 0;
 inline engine::Ref<engine::Scene> sceneName;
 
-// Stored settings keys.
-inline constexpr const char* kLevelKey = "level";
-inline constexpr const char* kConsentKey = "UserConsent";

@@ -3,6 +3,9 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "engine/storage/Settings.h"
+#include "runner/Script.h"
+
 namespace runner {
 namespace {
 
@@ -30,6 +33,7 @@ bool toSetting(const std::string& s, std::pair<std::string, std::string>& out) {
     const auto eq = s.find('=');
     if (eq == std::string::npos || eq == 0) return false;
     std::string key = s.substr(0, eq), value = s.substr(eq + 1);
+    if (!engine::Settings::isValidKey(key)) return false;
     if (value != "true" && value != "false") {
         errno = 0;
         char* end = nullptr;
@@ -136,12 +140,12 @@ OptionsResult parseOptions(const std::vector<std::string>& args) {
         else if (name == "--check-assets") o.checkAssets = value;
         else if (name == "--log-level") {
             if (value != "error" && value != "warn" && value != "info" && value != "debug")
-                return fail("expected error, warn, info or debug, got '" + value + "'");
+                return fail("expected error, warn, info or debug, got '" + quotedForMessage(value) + "'");
             o.logLevel = value;
         }
         else if (name == "--renderer") {
             if (value != "auto" && value != "software" && value != "gpu")
-                return fail("expected auto, software or gpu, got '" + value + "'");
+                return fail("expected auto, software or gpu, got '" + quotedForMessage(value) + "'");
             o.renderer = value;
         }
         else if (name == "--frame-times") o.frameTimesPath = value;
@@ -150,19 +154,20 @@ OptionsResult parseOptions(const std::vector<std::string>& args) {
             o.demo = true;
         } else if (name == "--frame-size") {
             std::pair<int, int> size;
-            if (!toFrameSize(value, size)) return fail("expected WxH in pixels (1..8192), got '" + value + "'");
+            if (!toFrameSize(value, size)) return fail("expected WxH in pixels (1..8192), got '" + quotedForMessage(value) + "'");
             o.frameSize = size;
         } else if (name == "--seed") {
-            if (!toUnsigned(value, o.seed)) return fail("expected a whole number >= 0, got '" + value + "'");
+            if (!toUnsigned(value, o.seed)) return fail("expected a whole number >= 0, got '" + quotedForMessage(value) + "'");
         } else if (name == "--monkey-seed") {
-            if (!toUnsigned(value, o.monkeySeed)) return fail("expected a whole number >= 0, got '" + value + "'");
+            if (!toUnsigned(value, o.monkeySeed)) return fail("expected a whole number >= 0, got '" + quotedForMessage(value) + "'");
         } else if (name == "--monkey") {
             uint64_t n;
-            if (!toUnsigned(value, n) || n > 1000000000ull) return fail("expected a number of events, got '" + value + "'");
+            if (!toUnsigned(value, n) || n > 1000000000ull) return fail("expected a number of events, got '" + quotedForMessage(value) + "'");
             o.monkeyEvents = long(n);
         } else if (name == "--set-setting") {
             std::pair<std::string, std::string> kv;
-            if (!toSetting(value, kv)) return fail("expected KEY=VALUE with an integer or true/false, got '" + value + "'");
+            if (!toSetting(value, kv))
+                return fail("expected KEY=VALUE (a KEY without spaces or '=') with an integer or true/false, got '" + quotedForMessage(value) + "'");
             o.settings.push_back(std::move(kv));
         }
         if ((name == "--assets" || name == "--data-dir" || name == "--script" || name == "--trace" ||

@@ -119,7 +119,7 @@ int Run::go(const Script& script) {
     // The console shows lines up to the chosen level; the trace gets them all.
     engine::setLogLevel(engine::logLevelNamed(o_.logLevel).value_or(engine::LogLevel::Info));
     const std::string assets = o_.assets.empty() ? runner::defaultAssets() : o_.assets;
-    eng_.openStorage(assets, o_.dataDir.empty() ? engine::Files::defaultWritableDir() : o_.dataDir);
+    eng_.openStorage(assets, o_.dataDir.empty() ? engine::Files::defaultWritableDir() : o_.dataDir, storedKeys());
     if (!o_.allowMissingAssets) {
         if (const std::string why = packLacksTooMuch(assets); !why.empty()) return finish(sinks, kExitFailure, why);
     }

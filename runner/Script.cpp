@@ -57,7 +57,7 @@ bool tokenize(const std::string& line, std::vector<Token>& out, std::string& err
                 long n = 0;
                 for (++i; i < line.size() && isDigit(line[i]); ++i) n = std::min<long>(n * 10 + (line[i] - '0'), kMaxNth + 1);
                 if ((i < line.size() && !isSpace(line[i])) || n < 1 || n > kMaxNth) {
-                    error = "bad #N after \"" + tok.text + "\": N is a whole number from 1 to " + std::to_string(kMaxNth);
+                    error = "bad #N after \"" + quotedForMessage(tok.text) + "\": N is a whole number from 1 to " + std::to_string(kMaxNth);
                     return false;
                 }
                 tok.nth = int(n);
@@ -114,7 +114,7 @@ bool readFinger(const std::vector<Token>& tokens, size_t& pos, int& finger, std:
     if (pos >= tokens.size() || tokens[pos].quoted || tokens[pos].text.rfind(kPrefix, 0) != 0) return true;
     const std::string digits = tokens[pos].text.substr(kPrefix.size());
     if (digits.size() != 1 || !isDigit(digits[0])) {
-        error = "bad '" + tokens[pos].text + "': fingers are 0 to " + std::to_string(kFingers - 1);
+        error = "bad '" + quotedForMessage(tokens[pos].text) + "': fingers are 0 to " + std::to_string(kFingers - 1);
         return false;
     }
     finger = digits[0] - '0';
@@ -139,7 +139,7 @@ bool parseCommand(const std::vector<Token>& tokens, Command& cmd, std::string& e
     const Keyword* kw = nullptr;
     for (const auto& k : kKeywords)
         if (!head.quoted && head.text == k.name) kw = &k;
-    if (!kw) { error = "unknown command '" + head.text + "'"; return false; }
+    if (!kw) { error = "unknown command '" + quotedForMessage(head.text) + "'"; return false; }
     cmd.op = kw->op;
     size_t pos = 1;
     switch (cmd.op) {
@@ -208,7 +208,7 @@ bool parseCommand(const std::vector<Token>& tokens, Command& cmd, std::string& e
         break;
     }
     if (pos != tokens.size()) {
-        error = "unexpected '" + tokens[pos].text + "' after " + kw->name;
+        error = "unexpected '" + quotedForMessage(tokens[pos].text) + "' after " + kw->name;
         return false;
     }
     return true;
@@ -231,7 +231,7 @@ bool parseTouchSet(const std::vector<Token>& tokens, Command& cmd, std::string& 
         Command one;
         if (!parseCommand(part, one, error)) return false;
         if (one.op != Op::Down && one.op != Op::Move && one.op != Op::Up) {
-            error = "only down, move and up can be joined with ';' ('" + part[0].text + "' cannot)";
+            error = "only down, move and up can be joined with ';' ('" + quotedForMessage(part[0].text) + "' cannot)";
             return false;
         }
         if (used[one.finger]) {
@@ -253,8 +253,15 @@ bool parseLine(const std::vector<Token>& tokens, Command& cmd, std::string& erro
 
 }  // namespace
 
+std::string quotedForMessage(const std::string& text) {
+    constexpr std::size_t kShown = 120;
+    if (text.size() <= kShown) return text;
+    return text.substr(0, kShown) + "... (" + std::to_string(text.size()) + " bytes)";
+}
+
 std::string Target::describe() const {
-    if (picture) return "\"" + *picture + "\"" + (nth > 1 ? "#" + std::to_string(nth) : std::string());
+    if (picture)
+        return "\"" + quotedForMessage(*picture) + "\"" + (nth > 1 ? "#" + std::to_string(nth) : std::string());
     std::ostringstream s;
     s << point.x << " " << point.y;
     return s.str();

@@ -14,6 +14,10 @@ enum class Op {
     TouchSet,  // several down/move/up phases joined on one line with " ; "
 };
 
+// A word of a script as messages quote it: a long one (a runaway line of megabytes) is cut, with its
+// size, so that neither the console nor the trace receives it whole.
+std::string quotedForMessage(const std::string& text);
+
 // Fingers a script can use; each is its own touch id (finger N is id N).
 constexpr int kFingers = 10;
 

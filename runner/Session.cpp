@@ -99,10 +99,24 @@ void Session::oneFrame() {
             host_.draw(eng_.stage);
         }
     }
+    showStorageNotice();
     if (drawn && recordFrameTimes_)
         frameTimes_.push_back(std::chrono::duration<float, std::milli>(std::chrono::steady_clock::now() - started).count());
     // Real time: n frames take n / 60 s; a frame that falls behind skips its drawing to catch up.
     if (window) behind_ = !host_.paceFrame(kFrame);
+}
+
+void Session::showStorageNotice() {
+    const std::string& why = eng_.storageNotice();
+    if (why == shownNotice_) return;
+    shownNotice_ = why;
+    if (why.empty()) {
+        engine::log("storage: progress is being kept again");
+        host_.showNotice({});
+        return;
+    }
+    engine::log("storage: progress is not being kept (%s)", why.c_str());
+    host_.showNotice("progress is not being kept (" + why + ")");
 }
 
 Session::Result Session::frames(int n) {

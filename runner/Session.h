@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/StoredKeys.h"
 #include "engine/input/Touch.h"
 #include "engine/platform/Engine.h"
 #include "engine/platform/Host.h"
@@ -18,7 +19,7 @@ class Session {
 public:
     static constexpr double kFrame = 1.0 / 60.0;
     // The settings key of the player's mute (M in the window).
-    static constexpr const char* kMutedKey = "muted";
+    static constexpr const char* kMutedKey = ::kMutedKey;
 
     Session(engine::Engine& eng, engine::Host& host, Trace& trace, bool drawEveryFrame);
 
@@ -66,6 +67,10 @@ public:
     engine::Engine& engine() { return eng_; }
     engine::Host& host() { return host_; }
 
+    // Tells the player, in the window's title (the page's in a browser) and one log line, when the
+    // progress stops being kept, and takes the note away once it is kept again. Each frame calls it.
+    void showStorageNotice();
+
 private:
     Result touchCommand(const Command& cmd);
     Result touchSet(const Command& cmd);
@@ -84,6 +89,7 @@ private:
     engine::Host::Events events_;
     bool redraw_ = true, behind_ = false;
     int framesSinceDraw_ = 0;
+    std::string shownNotice_;
     bool recordFrameTimes_ = false;
     std::vector<float> frameTimes_;
 };

@@ -1,4 +1,7 @@
 // pebbletown: plays the game in a window, or headless replays a script and writes a trace.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
@@ -62,9 +65,27 @@ int checkAssets(const std::string& dir) {
     return report.ok() ? kExitOk : kExitFailure;
 }
 
+// Started with standard input, output or error closed, the first files the program opens (the lock,
+// the settings) would take their numbers and receive what is printed. /dev/null takes those places
+// first. True when standard output was open.
+bool takeClosedStandardDescriptors() {
+    bool stdoutOpen = true;
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (::fcntl(fd, F_GETFD) != -1) continue;
+        if (fd == STDOUT_FILENO) stdoutOpen = false;
+        const int null = ::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+        if (null >= 0 && null != fd) {
+            ::dup2(null, fd);
+            ::close(null);
+        }
+    }
+    return stdoutOpen;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    const bool stdoutOpen = takeClosedStandardDescriptors();
     auto parsed = runner::parseOptions(std::vector<std::string>(argv + 1, argv + argc));
     if (!parsed.options) {
         std::fprintf(stderr, "pebbletown: %s\n", parsed.error.c_str());
@@ -88,6 +109,10 @@ int main(int argc, char** argv) {
     }
 
     runner::Trace trace;
+    if (o.tracePath == "-" && !stdoutOpen) {
+        std::fprintf(stderr, "pebbletown: --trace -: standard output is closed\n");
+        return kExitFailure;
+    }
     if (!o.tracePath.empty() && !trace.open(o.tracePath)) {
         std::fprintf(stderr, "pebbletown: cannot write the trace to %s\n", o.tracePath.c_str());
         return kExitFailure;

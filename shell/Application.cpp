@@ -16,7 +16,7 @@ constexpr int kStartAccountTag = 4;
 bool PebbleApp::applicationDidFinishLaunching() {
     auto& eng = engine::current();
     auto& stage = eng.stage;
-    for (const char* key : {kLevelKey, kConsentKey}) eng.settings.markUsed(key);
+    for (const auto& [key, kind] : storedKeys()) eng.settings.markUsed(key);
     if (!stage.hasView()) stage.createView(stage.frameSize());
     stage.setDesignResolution(kDesignSize, engine::ResolutionPolicy::ExactFit);
     eng.audio.playMusic(kMusic, true);

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "app/StoredKeys.h"
 #include "engine/core/Log.h"
 #include "engine/platform/Application.h"
 #include "engine/platform/Engine.h"
@@ -43,7 +44,7 @@ bool start(int width, int height) {
     }
     engine::Engine& eng = game->engine;
     eng.renderer = game->host.renderer();
-    eng.openStorage(directories().assets, directories().writable);
+    eng.openStorage(directories().assets, directories().writable, storedKeys());
     eng.audio.open();
     running() = std::move(game);
     pebbleNativeInit(width, height);  // the view, the application object and the launch

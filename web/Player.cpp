@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "app/StoredKeys.h"
 #include "engine/core/Log.h"
 #include "engine/platform/Application.h"
 #include "shell/Entry.h"
@@ -26,7 +27,7 @@ Player::~Player() {
 bool Player::start(std::string& error) {
     eng_.random.reseed(options_.seed);
     eng_.openStorage(options_.assets.empty() ? "/assets" : options_.assets,
-                     options_.dataDir.empty() ? kDataDir : options_.dataDir);
+                     options_.dataDir.empty() ? kDataDir : options_.dataDir, storedKeys());
     if (const std::string refused = storageError(); !refused.empty())
         engine::log("web: the browser keeps no storage for this page (%s); progress and photos last until it closes",
                     refused.c_str());
@@ -84,6 +85,7 @@ void Player::tick(double nowMs) {
         ++due;
     }
     if (due == kMostFramesPerTick) owedSeconds_ = 0;
+    session_->showStorageNotice();  // SDL shows the window's title as the page's
     const double afterFrames = pageMilliseconds();
     frames_ += due;
     frameMs_ += afterFrames - start;

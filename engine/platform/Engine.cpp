@@ -34,11 +34,11 @@ Engine::~Engine() {
     if (g_current == this) g_current = nullptr;
 }
 
-void Engine::openStorage(const std::string& assetRoot, const std::string& writableDir) {
+void Engine::openStorage(const std::string& assetRoot, const std::string& writableDir, Settings::KnownKeys known) {
     files.setAssetRoot(assetRoot);
     files.setWritableDir(writableDir);
     settings.open(files.writablePath() + kSettingsFile,
-                  files.usedByAnotherGame() ? Settings::Access::ReadOnly : Settings::Access::ReadWrite);
+                  files.usedByAnotherGame() ? Settings::Access::ReadOnly : Settings::Access::ReadWrite, std::move(known));
 }
 
 void Engine::frame(double dt) {

@@ -49,8 +49,14 @@ struct Engine {
 
     // The settings file inside the writable directory.
     static constexpr const char* kSettingsFile = "settings.txt";
-    // Points the files at the asset root and the writable directory and opens the settings stored there.
-    void openStorage(const std::string& assetRoot, const std::string& writableDir);
+    // Points the files at the asset root and the writable directory and opens the settings stored there
+    // (known: the keys the game reads, see Settings::open).
+    void openStorage(const std::string& assetRoot, const std::string& writableDir, Settings::KnownKeys known = {});
+    // Why this game's progress is not being kept, for the player to see (the window's title, the page);
+    // empty while it is.
+    const std::string& storageNotice() const {
+        return files.readerNote().empty() ? settings.unsavedReason() : files.readerNote();
+    }
     // One frame of dt seconds: simulated time moves on, then the stage ticks (actions, timers, the
     // deferred scene switch, the pool drain). While the loop is stopped only the switch and drain run.
     // Then some of the pictures the last switch let go are freed (see releaseUnusedPictures).

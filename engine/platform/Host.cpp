@@ -105,6 +105,7 @@ Host::~Host() {
 
 bool Host::open(Mode mode, int width, int height, const std::string& title, std::string& error) {
     mode_ = mode;
+    title_ = title;
     if (mode == Mode::Headless) {
         // Headless runs never touch a display or a sound card, whatever the environment says.
         SDL_setenv("SDL_VIDEODRIVER", "dummy", 1);
@@ -233,6 +234,14 @@ void Host::setIcon(const Image& icon) {
     if (!s) return;
     SDL_SetWindowIcon(window_, s);
     SDL_FreeSurface(s);
+}
+
+void Host::showNotice(const std::string& notice) {
+    if (notice == notice_) return;
+    notice_ = notice;
+    if (!window_) return;
+    const std::string shown = notice.empty() ? title_ : title_ + " \u2014 " + notice;
+    SDL_SetWindowTitle(window_, shown.c_str());
 }
 
 bool Host::isFullscreen() const {

@@ -84,6 +84,9 @@ public:
     void setIcon(const Image& icon);
     void toggleFullscreen();
     bool isFullscreen() const;
+    // A short note the player must see (progress not being kept), after the window's title (in a
+    // browser, the page's title); empty takes it away. Cheap when the note is unchanged.
+    void showNotice(const std::string& notice);
 
     // The graphics context is lost and made again: the SDL renderer and every texture made on it go,
     // a new one takes its place. Drop the textures' GPU copies before calling this.
@@ -134,6 +137,7 @@ private:
     Vec2 windowScale() const;
 
     Mode mode_ = Mode::Headless;
+    std::string title_, notice_;
     SDL_Window* window_ = nullptr;
     SDL_Surface* surface_ = nullptr;  // headless target
     SDL_Renderer* sdl_ = nullptr;

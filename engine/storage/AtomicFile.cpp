@@ -33,14 +33,14 @@ bool writeAll(int fd, const unsigned char* p, std::size_t n) {
     return true;
 }
 
-// "<name>.png.tmp" or "<name>.txt.tmp" and the six letters or digits that mkstemp put in place of
-// "XXXXXX": the temporaries of the pictures and the settings file the engine writes. Other names are
-// left alone, in case the writable directory is shared with other files.
+// "<name>.png.tmp", "<name>.txt.tmp" or "<name>.bak.tmp" and the six letters or digits that mkstemp
+// put in place of "XXXXXX": the temporaries of the pictures, the settings file and its copy the engine
+// writes. Other names are left alone, in case the writable directory is shared with other files.
 bool isTemporaryName(const std::string& name) {
     constexpr std::size_t kTail = 4 + 6;
     if (name.size() <= kTail + 4 || name.compare(name.size() - kTail, 4, ".tmp") != 0) return false;
     const std::string target = name.substr(name.size() - kTail - 4, 4);
-    if (target != ".png" && target != ".txt") return false;
+    if (target != ".png" && target != ".txt" && target != ".bak") return false;
     for (std::size_t i = name.size() - 6; i < name.size(); ++i) {
         const char c = name[i];
         if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))) return false;

@@ -11,7 +11,8 @@ namespace engine {
 // file is left behind.
 bool replaceFileAtomically(const std::string& path, const void* data, std::size_t size, std::string* error);
 
-// Removes the temporary files ("<name>.png.tmpXXXXXX", "<name>.txt.tmpXXXXXX") that replacements in
+// Removes the temporary files ("<name>.png.tmpXXXXXX", "<name>.txt.tmpXXXXXX", "<name>.bak.tmpXXXXXX")
+// that replacements in
 // dir left behind when the process was killed between creating and renaming them; their targets are
 // whole, old or new.
 // Returns how many were removed.

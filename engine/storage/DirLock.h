@@ -17,7 +17,9 @@ public:
 
     enum class Result { Locked, Busy, Failed };
     // Takes the lock on dir (which must end with '/') without waiting. Busy when another process (or
-    // another DirLock) holds it; Failed, with the reason in *why, when the lock file cannot be made.
+    // another DirLock) holds it; Failed, with the reason in *why, when the lock file cannot be made or
+    // opened (a directory or a link in its place, a file of another user) or is not a regular file.
+    // Either way the lock is not held, and the caller must not write in dir.
     Result acquire(const std::string& dir, std::string* why);
     void release();
     bool held() const { return fd_ >= 0; }

@@ -64,30 +64,55 @@ bool startsWith(const std::string& s, const std::string& prefix) {
 void Files::setAssetRoot(std::string dir) { assetRoot_ = withSlash(std::move(dir)); }
 
 void Files::setWritableDir(std::string dir) {
+    dropRunPhotoDir();
+    lock_.release();
+    reader_ = false;
+    readerNote_.clear();
     writable_ = normalDir(dir);
+    reportRoot() = writable_;
     std::error_code ec;
     fs::create_directories(writable_, ec);
-    if (ec) log("Files: cannot create writable directory '%s': %s", writable_.c_str(), ec.message().c_str());
+    if (ec) {
+        log("Files: cannot create writable directory '%s': %s", writable_.c_str(), ec.message().c_str());
+        return becomeReader("cannot make the data folder " + writable_);
+    }
     std::string why;
-    busy_ = false;
-    switch (ec ? DirLock::Result::Failed : lock_.acquire(writable_, &why)) {
+    switch (lock_.acquire(writable_, &why)) {
     case DirLock::Result::Locked: break;
     case DirLock::Result::Busy:
-        busy_ = true;
         log("Files: another game is running on '%s'; this one keeps its settings in memory only",
             writable_.c_str());
-        reportRoot() = writable_;
-        return;
+        return becomeReader("another game is using " + writable_);
     case DirLock::Result::Failed:
-        // Nothing can be written there either; the writes fail and say so.
-        if (!ec) log("Files: cannot lock '%s': %s", writable_.c_str(), why.c_str());
-        reportRoot() = writable_;
-        return;
+        log("Files: cannot lock '%s' (%s); this game keeps its settings in memory only", writable_.c_str(),
+            why.c_str());
+        return becomeReader("cannot lock " + writable_ + DirLock::kFileName);
     }
     // A run killed in the middle of saving a photo or the settings leaves its temporary file behind.
     if (const int n = removeInterruptedTemporaries(writable_); n > 0)
         log("Files: removed %d temporary file(s) of interrupted writes in '%s'", n, writable_.c_str());
-    reportRoot() = writable_;
+}
+
+// Writing without the lock could undo another game's progress or photos, so this game writes nothing
+// shared: its settings stay in memory (the caller opens them read-only) and its photos go to a
+// folder of this run's own.
+void Files::becomeReader(std::string note) {
+    reader_ = true;
+    readerNote_ = std::move(note);
+    std::error_code ec;
+    std::string tmpl = (fs::temp_directory_path(ec) / "pebbletown-photos-XXXXXX").string();
+    if (ec || !::mkdtemp(tmpl.data())) {
+        log("Files: no folder for this run's photos (%s); they are not kept", std::strerror(errno));
+        return;
+    }
+    photoDir_ = withSlash(tmpl);
+}
+
+void Files::dropRunPhotoDir() {
+    if (photoDir_.empty()) return;
+    std::error_code ec;
+    fs::remove_all(photoDir_, ec);
+    photoDir_.clear();
 }
 
 std::string Files::defaultWritableDir() {
@@ -102,8 +127,9 @@ std::optional<std::string> Files::resolve(const std::string& path) const {
         return std::nullopt;
     }
     if (path.front() == '/') {
-        // The only absolute paths the game may use are those it built from the writable directory.
-        if (startsWith(path, writable_)) return path;
+        // The only absolute paths the game may use are those it built from the writable directory or
+        // its own photo folder.
+        if (startsWith(path, writable_) || (!photoDir_.empty() && startsWith(path, photoDir_))) return path;
         log("Files: refused path '%s'", path.c_str());
         return std::nullopt;
     }

@@ -14,12 +14,19 @@ public:
     void setAssetRoot(std::string dir);
     const std::string& assetRoot() const { return assetRoot_; }
     // The writable directory, created when missing, locked for this game, and then without the
-    // temporary files of writes that a killed run left there; always ends with '/'. When another game
-    // holds the lock, the temporaries (maybe that game's writes in progress) stay and
-    // usedByAnotherGame() is true: this game must not write its settings there.
+    // temporary files of writes that a killed run left there; always ends with '/'. When the lock
+    // cannot be taken, for whatever reason (another game holds it, something that is not a file is in
+    // its place, it cannot be opened), this game is only a reader there: the temporaries (maybe another
+    // game's writes in progress) stay, usedByAnotherGame() is true, readerNote() says why, and this
+    // game's settings stay in memory and its photos go to a folder of its own (photoDir()).
     void setWritableDir(std::string dir);
     const std::string& writablePath() const { return writable_; }
-    bool usedByAnotherGame() const { return busy_; }
+    bool usedByAnotherGame() const { return reader_; }
+    const std::string& readerNote() const { return readerNote_; }
+    // Where this game writes its photos, ending with '/': the writable directory while it owns it,
+    // otherwise a folder made for this run (removed at its end), so nothing shared is written unlocked.
+    // Empty when there is none: the photos are not kept.
+    const std::string& photoDir() const { return reader_ ? photoDir_ : writable_; }
     // Default writable directory of the desktop: $XDG_DATA_HOME/pebbletown or ~/.local/share/pebbletown.
     static std::string defaultWritableDir();
 
@@ -50,11 +57,20 @@ public:
     // Reports op on an absolute path when it lies in the writable directory last set on any Files.
     static void reportChange(const std::string& op, const std::string& absolutePath);
 
+    Files() = default;
+    ~Files() { dropRunPhotoDir(); }
+    Files(const Files&) = delete;
+    Files& operator=(const Files&) = delete;
+
 private:
+    void becomeReader(std::string note);
+    void dropRunPhotoDir();
     std::string assetRoot_ = "assets/";
     std::string writable_ = "./";
+    std::string photoDir_;  // this run's own photo folder, when it is a reader
+    std::string readerNote_;
     DirLock lock_;
-    bool busy_ = false;
+    bool reader_ = false;
 };
 
 }  // namespace engine

@@ -8,6 +8,8 @@
 #include <charconv>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <string_view>
 
 #include "engine/core/Log.h"
 #include "engine/storage/AtomicFile.h"
@@ -52,7 +54,47 @@ bool isPlainFile(const std::string& path) {
     return ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+// Removes whatever is at path without following it: a file, a link, a FIFO or a device is unlinked, a
+// directory goes with everything in it (links inside are removed, not followed).
+bool removeEntry(const std::string& path) {
+    std::error_code ec;
+    std::filesystem::remove_all(path, ec);
+    return !Files::existsAsAnything(path);
+}
+
+// True when a and b differ by one letter added, dropped, changed or two neighbours swapped.
+bool oneEditApart(std::string_view a, std::string_view b) {
+    if (a == b) return false;
+    if (a.size() > b.size()) std::swap(a, b);
+    if (b.size() - a.size() > 1) return false;
+    std::size_t i = 0;
+    while (i < a.size() && a[i] == b[i]) ++i;
+    if (a.size() == b.size()) {
+        if (a.substr(i + 1) == b.substr(i + 1)) return true;  // one changed
+        return i + 1 < a.size() && a[i] == b[i + 1] && a[i + 1] == b[i] && a.substr(i + 2) == b.substr(i + 2);
+    }
+    return a.substr(i) == b.substr(i + 1);  // one added to a
+}
+
+// Editors save "\r\n" line ends and a byte order mark; the text they mean is the one without.
+std::string_view withoutBom(std::string_view text) {
+    constexpr std::string_view kBom = "\xEF\xBB\xBF";
+    return text.substr(0, kBom.size()) == kBom ? text.substr(kBom.size()) : text;
+}
+
+std::string withPlainLineEnds(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
+        out += text[i];
+    }
+    return out;
+}
+
 }  // namespace
+
+bool Settings::isValidKey(std::string_view key) { return validKey(key); }
 
 std::string Settings::serialize(const std::map<std::string, std::string>& values) {
     std::string out = kHeader;
@@ -61,9 +103,15 @@ std::string Settings::serialize(const std::map<std::string, std::string>& values
     return out;
 }
 
-std::optional<Settings::Read> Settings::read(const std::string& text) {
-    const std::string_view all(text);
-    if (all.size() > kMaxFileSize || all.substr(0, std::strlen(kHeader)) != kHeader) return std::nullopt;
+std::optional<Settings::Read> Settings::read(const std::string& original) {
+    if (original.size() > kMaxFileSize) return std::nullopt;
+    std::string_view all = withoutBom(original);
+    // Only a file whose first line ends in "\r\n" was saved with them; elsewhere a '\r' is text.
+    const std::string plain = all.substr(0, std::strlen(kHeader) + 1) == "pebbletown-settings 1\r\n"
+                                  ? withPlainLineEnds(all)
+                                  : std::string();
+    if (!plain.empty()) all = plain;
+    if (all.substr(0, std::strlen(kHeader)) != kHeader) return std::nullopt;
     Read out;
     std::size_t at = std::strlen(kHeader);
     while (at < all.size()) {
@@ -92,11 +140,13 @@ std::optional<std::map<std::string, std::string>> Settings::parse(const std::str
     return std::move(r->values);
 }
 
-void Settings::open(const std::string& absolutePath, Access access) {
+void Settings::open(const std::string& absolutePath, Access access, KnownKeys known) {
     path_ = absolutePath;
+    known_ = std::move(known);
     values_.clear();
     used_.clear();
     reported_.clear();
+    unsaved_.clear();
     dirty_ = false;
     corruptOnDisk_ = false;
     readOnly_ = access == Access::ReadOnly;
@@ -104,7 +154,7 @@ void Settings::open(const std::string& absolutePath, Access access) {
     struct stat st {};
     if (::lstat(path_.c_str(), &st) != 0) {
         if (errno != ENOENT) log("Settings: cannot stat '%s': %s", path_.c_str(), std::strerror(errno));
-        return;  // first run: defaults
+        return;  // first run, or the file removed to start afresh: defaults
     }
     std::string why;
     std::optional<Read> parsed;
@@ -112,6 +162,11 @@ void Settings::open(const std::string& absolutePath, Access access) {
         why = "unreadable (" + why + ")";
     } else if (!(parsed = read(*text))) {
         why = text->empty() ? "empty" : "corrupt or truncated";
+    } else if (!parsed->endLineMatches) {
+        if (auto damage = damageIn(parsed->values)) {
+            why = "damaged (its checksum does not match and " + *damage + ")";
+            parsed.reset();
+        }
     }
     if (parsed) {
         values_ = std::move(parsed->values);
@@ -119,41 +174,77 @@ void Settings::open(const std::string& absolutePath, Access access) {
             log("Settings: '%s' was changed by hand (its checksum does not match); using its values", path_.c_str());
         return;
     }
-    log("Settings: '%s' is %s; using defaults", path_.c_str(), why.c_str());
     corruptOnDisk_ = true;
+    if (!useBackup()) log("Settings: '%s' is %s; using defaults", path_.c_str(), why.c_str());
+    else log("Settings: '%s' is %s; using the last good copy '%s%s'", path_.c_str(), why.c_str(), path_.c_str(), kBackupSuffix);
     if (!readOnly_) keepCorruptFileAside();
 }
 
-// Moves the bad file to "<path>.corrupt", after moving the copies kept from earlier bad files one
+// What makes a file whose checksum does not match more likely damaged than edited: a key one letter
+// away from one the program reads, or a known key holding a value not of its kind.
+std::optional<std::string> Settings::damageIn(const std::map<std::string, std::string>& values) const {
+    for (const auto& [key, value] : values) {
+        const auto known = known_.find(key);
+        if (known == known_.end()) {
+            for (const auto& [name, kind] : known_) {
+                if (oneEditApart(key, name)) return "its key '" + key + "' looks like a damaged '" + name + "'";
+            }
+            continue;
+        }
+        const bool isFlag = value == "true" || value == "false";
+        if (!isFlag && !parseInt(value)) return "'" + key + "' holds '" + value.substr(0, 40) + "'";
+    }
+    return std::nullopt;
+}
+
+// Takes the values of the last file this program wrote, when it is whole. They are written back at
+// the next flush.
+bool Settings::useBackup() {
+    const std::string backup = path_ + kBackupSuffix;
+    if (!isPlainFile(backup)) return false;
+    auto text = Files::readFile(backup, kMaxFileSize);
+    auto values = text ? parse(*text) : std::nullopt;
+    if (!values) {
+        log("Settings: the copy '%s' is not whole either", backup.c_str());
+        return false;
+    }
+    values_ = std::move(*values);
+    dirty_ = !readOnly_;
+    return true;
+}
+
+// Moves the bad file to "<path>.corrupt", after moving the entries kept from earlier bad files one
 // number up (the oldest goes), so that it survives for inspection and a later flush cannot destroy it.
-// Until this succeeds, flush() leaves the file alone.
+// Entries of any kind move as they are (a rename never follows a link); one that can be neither moved
+// nor removed stays where it is, and the bad file takes the first free name. Until this succeeds,
+// flush() leaves the file alone.
 bool Settings::keepCorruptFileAside() {
-    struct stat st {};
-    if (::lstat(path_.c_str(), &st) != 0 && errno == ENOENT) {  // gone already: nothing left to protect
+    if (!Files::existsAsAnything(path_)) {  // gone already: nothing left to protect
         corruptOnDisk_ = false;
         return true;
     }
-    // Only plain files are moved up or dropped; anything else in the way stops the move.
-    const std::string oldest = asideName(path_, kKeptBadFiles - 1);
-    if (isPlainFile(oldest)) ::unlink(oldest.c_str());
+    removeEntry(asideName(path_, kKeptBadFiles - 1));
     for (int n = kKeptBadFiles - 2; n >= 0; --n) {
         const std::string from = asideName(path_, n), to = asideName(path_, n + 1);
-        if (!isPlainFile(from)) continue;
-        if (::lstat(to.c_str(), &st) == 0 || std::rename(from.c_str(), to.c_str()) != 0) {
-            log("Settings: cannot move '%s' to '%s' to keep '%s' aside", from.c_str(), to.c_str(), path_.c_str());
-            return false;
-        }
+        if (Files::existsAsAnything(from) && !Files::existsAsAnything(to)) std::rename(from.c_str(), to.c_str());
     }
-    const std::string aside = asideName(path_, 0);
-    const bool inTheWay = ::lstat(aside.c_str(), &st) == 0;
-    if (inTheWay || std::rename(path_.c_str(), aside.c_str()) != 0) {
-        log("Settings: cannot keep '%s' aside as '%s': %s", path_.c_str(), aside.c_str(),
-            inTheWay ? "something else is there" : std::strerror(errno));
-        return false;
+    for (int n = 0; n < kAsideNames; ++n) {
+        const std::string aside = asideName(path_, n);
+        if (Files::existsAsAnything(aside)) continue;
+        if (std::rename(path_.c_str(), aside.c_str()) != 0) break;
+        log("Settings: bad settings file kept as '%s'", aside.c_str());
+        corruptOnDisk_ = false;
+        return true;
     }
-    log("Settings: bad settings file kept as '%s'", aside.c_str());
-    corruptOnDisk_ = false;
-    return true;
+    const int err = errno;
+    // Something that is not a plain file (a link, a FIFO, a directory) holds none of the progress.
+    if (!isPlainFile(path_) && removeEntry(path_)) {
+        log("Settings: removed '%s', which was not a file, to write the settings again", path_.c_str());
+        corruptOnDisk_ = false;
+        return true;
+    }
+    log("Settings: cannot keep '%s' aside: %s", path_.c_str(), std::strerror(err));
+    return false;
 }
 
 const std::string* Settings::lookUp(const std::string& key) const {
@@ -235,26 +326,28 @@ std::optional<std::string> Settings::textToWrite() {
 
 bool Settings::flush() {
     if (dirty_) {
-        if (path_.empty()) {
-            log("Settings: flush without a settings file; values kept in memory");
+        auto unsaved = [this](std::string why) {
+            log("Settings: %s; values kept in memory", why.c_str());
+            unsaved_ = std::move(why);
             return false;
-        }
-        if (readOnly_) {
-            log("Settings: another game owns '%s'; values kept in memory", path_.c_str());
-            return false;
-        }
-        if (corruptOnDisk_ && !keepCorruptFileAside()) {
-            log("Settings: not replacing '%s'; values kept in memory", path_.c_str());
-            return false;
-        }
+        };
+        if (path_.empty()) return unsaved("flush without a settings file");
+        if (readOnly_) return unsaved("cannot write '" + path_ + "': this game only reads its data folder");
+        if (corruptOnDisk_ && !keepCorruptFileAside()) return unsaved("not replacing '" + path_ + "'");
         const auto text = textToWrite();
-        if (!text) return false;
-        std::string error;
-        if (!replaceFileAtomically(path_, text->data(), text->size(), &error)) {
-            log("Settings: cannot write '%s': %s; values kept in memory", path_.c_str(), error.c_str());
+        if (!text) {
+            unsaved_ = "the settings do not fit in '" + path_ + "'";  // logged by textToWrite()
             return false;
         }
+        std::string error;
+        if (!replaceFileAtomically(path_, text->data(), text->size(), &error))
+            return unsaved("cannot write '" + path_ + "': " + error);
+        // The copy read when the file itself is found damaged. The file is whole by now, so a failure
+        // here costs only that copy.
+        if (!replaceFileAtomically(path_ + kBackupSuffix, text->data(), text->size(), &error))
+            log("Settings: cannot write the copy '%s%s': %s", path_.c_str(), kBackupSuffix, error.c_str());
         dirty_ = false;
+        unsaved_.clear();
     }
     if (sink_) {
         for (const auto& [k, v] : values_) sink_("flush", k, v);

@@ -4,7 +4,8 @@
 // as defaults with a log line, and is kept aside (".corrupt", the older ones as ".corrupt.1" ...) before
 // anything replaces it.
 //
-// File format (text, '\n' line ends, at most 64 KiB):
+// File format (text, '\n' line ends, at most 64 KiB; a file saved with "\r\n" line ends or a UTF-8
+// byte order mark, as editors do, reads as the same text without them):
 //   pebbletown-settings 1
 //   <key>=<value>          one line per key, keys sorted; value: any text without a line end
 //   end <count> <crc>      count of key lines; crc: CRC-32 of every byte before this line, 8 hex digits
@@ -12,7 +13,10 @@
 // decimal int32, "true" or "false"; a value of another shape matters only when the program reads that
 // key (it then reads the default, with a log line, and the file is kept aside before it is replaced).
 // A missing end line, a duplicate key or text after the end line makes the file corrupt. An end line
-// whose count or checksum does not match (a file edited by hand) only earns a warning.
+// whose count or checksum does not match is read as a hand edit, with a warning, only while every key
+// the program knows is spelled right and holds a value of its kind: a key one letter away from a known
+// one ("mevel") or a known key of the wrong shape is damage, not an edit. A damaged or corrupt file is
+// kept aside and the last good file the program wrote (".bak", written at each flush) is used.
 // Keys this program does not use are kept and written back unchanged, unless the file would grow past
 // the size limit: they are dropped first.
 #include <cstddef>
@@ -21,6 +25,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 
 namespace engine {
 
@@ -29,7 +34,11 @@ public:
     // Binds the store to a file and reads it. A read-only store never changes the file (another game
     // owns it): its values live in memory and flush() reports them unwritten.
     enum class Access { ReadWrite, ReadOnly };
-    void open(const std::string& absolutePath, Access access = Access::ReadWrite);
+    // The keys the program reads and what they hold: a file whose checksum does not match is taken as a
+    // hand edit only when these are spelled right and of their kind.
+    enum class Kind { Int, Bool };
+    using KnownKeys = std::map<std::string, Kind>;
+    void open(const std::string& absolutePath, Access access = Access::ReadWrite, KnownKeys known = {});
     int getInt(const std::string& key, int def = 0) const;
     bool getBool(const std::string& key, bool def = false) const;
     void setInt(const std::string& key, int v);
@@ -43,6 +52,9 @@ public:
     bool flush();
     bool isDirty() const { return dirty_; }
     const std::string& path() const { return path_; }
+    // Why the values set in this run are not on disk yet (the last flush failed, or another game owns
+    // the file); empty while everything set has been stored. Shown to the player, not only logged.
+    const std::string& unsavedReason() const { return unsaved_; }
 
     // File format, shared with the fuzz target and tests.
     static std::string serialize(const std::map<std::string, std::string>& values);
@@ -54,9 +66,16 @@ public:
         bool endLineMatches = false;
     };
     static std::optional<Read> read(const std::string& text);
+    // 1-64 printable ASCII characters without '=' or spaces.
+    static bool isValidKey(std::string_view key);
     static constexpr std::size_t kMaxFileSize = 64 * 1024;
     // How many bad files are kept aside: ".corrupt" and ".corrupt.1" to ".corrupt.<kKeptBadFiles - 1>".
     static constexpr int kKeptBadFiles = 5;
+    // When entries that cannot be moved or removed hold those names, the bad file takes the first free
+    // ".corrupt.<n>" below this.
+    static constexpr int kAsideNames = 100;
+    // The copy of the last file written, read when the file itself is damaged.
+    static constexpr const char* kBackupSuffix = ".bak";
 
     // Trace hook: op "set" or "flush", key, value text. A flush that leaves the values stored reports
     // one "flush" per key with the value now on disk.
@@ -70,11 +89,15 @@ private:
     const std::string* lookUp(const std::string& key) const;
     void badValue(const std::string& key, const std::string& value, const char* kind) const;
     bool keepCorruptFileAside();
+    std::optional<std::string> damageIn(const std::map<std::string, std::string>& values) const;
+    bool useBackup();
     std::optional<std::string> textToWrite();
     std::map<std::string, std::string> values_;
     mutable std::set<std::string> used_;      // keys this run read or set
     mutable std::set<std::string> reported_;  // keys whose bad value was logged
     std::string path_;
+    KnownKeys known_;
+    std::string unsaved_;
     bool dirty_ = false, readOnly_ = false;
     mutable bool corruptOnDisk_ = false;
     std::function<void(const std::string&, const std::string&, const std::string&)> sink_;

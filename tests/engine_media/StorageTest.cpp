@@ -2,6 +2,7 @@
 #include <libdeflate.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 
@@ -174,7 +175,10 @@ TEST(Settings, FlushReplacesTheFileWholeAndLeavesNoTemporaries) {
     s.setInt("level", 3);
     ASSERT_TRUE(s.flush());
     EXPECT_NE(inodeOf(path), first) << "a new file renamed over the old one, not rewritten in place";
-    EXPECT_EQ(dir.names(), std::vector<std::string>{"settings"});
+    auto names = dir.names();
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"settings", "settings.bak"}));
+    EXPECT_EQ(readBytes(path + ".bak"), readBytes(path)) << "the copy of the last good file";
 }
 
 TEST(Settings, FailedFlushKeepsOldFileAndValues) {
@@ -194,11 +198,13 @@ TEST(Settings, FailedFlushKeepsOldFileAndValues) {
         EXPECT_FALSE(s.flush());
     }
     EXPECT_EQ(readBytes(path), before);
-    EXPECT_EQ(dir.names(), std::vector<std::string>{"settings"});
+    EXPECT_EQ(dir.names().size(), 2u) << "the file and its copy, no temporaries";
     EXPECT_TRUE(log.any("cannot write"));
+    EXPECT_NE(s.unsavedReason(), "") << "what the player is told";
     EXPECT_EQ(s.getInt("level"), 3);
     EXPECT_TRUE(s.isDirty());
     ASSERT_TRUE(s.flush()) << "the next flush tries again";
+    EXPECT_EQ(s.unsavedReason(), "");
     Settings again;
     again.open(path);
     EXPECT_EQ(again.getInt("level"), 3);
@@ -296,23 +302,19 @@ TEST(Files, UnusableWritableDirLogsAndCarriesOn) {
     EXPECT_TRUE(log.any("cannot create writable directory"));
 }
 
-TEST(Settings, BadFileThatCannotBeKeptAsideIsNeverOverwritten) {
+TEST(Settings, EntriesInTheWayOfTheKeptFilesMoveUpWithTheirContent) {
     TempDir dir;
     const std::string path = dir / "settings";
     writeBytes(path, "level=9 scribbled over");
-    writeBytes(dir / "settings.corrupt/blocker", "x");  // a directory in the way of the kept copy
+    writeBytes(dir / "settings.corrupt/kept", "x");  // a directory where the kept copy goes
     LogCapture log;
     Settings s;
     s.open(path);
     EXPECT_EQ(s.getInt("level"), 0);
     s.setInt("level", 2);
-    EXPECT_FALSE(s.flush());
-    EXPECT_EQ(readBytes(path), "level=9 scribbled over");
-    EXPECT_EQ(s.getInt("level"), 2) << "kept in memory";
-
-    std::filesystem::remove_all(dir / "settings.corrupt");
-    ASSERT_TRUE(s.flush()) << "once the bad file can be kept aside, the values are written";
+    ASSERT_TRUE(s.flush());
     EXPECT_EQ(readBytes(path + ".corrupt"), "level=9 scribbled over");
+    EXPECT_EQ(readBytes(dir / "settings.corrupt.1/kept"), "x") << "moved up as it is";
     Settings again;
     again.open(path);
     EXPECT_EQ(again.getInt("level"), 2);
@@ -403,7 +405,7 @@ TEST(Settings, TheLastFewBadFilesAreKept) {
         EXPECT_EQ(readBytes(name), "scribble " + std::to_string(runs - 1 - n)) << name;
     }
     EXPECT_FALSE(Files::exists(path + ".corrupt." + std::to_string(Settings::kKeptBadFiles)));
-    EXPECT_EQ(dir.names().size(), std::size_t(Settings::kKeptBadFiles + 1));
+    EXPECT_EQ(dir.names().size(), std::size_t(Settings::kKeptBadFiles + 2)) << "and the file and its copy";
 }
 
 // Whatever the values, flush never leaves a file that open() would refuse.
@@ -482,4 +484,282 @@ TEST(Settings, SecondGameOnADataDirKeepsItsSettingsInMemory) {
     next.setWritableDir(data);
     EXPECT_FALSE(next.usedByAnotherGame());
     EXPECT_FALSE(Files::exists(photoInProgress));
+}
+
+namespace {
+
+enum class Trap { DanglingLink, Directory, Fifo };
+
+// Leaves something that is not a settings file at `at`. A dangling link points at "written-through"
+// beside it, which appears only if the store follows the link.
+void buildTrap(Trap trap, const std::string& at) {
+    switch (trap) {
+    case Trap::DanglingLink:
+        ASSERT_EQ(::symlink("written-through", at.c_str()), 0);
+        break;
+    case Trap::Directory:
+        writeBytes(at + "/inside", "x");
+        break;
+    case Trap::Fifo:
+        ASSERT_EQ(::mkfifo(at.c_str(), 0644), 0);
+        break;
+    }
+}
+
+std::string keptName(const std::string& path, int n) {
+    return path + ".corrupt" + (n ? "." + std::to_string(n) : "");
+}
+
+}  // namespace
+
+// Whatever lies where the store keeps its file or its bad copies (a dangling link, a directory, a FIFO),
+// this run and every later run that finds a bad file again still save.
+TEST(Settings, EntriesOfAnyKindNeverStopTheNextSave) {
+    const std::pair<Trap, const char*> traps[] = {
+        {Trap::DanglingLink, "dangling link"}, {Trap::Directory, "directory"}, {Trap::Fifo, "FIFO"}};
+    for (const auto& [trap, trapName] : traps) {
+        for (const bool atEveryKeptName : {false, true}) {
+            SCOPED_TRACE(std::string(trapName) + (atEveryKeptName ? " at every .corrupt name" : " at settings.txt"));
+            TempDir dir;
+            const std::string path = dir / "settings.txt";
+            if (atEveryKeptName) {
+                writeBytes(path, "scribble 0");
+                for (int n = 0; n < Settings::kKeptBadFiles; ++n) buildTrap(trap, keptName(path, n));
+            } else {
+                buildTrap(trap, path);
+            }
+            LogCapture log;
+            for (int run = 0; run < Settings::kKeptBadFiles + 2; ++run) {
+                if (run > 0) writeBytes(path, "scribble " + std::to_string(run));
+                Settings s;
+                s.open(path);
+                s.setInt("level", 10 + run);
+                ASSERT_TRUE(s.flush()) << "run " << run;
+                EXPECT_EQ(s.unsavedReason(), "");
+                Settings again;
+                again.open(path);
+                EXPECT_EQ(again.getInt("level"), 10 + run) << "run " << run;
+            }
+            EXPECT_EQ(readBytes(keptName(path, 0)), "scribble " + std::to_string(Settings::kKeptBadFiles + 1))
+                << "the last bad file is kept";
+            EXPECT_FALSE(Files::existsAsAnything(dir / "written-through")) << "a link is never followed";
+        }
+    }
+}
+
+// A file whose checksum does not match is a hand edit only while the keys the game reads are spelled
+// right and of their kind; otherwise it is damage, kept aside, and the last good copy is read.
+TEST(Settings, DamageIsNotMistakenForAHandEdit) {
+    const Settings::KnownKeys known{
+        {"level", Settings::Kind::Int}, {"UserConsent", Settings::Kind::Bool}, {"muted", Settings::Kind::Bool}};
+    const std::string good = Settings::serialize({{"UserConsent", "true"}, {"level", "4"}});
+    auto replaced = [](std::string text, const std::string& from, const std::string& to) {
+        return text.replace(text.find(from), from.size(), to);
+    };
+    auto crlf = [](const std::string& text) {
+        std::string out;
+        for (char c : text) out += c == '\n' ? std::string("\r\n") : std::string(1, c);
+        return out;
+    };
+    struct Case {
+        const char* what;
+        std::string bytes;
+        bool backup;      // a good copy of the file that had level=4 is there
+        int level;        // what the game reads
+        bool keptAside;   // the file goes to ".corrupt"
+        const char* logged;
+    };
+    const Case cases[] = {
+        {"one bit flipped in a key", replaced(good, "level", "mevel"), true, 4, true, "looks like a damaged 'level'"},
+        {"a key with a letter changed", replaced(good, "level", "levek"), true, 4, true, "damaged"},
+        {"a key with a letter dropped", replaced(good, "level", "levl"), true, 4, true, "damaged"},
+        {"a key with a letter added", replaced(good, "UserConsent", "UserConsents"), true, 4, true, "damaged"},
+        {"a key with two letters swapped", replaced(good, "level", "elvel"), true, 4, true, "damaged"},
+        {"a known value of the wrong shape", replaced(good, "level=4", "level=t"), true, 4, true, "'level' holds 't'"},
+        {"a known flag of the wrong shape", replaced(good, "=true", "=trte"), true, 4, true, "'UserConsent'"},
+        {"cut short", good.substr(0, good.size() - 5), true, 4, true, "last good copy"},
+        {"damaged, no copy", replaced(good, "level", "mevel"), false, 0, true, "using defaults"},
+        {"a value edited by hand", replaced(good, "level=4", "level=9"), true, 9, false, "changed by hand"},
+        {"a key added by hand", replaced(good, "level=4\n", "level=4\nnickname=Ana\n"), true, 4, false,
+         "changed by hand"},
+        {"edited with CRLF line ends", crlf(replaced(good, "level=4", "level=9")), true, 9, false, "changed by hand"},
+        {"edited with a byte order mark", "\xEF\xBB\xBF" + replaced(good, "level=4", "level=9"), true, 9, false,
+         "changed by hand"},
+        {"saved again with CRLF and a byte order mark", "\xEF\xBB\xBF" + crlf(good), true, 4, false, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        const std::string path = dir / "settings.txt";
+        if (c.backup) writeBytes(path + ".bak", good);
+        writeBytes(path, c.bytes);
+        LogCapture log;
+        Settings s;
+        s.open(path, Settings::Access::ReadWrite, known);
+        EXPECT_EQ(s.getInt("level"), c.level);
+        if (c.logged) {
+            EXPECT_TRUE(log.any(c.logged)) << (log.lines.empty() ? "" : log.lines.front());
+        } else {
+            EXPECT_TRUE(log.lines.empty()) << log.lines.front();
+        }
+        EXPECT_EQ(Files::exists(path + ".corrupt"), c.keptAside);
+        if (c.keptAside) {
+            EXPECT_EQ(readBytes(path + ".corrupt"), c.bytes) << "the whole file is kept";
+        }
+        s.setBool("muted", true);
+        ASSERT_TRUE(s.flush());
+        Settings again;
+        again.open(path, Settings::Access::ReadWrite, known);
+        EXPECT_EQ(again.getInt("level"), c.level) << "the next run reads what this one read";
+        EXPECT_EQ(readBytes(path + ".bak"), readBytes(path)) << "each flush keeps the copy";
+    }
+}
+
+// The way progress was lost for good: a dangling link as the settings file, then a hand edit saved
+// with CRLF line ends. Both runs read what they should and save.
+TEST(Settings, ADanglingLinkThenACrlfHandEditBothSave) {
+    TempDir dir;
+    const std::string path = dir / "settings.txt";
+    ASSERT_EQ(::symlink("gone", path.c_str()), 0);
+    LogCapture log;
+    {
+        Settings s;
+        s.open(path);
+        s.setInt("level", 3);
+        ASSERT_TRUE(s.flush());
+    }
+    std::string edited = readBytes(path);
+    edited.replace(edited.find("level=3"), 7, "level=6");
+    std::string withCrlf;
+    for (char c : edited) withCrlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    writeBytes(path, withCrlf);
+    Settings s;
+    s.open(path, Settings::Access::ReadWrite, {{"level", Settings::Kind::Int}});
+    EXPECT_EQ(s.getInt("level"), 6);
+    s.setInt("level", 7);
+    ASSERT_TRUE(s.flush());
+    Settings again;
+    again.open(path);
+    EXPECT_EQ(again.getInt("level"), 7);
+}
+
+namespace {
+
+// What a game that could not take the lock must do: read the progress, write nothing shared, and say
+// why; its photos go to a folder of its own that it removes at its end.
+void expectAReader(const std::string& data, const std::string& why) {
+    SCOPED_TRACE(why);
+    const std::string stored = readBytes(data + "/settings.txt");
+    writeBytes(data + "/level2.png.tmpAbc123", "half a photo of a dead owner");
+    std::string runPhotos;
+    {
+        LogCapture log;
+        Files files;
+        files.setWritableDir(data);
+        EXPECT_TRUE(files.usedByAnotherGame());
+        EXPECT_NE(files.readerNote(), "") << "the note the player sees";
+        Settings s;
+        s.open(files.writablePath() + "settings.txt", Settings::Access::ReadOnly);
+        EXPECT_EQ(s.getInt("level"), 4);
+        s.setInt("level", 2);
+        EXPECT_FALSE(s.flush());
+        runPhotos = files.photoDir();
+        ASSERT_NE(runPhotos, "");
+        EXPECT_NE(runPhotos, files.writablePath()) << "photos are not written into the shared folder";
+        EXPECT_TRUE(files.resolve(runPhotos + "level1.png")) << "the wall reads them";
+        ASSERT_TRUE(engine::writeFileAtomic(runPhotos + "level1.png", {1, 2, 3}));
+    }
+    EXPECT_EQ(readBytes(data + "/settings.txt"), stored);
+    EXPECT_TRUE(Files::exists(data + "/level2.png.tmpAbc123")) << "only an owner tidies";
+    EXPECT_FALSE(Files::exists(data + "/level1.png"));
+    EXPECT_FALSE(Files::existsAsAnything(runPhotos)) << "the run's own folder goes with it";
+    std::remove((data + "/level2.png.tmpAbc123").c_str());
+}
+
+void storeLevel4(const std::string& data) {
+    Files files;
+    files.setWritableDir(data);
+    Settings s;
+    s.open(files.writablePath() + "settings.txt");
+    s.setInt("level", 4);
+    ASSERT_TRUE(s.flush());
+}
+
+}  // namespace
+
+// Any lock that cannot be taken makes the game a reader, not an owner that writes unlocked.
+TEST(Files, ALockThatCannotBeTakenMakesAReader) {
+    TempDir dir;
+    const std::string data = dir / "data";
+    storeLevel4(data);
+    const std::string lock = data + "/" + engine::DirLock::kFileName;
+
+    std::remove(lock.c_str());
+    writeBytes(lock + "/inside", "x");
+    expectAReader(data, "a directory at the lock's path");
+    std::filesystem::remove_all(lock);
+
+    ASSERT_EQ(::symlink("nowhere", lock.c_str()), 0);
+    expectAReader(data, "a dangling link at the lock's path");
+    std::remove(lock.c_str());
+
+    ASSERT_EQ(::mkfifo(lock.c_str(), 0644), 0);
+    expectAReader(data, "a FIFO at the lock's path");
+    std::remove(lock.c_str());
+
+    // A lock another user (root, an earlier run as root) left: this game may not open it.
+    writeBytes(lock, "");
+    if (::geteuid() != 0) {
+        ::chmod(lock.c_str(), 0);
+        expectAReader(data, "a lock file this user cannot open");
+    } else {
+        // Root opens anything; the game runs as another user in a child, in a folder it may write.
+        ::chmod(dir.path().c_str(), 0755);
+        const std::string own = data + "/../owned-by-nobody";
+        std::filesystem::create_directories(own);
+        writeBytes(own + "/settings.txt", readBytes(data + "/settings.txt"));
+        writeBytes(own + "/" + engine::DirLock::kFileName, "");  // root's, 0644
+        ::chmod(own.c_str(), 0777);
+        ::chmod((own + "/settings.txt").c_str(), 0666);
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(3);
+            expectAReader(own, "a root-owned lock");
+            ::_exit(::testing::Test::HasFailure() ? 1 : 0);
+        }
+        int status = -1;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the child as nobody failed: " << status;
+    }
+}
+
+// Three games at once on one folder: one owns it, the other two read, and only the owner's progress
+// is stored.
+TEST(Files, ThreeGamesAtOnceHaveOneWriter) {
+    TempDir dir;
+    const std::string data = dir / "data";
+    storeLevel4(data);
+    LogCapture log;
+    std::vector<std::unique_ptr<Files>> games;
+    std::vector<std::unique_ptr<Settings>> settings;
+    for (int i = 0; i < 3; ++i) {
+        games.push_back(std::make_unique<Files>());
+        games.back()->setWritableDir(data);
+        settings.push_back(std::make_unique<Settings>());
+        settings.back()->open(data + "/settings.txt", games.back()->usedByAnotherGame() ? Settings::Access::ReadOnly
+                                                                                       : Settings::Access::ReadWrite);
+    }
+    int owners = 0;
+    for (int i = 0; i < 3; ++i) {
+        owners += !games[i]->usedByAnotherGame();
+        EXPECT_EQ(settings[i]->getInt("level"), 4);
+        settings[i]->setInt("level", 5 + i);
+        EXPECT_EQ(settings[i]->flush(), !games[i]->usedByAnotherGame()) << "game " << i;
+    }
+    EXPECT_EQ(owners, 1);
+    EXPECT_TRUE(games[0]->photoDir() == games[0]->writablePath());
+    EXPECT_NE(games[1]->photoDir(), games[2]->photoDir()) << "each reader has its own photo folder";
+    Settings after;
+    after.open(data + "/settings.txt");
+    EXPECT_EQ(after.getInt("level"), 5) << "the owner's progress, not overwritten by a reader";
 }

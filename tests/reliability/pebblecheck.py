@@ -21,6 +21,8 @@ SETTINGS_HEADER = "pebbletown-settings 1\n"
 # The game's lock on its data dir, and the bad settings files it keeps aside (newest first).
 LOCK_FILE = "pebbletown.lock"
 CORRUPT_COPIES = [SETTINGS_FILE + ".corrupt"] + [SETTINGS_FILE + ".corrupt.%d" % n for n in range(1, 5)]
+# The copy of the last settings file written, read when the file itself is damaged.
+SETTINGS_BACKUP = SETTINGS_FILE + ".bak"
 PHOTO_SIZE = (960, 1280)
 PHOTOS = ["level%d.png" % n for n in range(1, 11)] + ["divaDoll.png"]
 PLAY_DIR = os.path.join(os.path.dirname(os.path.abspath(__file__)), "play")
@@ -127,7 +129,7 @@ def photo_bytes(data_dir):
 
 def temp_files(data_dir):
     """Names in the data dir that are neither the settings file nor photos nor kept-aside files."""
-    known = set(PHOTOS) | {SETTINGS_FILE, LOCK_FILE} | set(CORRUPT_COPIES)
+    known = set(PHOTOS) | {SETTINGS_FILE, SETTINGS_BACKUP, LOCK_FILE} | set(CORRUPT_COPIES)
     return sorted(n for n in os.listdir(data_dir) if n not in known)
 
 

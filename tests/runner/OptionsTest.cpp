@@ -64,6 +64,7 @@ TEST(Options, RejectsBadCommandLines) {
         {"--set-setting", "level"},
         {"--set-setting", "=4"},
         {"--set-setting", "level=four"},
+        {"--set-setting", "bad key=1"},
         {"--set-setting", "level=99999999999"},
         {"--monkey", "many"},
         {"--headless=yes"},

@@ -81,7 +81,7 @@ class CommandLine(RunnerCase):
 
     def test_bad_command_lines_exit_2(self):
         cases = [["--bogus"], ["--frame-size", "wide"], ["--script"], ["--seed", "x"],
-                 ["--set-setting", "level=high"], ["--start-scene", "NoSuchScene"],
+                 ["--set-setting", "level=high"], ["--set-setting", "bad key=1"], ["--start-scene", "NoSuchScene"],
                  ["--script", os.path.join(tempfile.gettempdir(), "no-such-script.txt")],
                  ["--demo", "--script", "-"]]
         for args in cases:
@@ -106,6 +106,31 @@ class CommandLine(RunnerCase):
     def test_unwritable_trace_exits_1(self):
         r = self.run_runner("--trace", os.path.join(self.dir, "missing-dir", "t.jsonl"))
         self.assertEqual(r.returncode, 1)
+
+    def test_trace_to_a_closed_stdout_fails_and_writes_nothing_into_the_data_dir(self):
+        cmd = [RUNNER, "--headless", "--assets", ASSETS, "--data-dir", self.data, "--trace", "-"]
+        r = subprocess.run(cmd, cwd=self.dir, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True,
+                           timeout=60, preexec_fn=lambda: os.close(1))
+        self.assertEqual(r.returncode, 1, r.stderr)
+        self.assertIn("standard output is closed", r.stderr)
+        # Closed stdout and stderr with a trace file: nothing printed may land in the game's files.
+        trace = os.path.join(self.dir, "t.jsonl")
+        cmd[-1] = trace
+        r = subprocess.run(cmd + ["--set-setting", "level=3"], cwd=self.dir, timeout=60,
+                           preexec_fn=lambda: (os.close(1), os.close(2)))
+        self.assertEqual(r.returncode, 0)
+        self.assertEqual(os.path.getsize(os.path.join(self.data, "pebbletown.lock")), 0)
+        self.assertEqual(self.trace_lines(trace)[-1], {"t": 0, "ev": "end", "status": 0})
+
+    def test_a_huge_bad_target_is_not_echoed_whole(self):
+        target = "x" * (10 << 20)
+        script = self.write("huge.txt", 'tap "%s"\n' % target)
+        trace = os.path.join(self.dir, "t.jsonl")
+        r = self.run_runner("--script", script, "--trace", trace)
+        self.assertEqual(r.returncode, 2, r.stderr[:500])
+        self.assertIn("bytes)", r.stderr)
+        self.assertLess(len(r.stderr), 4096)
+        self.assertLess(os.path.getsize(trace), 8192)
 
     def test_script_from_stdin(self):
         cmd = [RUNNER, "--headless", "--assets", ASSETS, "--data-dir", self.data, "--script", "-",
