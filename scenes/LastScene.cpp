@@ -106,8 +106,6 @@ Sprite* LastScene::addPhoto(int level) {
     photo->setScale(kPhotoScale);
     if (place.scaleX != kPhotoScale) photo->setScaleX(place.scaleX);
     photo->setRotation(place.rotation);
-    // The sprite keeps its texture; the next wall reads the file afresh and shows the newest photo.
-    textures.evict(path);
     photos[level - 1] = photo;
     return photo;
 }

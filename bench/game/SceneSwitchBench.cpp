@@ -121,7 +121,7 @@ void photoWall(benchmark::State& st, WallPhotos mode, int shown) {
         // photos too where the row says so.
         if (mode == WallPhotos::ReadAhead) LastScene::readAhead();
         else LastScene::readPicturesAhead();
-        eng.pictureWriter.takeFinished(true);
+        eng.pictureReader.waitForReads();
         // The popup's frames make the renderer's copies of what was read ahead, one a frame; the
         // longest such frame is counted apart.
         while (eng.textures.aheadWaiting() > 0 || eng.renderer->readyWaiting()) {

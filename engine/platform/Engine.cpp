@@ -51,7 +51,7 @@ void Engine::frame(double dt) {
 }
 
 void Engine::reportFinishedWrites(bool wait) {
-    for (const PictureWriter::Finished& f : pictureWriter.takeFinished(wait)) {
+    for (const PhotoWriter::Finished& f : photoWriter.takeFinished(wait)) {
         if (f.ok) Files::reportChange("write", f.path);
         else log("cannot write '%s': %s", f.path.c_str(), f.error.c_str());
     }
@@ -61,7 +61,8 @@ void Engine::releaseUnusedPictures() {
     emitterDescriptions.clear();  // read again, once, by the scene that next uses them
     atlases.releaseUnused();
     textures.releaseUnusedSoon();
-    pictureWriter.dropStaleReads();
+    photoWriter.dropStaleReads();
+    pictureReader.dropStale();
     if (renderer) renderer->sceneSwitched();
 }
 

@@ -10,8 +10,10 @@
 #include "engine/core/Random.h"
 #include "engine/particles/EmitterDescriptions.h"
 #include "engine/render/Atlas.h"
-#include "engine/render/PictureWriter.h"
+#include "engine/render/PhotoWriter.h"
+#include "engine/render/PictureReader.h"
 #include "engine/render/TextureStore.h"
+#include "engine/render/WorkQueue.h"
 #include "engine/scene/Clock.h"
 #include "engine/scene/Stage.h"
 #include "engine/storage/Files.h"
@@ -29,9 +31,12 @@ struct Engine {
 
     Files files;
     Settings settings;
+    // The picture worker: photos are written and pictures read ahead on its one thread.
+    WorkQueue pictureWork;
     // Canvases save through it; the store waits for a picture being written before reading it.
-    PictureWriter pictureWriter;
-    TextureStore textures{files, &pictureWriter};
+    PhotoWriter photoWriter{pictureWork};
+    PictureReader pictureReader{pictureWork, photoWriter};
+    TextureStore textures{files, &photoWriter, &pictureReader};
     AtlasCache atlases{files, textures};
     EmitterDescriptions emitterDescriptions{files};
     Audio audio{files};

@@ -85,7 +85,7 @@ bool Canvas::savePNG(const std::string& absolutePath) {
         return false;
     }
     if (!hasCurrent()) return writePNG(absolutePath, pixels());
-    current().pictureWriter.write(absolutePath, std::move(pixels_), inDrawFormat_);
+    current().photoWriter.write(absolutePath, std::move(pixels_), inDrawFormat_);
     current().textures.evict(absolutePath);  // a picture of it read before is the old one
     pixels_ = Image{};
     inDrawFormat_ = false;

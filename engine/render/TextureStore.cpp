@@ -6,7 +6,8 @@
 
 #include "engine/core/Log.h"
 #include "engine/render/AreaFilter.h"
-#include "engine/render/PictureWriter.h"
+#include "engine/render/PhotoWriter.h"
+#include "engine/render/PictureReader.h"
 #include "engine/scene/Sprite.h"
 #include "engine/storage/Files.h"
 
@@ -88,8 +89,8 @@ std::shared_ptr<Texture> TextureStore::get(const std::string& path) {
     std::shared_ptr<Texture> tex;
     // A picture read ahead is taken as the worker decoded it (by the reader the store uses for such
     // files) and made it ready for drawing; one it could not read is read here, with the usual log line.
-    if (auto abs = writer_ ? files_.resolve(path) : std::nullopt) {
-        if (auto ready = writer_->takeShown(*abs, ShownScale{}))
+    if (auto abs = reader_ ? files_.resolve(path) : std::nullopt) {
+        if (auto ready = reader_->take(*abs, ShownScale{}))
             tex = std::make_shared<Texture>(std::move(*ready), path, reloader(*abs));
     }
     if (!tex) {
@@ -105,8 +106,8 @@ std::shared_ptr<Texture> TextureStore::get(const std::string& path, ShownScale s
     if (auto it = cache_.find(key); it != cache_.end()) return it->second;
     std::shared_ptr<Texture> tex;
     const bool absolute = !path.empty() && path.front() == '/';
-    if (writer_ && absolute) {
-        if (auto ready = writer_->takeShown(path, scale); ready && files_.resolve(path))
+    if (reader_ && absolute) {
+        if (auto ready = reader_->take(path, scale); ready && files_.resolve(path))
             tex = std::make_shared<Texture>(std::move(*ready), path, shownReloader(path, scale));
     }
     if (!tex) {
@@ -118,21 +119,24 @@ std::shared_ptr<Texture> TextureStore::get(const std::string& path, ShownScale s
 
 void TextureStore::evict(const std::string& path) {
     std::erase_if(cache_, [&](const auto& entry) { return entry.first == path || isShownKeyOf(entry.first, path); });
+    if (reader_) {
+        if (const auto abs = files_.resolve(path)) reader_->forget(*abs);
+    }
 }
 
 void TextureStore::readAhead(const std::string& path) {
-    if (!writer_ || path.empty() || cache_.count(path)) return;
+    if (!reader_ || path.empty() || cache_.count(path)) return;
     const auto abs = files_.resolve(path);
     if (!abs || !Files::exists(*abs)) return;
-    writer_->readAheadShown(*abs, ShownScale{});
+    reader_->readAhead(*abs, ShownScale{});
     waitAhead(Ahead{path, *abs, ShownScale{}});
 }
 
 void TextureStore::readAhead(const std::string& path, ShownScale scale) {
     if (scale == ShownScale{}) return readAhead(path);
-    if (!writer_ || path.empty() || path.front() != '/' || cache_.count(shownKey(path, scale)) || !files_.resolve(path))
+    if (!reader_ || path.empty() || path.front() != '/' || cache_.count(shownKey(path, scale)) || !files_.resolve(path))
         return;
-    writer_->readAheadShown(path, scale);
+    reader_->readAhead(path, scale);
     waitAhead(Ahead{path, path, scale});
 }
 
@@ -146,10 +150,10 @@ bool TextureStore::uploadReadAhead(SDL_Renderer* r) {
     while (!ahead_.empty()) {
         // In the order they were asked for: the worker reads them in that order too.
         const Ahead next = ahead_.front();
-        const PictureWriter::ReadState state = writer_->readState(next.file, next.scale);
-        if (state == PictureWriter::ReadState::Pending) return false;
+        const PictureReader::State state = reader_->state(next.file, next.scale);
+        if (state == PictureReader::State::Pending) return false;
         ahead_.erase(ahead_.begin());
-        if (state == PictureWriter::ReadState::None) continue;
+        if (state == PictureReader::State::None) continue;
         const bool whole = next.scale == ShownScale{};
         if (whole ? cache_.count(next.path) : cache_.count(shownKey(next.path, next.scale))) continue;
         const std::shared_ptr<Texture> tex = whole ? get(next.path) : get(next.path, next.scale);

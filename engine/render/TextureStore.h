@@ -15,12 +15,15 @@ struct SDL_Renderer;
 namespace engine {
 
 class Files;
-class PictureWriter;
+class PhotoWriter;
+class PictureReader;
 
 class TextureStore {
 public:
-    // With a writer, a picture it is still writing is read once the write has finished.
-    explicit TextureStore(Files& files, PictureWriter* writer = nullptr) : files_(files), writer_(writer) {}
+    // With a writer, a picture it is still writing is read once the write has finished; with a reader,
+    // pictures can be read ahead.
+    explicit TextureStore(Files& files, PhotoWriter* writer = nullptr, PictureReader* reader = nullptr)
+        : files_(files), writer_(writer), reader_(reader) {}
     // The texture of a picture path (asset-relative, or inside the writable directory). A missing or
     // unreadable file logs one line naming the path and yields the shared placeholder.
     std::shared_ptr<Texture> get(const std::string& path);
@@ -37,10 +40,10 @@ public:
     }
     // Caches a texture made elsewhere (a picture carried inside a description file) under a key.
     void adopt(const std::string& key, std::shared_ptr<Texture> tex) { cache_[key] = std::move(tex); }
-    // Also forgets the path's textures made for a scale.
+    // Also forgets the path's textures made for a scale, and what was read ahead of it.
     void evict(const std::string& path);
     // Starts reading a picture (of the asset pack, or of the writable directory by its absolute path)
-    // on the writer's thread, so a later get() finds it decoded. Does nothing without a writer, for a
+    // on the reader's thread, so a later get() finds it decoded. Does nothing without a reader, for a
     // path already cached or for a file that is not there (get() then logs it as usual).
     void readAhead(const std::string& path);
     // The same for get(path, scale): the worker also shrinks it and makes it ready for drawing.
@@ -88,7 +91,8 @@ private:
     std::vector<std::string> unusedKeys();
 
     Files& files_;
-    PictureWriter* writer_;
+    PhotoWriter* writer_;
+    PictureReader* reader_;
     std::unordered_map<std::string, std::shared_ptr<Texture>> cache_;
     // Unused pictures found at the last switch that have not gone yet.
     std::vector<std::string> leaving_;

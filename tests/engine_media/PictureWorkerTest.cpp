@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <future>
+#include <mutex>
 
 #include "engine/platform/Engine.h"
 #include "engine/render/Canvas.h"
-#include "engine/render/PictureWriter.h"
+#include "engine/render/PhotoWriter.h"
+#include "engine/render/PictureReader.h"
+#include "engine/render/WorkQueue.h"
 #include "engine/render/PngDecode.h"
 #include "engine/render/Png.h"
 #include "engine/render/TextureStore.h"
@@ -13,7 +17,9 @@
 #include "TestSupport.h"
 
 using engine::Image;
-using engine::PictureWriter;
+using engine::PhotoWriter;
+using engine::PictureReader;
+using engine::WorkQueue;
 using media_test::TempDir;
 
 namespace {
@@ -28,6 +34,23 @@ Image noise(uint32_t seed, int w = 960, int h = 1280) {
     return img;
 }
 
+// The picture worker as the engine has it: one queue, the photo writer and the picture reader on it.
+struct Worker {
+    WorkQueue queue;
+    PhotoWriter writer{queue};
+    PictureReader reader{queue, writer};
+    // Every write and read asked for has finished.
+    void settle() {
+        reader.waitForReads();
+        writer.takeFinished(true);
+    }
+    // What a scene switch does to what was read.
+    void switchScene() {
+        writer.dropStaleReads();
+        reader.dropStale();
+    }
+};
+
 Image solid(int w, int h, uint8_t v) { return Image{w, h, std::vector<uint8_t>(std::size_t(w) * std::size_t(h) * 4, v)}; }
 
 std::optional<Image> fileImage(const std::string& path) {
@@ -39,13 +62,14 @@ std::optional<Image> fileImage(const std::string& path) {
 
 // The photo wall reads a photo through the picture store right after the level asked for it to be saved:
 // it gets the new picture, whole, never the old one or a part.
-TEST(PictureWriter, APhotoBeingWrittenIsReadWholeAndNew) {
+TEST(PictureWorker, APhotoBeingWrittenIsReadWholeAndNew) {
     TempDir dir;
     engine::Files files;
     files.setAssetRoot(dir / "assets/");
     files.setWritableDir(dir.path());
-    PictureWriter writer;
-    engine::TextureStore textures(files, &writer);
+    Worker worker;
+    PhotoWriter& writer = worker.writer;
+    engine::TextureStore textures(files, &worker.writer, &worker.reader);
     const std::string photo = dir / "level1.png";
     ASSERT_TRUE(engine::writePNG(photo, solid(960, 1280, 9)));
     for (uint32_t round = 1; round <= 3; ++round) {
@@ -65,10 +89,11 @@ TEST(PictureWriter, APhotoBeingWrittenIsReadWholeAndNew) {
 
 // Writes keep the order they were asked for; each is reported once, with its failure when it failed
 // (a missing directory), and a failed write leaves no file behind.
-TEST(PictureWriter, WritesFinishInOrderAndReportFailures) {
+TEST(PictureWorker, WritesFinishInOrderAndReportFailures) {
     TempDir dir;
     const std::string photo = dir / "level2.png", other = dir / "divaDoll.png", lost = dir / "gone/level3.png";
-    PictureWriter writer;
+    Worker worker;
+    PhotoWriter& writer = worker.writer;
     writer.write(photo, noise(7));
     writer.write(other, solid(40, 30, 200));
     writer.write(lost, solid(4, 4, 1));
@@ -92,10 +117,11 @@ TEST(PictureWriter, WritesFinishInOrderAndReportFailures) {
 }
 
 // Stopping the writer finishes what it was asked to write.
-TEST(PictureWriter, StoppingFinishesTheWrites) {
+TEST(PictureWorker, StoppingFinishesTheWrites) {
     TempDir dir;
     {
-        PictureWriter writer;
+        Worker worker;
+        PhotoWriter& writer = worker.writer;
         for (int i = 0; i < 3; ++i) writer.write(dir / ("level" + std::to_string(i + 1) + ".png"), noise(uint32_t(i)));
     }
     for (int i = 0; i < 3; ++i) {
@@ -108,58 +134,60 @@ TEST(PictureWriter, StoppingFinishesTheWrites) {
 // What the writer wrote or read ahead is handed over once, as decoded pixels (what it read ahead made
 // ready for drawing); what nobody takes goes at the second scene switch; a read ahead of a file it
 // cannot read leaves the store's own reading to it.
-TEST(PictureWriter, ReadsAheadAndKeepsWhatItWroteUntilTaken) {
+TEST(PictureWorker, ReadsAheadAndKeepsWhatItWroteUntilTaken) {
     TempDir dir;
     const std::string written = dir / "level1.png", onDisk = dir / "level2.png", broken = dir / "level3.png";
     const engine::ShownScale whole;
     ASSERT_TRUE(engine::writePNG(onDisk, noise(5, 64, 48)));
     media_test::writeBytes(broken, "\x89PNG not really");
-    PictureWriter writer;
+    Worker worker;
+    PhotoWriter& writer = worker.writer;
+    PictureReader& reader = worker.reader;
     writer.write(written, noise(6, 32, 16));
-    writer.readAheadShown(onDisk, whole);
-    writer.readAheadShown(broken, whole);
-    writer.readAheadShown(dir / "missing.png", whole);
+    reader.readAhead(onDisk, whole);
+    reader.readAhead(broken, whole);
+    reader.readAhead(dir / "missing.png", whole);
 
     auto first = writer.takeRead(written);
     ASSERT_TRUE(first);
     EXPECT_TRUE(first->rgba == noise(6, 32, 16).rgba);
     EXPECT_FALSE(writer.takeRead(written)) << "handed over once";
-    auto second = writer.takeShown(onDisk, whole);
+    auto second = reader.take(onDisk, whole);
     ASSERT_TRUE(second);
     EXPECT_EQ(second->pixels.width, 64);
     EXPECT_TRUE(engine::toImage(second->pixels).rgba == noise(5, 64, 48).rgba);
-    EXPECT_FALSE(writer.takeShown(onDisk, whole)) << "handed over once";
-    EXPECT_FALSE(writer.takeShown(broken, whole));
-    EXPECT_FALSE(writer.takeShown(dir / "missing.png", whole));
+    EXPECT_FALSE(reader.take(onDisk, whole)) << "handed over once";
+    EXPECT_FALSE(reader.take(broken, whole));
+    EXPECT_FALSE(reader.take(dir / "missing.png", whole));
 
-    writer.readAheadShown(onDisk, whole);
-    writer.takeFinished(true);
-    writer.dropStaleReads();
-    EXPECT_TRUE(writer.takeShown(onDisk, whole)) << "kept over one switch";
-    writer.readAheadShown(onDisk, whole);
-    writer.takeFinished(true);
-    writer.dropStaleReads();
-    writer.dropStaleReads();
-    EXPECT_FALSE(writer.takeShown(onDisk, whole)) << "gone at the second";
+    reader.readAhead(onDisk, whole);
+    worker.settle();
+    worker.switchScene();
+    EXPECT_TRUE(reader.take(onDisk, whole)) << "kept over one switch";
+    reader.readAhead(onDisk, whole);
+    worker.settle();
+    worker.switchScene();
+    worker.switchScene();
+    EXPECT_FALSE(reader.take(onDisk, whole)) << "gone at the second";
 
-    writer.readAheadShown(onDisk, whole);
-    writer.takeFinished(true);
-    writer.dropStaleReads();
-    writer.readAheadShown(onDisk, whole);  // asked for again before the second switch (a level's next scene)
-    writer.dropStaleReads();
-    EXPECT_TRUE(writer.takeShown(onDisk, whole)) << "asked for again: kept over another switch";
+    reader.readAhead(onDisk, whole);
+    worker.settle();
+    worker.switchScene();
+    reader.readAhead(onDisk, whole);  // asked for again before the second switch (a level's next scene)
+    worker.switchScene();
+    EXPECT_TRUE(reader.take(onDisk, whole)) << "asked for again: kept over another switch";
 }
 
 // A picture of the pack read ahead is taken by the store as the worker decoded it (the main thread
 // does not read the file again); one the worker cannot read, or a missing one, is read by the store
 // as it would be without the read ahead: the same one log line and the placeholder.
-TEST(PictureWriter, PicturesOfThePackReadAheadAreTakenAsDecoded) {
+TEST(PictureWorker, PicturesOfThePackReadAheadAreTakenAsDecoded) {
     TempDir dir;
     engine::Files files;
     files.setAssetRoot(dir / "assets/");
     files.setWritableDir(dir / "data/");
-    PictureWriter writer;
-    engine::TextureStore textures(files, &writer);
+    Worker worker;
+    engine::TextureStore textures(files, &worker.writer, &worker.reader);
     media_test::writeBytes(dir / "assets/broken.png", "\x89PNG not really");
     ASSERT_TRUE(engine::writePNG(dir / "assets/good.png", noise(7, 40, 30)));
     ASSERT_TRUE(engine::writePNG(dir / "assets/opaque.png", solid(40, 30, 255)));
@@ -177,7 +205,7 @@ TEST(PictureWriter, PicturesOfThePackReadAheadAreTakenAsDecoded) {
         SCOPED_TRACE(c.path);
         media_test::LogCapture log;
         textures.readAhead(c.path);
-        writer.takeFinished(true);
+        worker.settle();
         // Replaced after the worker read it: what the store shows tells who read it.
         const std::string file = dir / (std::string("assets/") + c.path);
         const Image before = c.shown ? fileImage(file).value_or(Image{}) : Image{};
@@ -210,7 +238,7 @@ Image shownAt(const Image& img, engine::ShownScale scale) {
 // The photo wall reads its photos ahead, shrunk to the size it shows them at, while the whole photo
 // stays what any other reader gets: each sees its own right pixels, in either order, whether the photo
 // was just written or read from its file; a photo written again after it was read ahead is shown new.
-TEST(PictureWriter, ShrunkReadsAheadAndWholeReadsEachGetTheirPixels) {
+TEST(PictureWorker, ShrunkReadsAheadAndWholeReadsEachGetTheirPixels) {
     TempDir dir;
     engine::Files files;
     files.setAssetRoot(dir / "assets/");
@@ -235,8 +263,9 @@ TEST(PictureWriter, ShrunkReadsAheadAndWholeReadsEachGetTheirPixels) {
     uint32_t seed = 1;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        PictureWriter writer;
-        engine::TextureStore textures(files, &writer);
+        Worker worker;
+        PhotoWriter& writer = worker.writer;
+        engine::TextureStore textures(files, &worker.writer, &worker.reader);
         const std::string photo = dir / "level5.png";
         Image expected = noise(seed++, 96, 128);
         ASSERT_TRUE(engine::writePNG(photo, expected));
@@ -246,7 +275,7 @@ TEST(PictureWriter, ShrunkReadsAheadAndWholeReadsEachGetTheirPixels) {
         }
         if (c.readAhead) {
             textures.readAhead(photo, wall);
-            writer.takeFinished(true);
+            worker.settle();
         }
         if (c.rewrittenAfter) {
             expected = noise(seed++, 96, 128);
@@ -273,55 +302,149 @@ TEST(PictureWriter, ShrunkReadsAheadAndWholeReadsEachGetTheirPixels) {
         textures.evict(photo);
         EXPECT_TRUE(textures.get(photo, wall)->image().rgba == shownAt(expected, wall).rgba);
         EXPECT_TRUE(textures.get(photo)->image().rgba == expected.rgba);
-        writer.takeFinished(true);
+        worker.settle();
     }
 }
 
-// What the writer shrank ahead is handed over once, at the scale it was asked for only; what nobody takes
-// goes at the second scene switch; a photo it cannot read is left to the store, which logs it as ever.
-TEST(PictureWriter, ShrunkReadsAheadAreTakenOnceAtTheirScale) {
+// What the reader shrank ahead is handed over at the scale it was asked for only, and stays for the
+// next wall without reading the file again (a scene switch keeps it) until the path is written again:
+// then the new photo is shrunk from the pixels just written, not decoded. Past the budget the picture
+// asked for longest ago goes first. A photo it cannot read is left to the store, which logs it as ever.
+TEST(PictureWorker, ShrunkReadsAheadAreKeptForTheNextWallUntilWrittenAgain) {
     TempDir dir;
     const std::string onDisk = dir / "level2.png", broken = dir / "level3.png";
     ASSERT_TRUE(engine::writePNG(onDisk, noise(5, 64, 48)));
     media_test::writeBytes(broken, "\x89PNG not really");
     const engine::ShownScale small{0.5f, 0.5f}, other{0.25f, 0.5f};
-    PictureWriter writer;
-    writer.readAheadShown(onDisk, small);
-    writer.readAheadShown(broken, small);
-    EXPECT_FALSE(writer.takeShown(onDisk, other)) << "another scale";
-    auto shown = writer.takeShown(onDisk, small);
+    Worker worker;
+    PhotoWriter& writer = worker.writer;
+    PictureReader& reader = worker.reader;
+    reader.readAhead(onDisk, small);
+    reader.readAhead(broken, small);
+    EXPECT_FALSE(reader.take(onDisk, other)) << "another scale";
+    auto shown = reader.take(onDisk, small);
     ASSERT_TRUE(shown);
     EXPECT_EQ(shown->width, 64);
     EXPECT_EQ(shown->pixels.width, 32);
-    EXPECT_TRUE(engine::toImage(shown->pixels).rgba == shownAt(noise(5, 64, 48), small).rgba);
-    EXPECT_FALSE(writer.takeShown(onDisk, small)) << "handed over once";
-    EXPECT_FALSE(writer.takeShown(broken, small));
+    const Image firstShown = shownAt(noise(5, 64, 48), small);
+    EXPECT_TRUE(engine::toImage(shown->pixels).rgba == firstShown.rgba);
+    EXPECT_FALSE(reader.take(broken, small));
     EXPECT_FALSE(writer.takeRead(onDisk)) << "a shrunk read leaves no whole one";
+    EXPECT_EQ(reader.work().decoded, 2);
 
-    writer.readAheadShown(onDisk, small);
-    writer.takeFinished(true);
-    writer.dropStaleReads();
-    EXPECT_TRUE(writer.takeShown(onDisk, small)) << "kept over one switch";
-    writer.readAheadShown(onDisk, small);
-    writer.takeFinished(true);
-    writer.dropStaleReads();
-    writer.dropStaleReads();
-    EXPECT_FALSE(writer.takeShown(onDisk, small)) << "gone at the second";
+    // The next walls: the file changed behind the game's back is not read again.
+    ASSERT_TRUE(engine::writePNG(onDisk, solid(64, 48, 3)));
+    for (int wall = 0; wall < 3; ++wall) {
+        SCOPED_TRACE(wall);
+        worker.switchScene();
+        worker.switchScene();
+        reader.readAhead(onDisk, small);
+        EXPECT_EQ(reader.state(onDisk, small), PictureReader::State::Ready) << "ready at once";
+        const auto again = reader.take(onDisk, small);
+        ASSERT_TRUE(again);
+        EXPECT_TRUE(engine::toImage(again->pixels).rgba == firstShown.rgba);
+    }
+    worker.settle();
+    EXPECT_EQ(reader.work().decoded, 2) << "no file read again";
+
+    // Written again: old at once, and the new one shrunk from the written pixels.
+    const Image next = noise(8, 64, 48);
+    writer.write(onDisk, next);
+    EXPECT_FALSE(reader.take(onDisk, small)) << "the old photo is not handed over for the new one";
+    reader.readAhead(onDisk, small);
+    const auto fresh = reader.take(onDisk, small);
+    ASSERT_TRUE(fresh);
+    EXPECT_TRUE(engine::toImage(fresh->pixels).rgba == shownAt(next, small).rgba);
+    worker.settle();
+    EXPECT_EQ(reader.work().decoded, 2);
+    EXPECT_EQ(reader.work().shrunkFromWrites, 1);
+
+    // Two pictures of more than half the budget each: the older one goes.
+    const engine::ShownScale nearlyWhole{0.99f, 0.99f};
+    const std::string big1 = dir / "big1.png", big2 = dir / "big2.png";
+    const int side = 1100;
+    static_assert(std::size_t(1089) * 1089 * 4 * 2 > PictureReader::kKeptShrunkBytes);
+    static_assert(std::size_t(1089) * 1089 * 4 < PictureReader::kKeptShrunkBytes);
+    ASSERT_TRUE(engine::writePNG(big1, solid(side, side, 10)));
+    ASSERT_TRUE(engine::writePNG(big2, solid(side, side, 20)));
+    reader.readAhead(big1, nearlyWhole);
+    reader.readAhead(big2, nearlyWhole);
+    worker.settle();
+    EXPECT_EQ(reader.state(big1, nearlyWhole), PictureReader::State::None) << "over the budget";
+    EXPECT_EQ(reader.state(big2, nearlyWhole), PictureReader::State::Ready);
+    EXPECT_EQ(reader.state(onDisk, small), PictureReader::State::None) << "the oldest went first";
 
     engine::Files files;
     files.setAssetRoot(dir / "assets/");
     files.setWritableDir(dir.path());
-    engine::TextureStore textures(files, &writer);
+    engine::TextureStore textures(files, &writer, &reader);
     media_test::LogCapture log;
     textures.readAhead(broken, small);
     EXPECT_TRUE(textures.get(broken, small)->isPlaceholder());
     EXPECT_EQ(log.count("cannot load picture '" + broken + "', showing a placeholder"), 1);
 }
 
+// The queue runs one job at a time: urgent ones before the ordinary ones still waiting, each kind in
+// order; an owner can drop what it posted. So a frame waiting for a photo's write waits for the write
+// (and a job already running), never for the reads asked for before it.
+TEST(PictureWorker, WritesGoBeforeWaitingReadsAndAreWaitedForAlone) {
+    {
+        WorkQueue queue;
+        std::promise<void> gate, started;
+        std::shared_future<void> opened = gate.get_future().share();
+        std::mutex m;
+        std::vector<int> order;
+        const auto note = [&](int n) { return [&, n] { std::lock_guard lock(m); order.push_back(n); }; };
+        int a = 0, b = 0, c = 0;
+        queue.post(&a, [&] {
+            started.set_value();
+            opened.wait();
+            note(0)();
+        });
+        started.get_future().wait();
+        queue.post(&a, note(1));
+        queue.post(&b, note(2), WorkQueue::Priority::Urgent);
+        queue.post(&a, note(3));
+        queue.post(&b, note(4), WorkQueue::Priority::Urgent);
+        queue.post(&c, note(5));
+        queue.cancel(&c);
+        gate.set_value();
+        queue.finish(&a);
+        queue.finish(&b);
+        EXPECT_EQ(order, (std::vector<int>{0, 2, 4, 1, 3}));
+    }
+
+    TempDir dir;
+    const std::string photo = dir / "level1.png", onDisk = dir / "level2.png";
+    ASSERT_TRUE(engine::writePNG(onDisk, noise(2, 64, 48)));
+    Worker worker;
+    std::promise<void> first, second;
+    std::shared_future<void> firstOpen = first.get_future().share(), secondOpen = second.get_future().share();
+    int gates = 0;
+    std::promise<void> running;
+    worker.queue.post(&gates, [&] {
+        running.set_value();
+        firstOpen.wait();
+    });
+    running.get_future().wait();
+    worker.queue.post(&gates, [&] { secondOpen.wait(); });  // an ordinary job, before the read
+    worker.reader.readAhead(onDisk, engine::ShownScale{});
+    worker.writer.write(photo, noise(3, 96, 128));
+    first.set_value();
+    const auto finished = worker.writer.takeFinished(true);
+    ASSERT_EQ(finished.size(), 1u);
+    EXPECT_TRUE(finished[0].ok) << finished[0].error;
+    EXPECT_EQ(worker.reader.state(onDisk, engine::ShownScale{}), PictureReader::State::Pending)
+        << "the read asked for before the write still waits";
+    second.set_value();
+    worker.settle();
+    EXPECT_EQ(worker.reader.state(onDisk, engine::ShownScale{}), PictureReader::State::Ready);
+}
+
 // Pictures read ahead get their renderer copy at frame ends, one a frame in the order asked for, so no
 // scene's first frame makes them; one the worker could not read is left to the scene that asks for it,
 // which logs it then as ever. A photo saved again after its copy was made is shown new.
-TEST(PictureWriter, PicturesReadAheadGetTheirRendererCopyOneAFrame) {
+TEST(PictureWorker, PicturesReadAheadGetTheirRendererCopyOneAFrame) {
     TempDir dir;
     engine::Engine eng;
     eng.files.setAssetRoot(dir / "assets/");
@@ -340,7 +463,7 @@ TEST(PictureWriter, PicturesReadAheadGetTheirRendererCopyOneAFrame) {
     for (const char* path : {"first.png", "broken.png", "second.png", "first.png"}) textures.readAhead(path);
     textures.readAhead(photo, wall);
     EXPECT_EQ(textures.aheadWaiting(), 4u) << "asked for twice, waits once";
-    eng.pictureWriter.takeFinished(true);
+    eng.pictureReader.waitForReads();
     eng.frame(1.0 / 60);
     EXPECT_FALSE(textures.contains("second.png")) << "one a frame";
     eng.frame(1.0 / 60);
