@@ -1,12 +1,12 @@
 #include "shell/Application.h"
 
+#include "app/Design.h"
 #include "app/RunState.h"
 #include "engine/platform/Engine.h"
 #include "scenes/GDPRScene.h"
 #include "scenes/MainScene.h"
 
 namespace {
-constexpr engine::Size kDesignSize{960, 1280};
 constexpr const char* kMusic = "sounds/backgruondmusic.mp3";
 constexpr float kMusicVolume = 0.7f;
 constexpr double kFrameInterval = 1.0 / 60.0;

@@ -5,6 +5,7 @@
 
 #include "app/ThingTags.h"
 #include "engine/core/Log.h"
+#include "levels/care/BabySpaLayout.h"
 #include "levels/care/CareCommon.h"
 
 using namespace engine;
@@ -17,10 +18,13 @@ constexpr Vec2 kWater1High{428.9543f, 721.89355f}, kWater1Low{428.9543f, 712};
 constexpr Vec2 kWater2High{428.9543f, 731.89355f}, kWater2Low{428.9543f, 721};
 constexpr double kWaterBobSeconds = 2;
 
-// The baby, and its closing eyes in the body's own coordinates; the eyes stay open, shut for a moment,
-// then stay open longer.
-constexpr Frac kBabyPos{0.550011f, 0.5875f};
-constexpr Vec2 kEyesClosedPos{260.63712f, 518.4455f};
+using baby_spa::kBabyPos;
+using baby_spa::kBodyArea;
+using baby_spa::kEyesClosedPos;
+using baby_spa::kFacePos;
+using baby_spa::kHeadArea;
+
+// The closing eyes stay open, shut for a moment, then stay open longer.
 constexpr double kBlinkOpenSeconds = 1, kBlinkShutSeconds = 0.25, kBlinkRestSeconds = 2.2;
 
 // The shelf the tools sit on. A tool on the shelf is drawn at depth 0, a held one above the foam.
@@ -40,15 +44,6 @@ constexpr Frac kDuckHome{0.154731f, 0.218764f};
 constexpr Frac kShowerRest{0.143999f, 0.555472f};
 constexpr Frac kShowerShampooDrop{0.07979f, 0.436293f};
 
-constexpr Frac kFacePos{0.544577f, 0.689369f};
-
-// Hidden hit boxes on the head and the body.
-struct HitArea {
-    Size size;
-    Frac pos;
-};
-constexpr HitArea kHeadArea{{90, 60}, {0.549838f, 0.869838f}};
-constexpr HitArea kBodyArea{{160, 160}, {0.558039f, 0.521078f}};
 constexpr int kHitAreaZ = 13;
 
 // The hand guide, the duck's target and the sparkle are drawn above everything else; the next button

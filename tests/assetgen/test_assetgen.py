@@ -40,6 +40,23 @@ def run_generator(manifests, out_dir, extra=()):
         shutil.rmtree(mdir)
 
 
+def small_layout(places):
+    """A layout export (as the build's pebble_layout writes it) of a 90 x 130
+    design with one level a photo place: (x, y, x scale, y scale, degrees)."""
+    return {"design": [90, 130], "levelCount": len(places),
+            "levels": [{"number": n, "firstScene": "S%d" % n, "icon": [0, 0],
+                        "photo": {"at": [x, y], "z": 0, "scale": [sx, sy],
+                                  "rotation": r}}
+                       for n, (x, y, sx, sy, r) in enumerate(places, 1)]}
+
+
+def write_json(value):
+    fd, path = tempfile.mkstemp(suffix=".json")
+    with os.fdopen(fd, "w", encoding="utf-8") as f:
+        json.dump(value, f)
+    return path
+
+
 def load_image(path):
     img = Image.open(path)
     img.load()   # reads the pixels and closes the file
@@ -185,7 +202,11 @@ class Pictures(OutDirTest):
                         % (n, n) for n in names)
         lines += "".join('atlas "a/%s.plist" 40 50 "f1.png" "f2.png" look=%s\n'
                          % (look, look) for look in assetgen.ATLAS_LOOKS)
-        self.generate({"a.txt": lines})
+        layout = write_json(small_layout([(45, 65, 0.3, 0.3, 0)]))
+        self.addCleanup(os.remove, layout)
+        status, text = run_generator({"a.txt": lines}, self.out,
+                                     ["--layout", layout])
+        self.assertEqual(status, 0, text)
         for n in names:
             with self.subTest(drawing=n):
                 img = load_image(self.path("d/%s.png" % n))
@@ -208,6 +229,34 @@ class Pictures(OutDirTest):
                                              nums[1] + nums[3])).tobytes())
                 self.assertEqual(len(boxes), 2, frames)
                 self.assertNotEqual(boxes[0], boxes[1])
+
+    def test_drawings_to_the_games_places_follow_the_layout_export(self):
+        wall = 'image "w.png" 90 130 draw=photo-wall color=C9A27E\n'
+        # Open where the layout puts a photo, drawn elsewhere; a new layout
+        # remakes the picture.
+        for (x, y), open_at, drawn_at in (((20, 100), (20, 30), (70, 100)),
+                                          ((70, 30), (70, 100), (20, 30))):
+            layout = write_json(small_layout([(x, y, 0.2, 0.2, 0)]))
+            self.addCleanup(os.remove, layout)
+            status, text = run_generator({"a.txt": wall}, self.out,
+                                         ["--layout", layout])
+            self.assertEqual(status, 0, text)
+            alpha = load_image(self.path("w.png")).getchannel("A")
+            with self.subTest(place=(x, y)):
+                self.assertEqual(alpha.getpixel(open_at), 0)
+                self.assertEqual(alpha.getpixel(drawn_at), 255)
+        # Without the export, or with a file that is not one: an error that
+        # says so.
+        status, text = run_generator({"a.txt": wall}, self.out)
+        self.assertEqual(status, 1)
+        self.assertIn("needs the layout export (--layout)", text)
+        broken = write_json({"design": [90, 130], "levelCount": 2,
+                             "levels": []})
+        self.addCleanup(os.remove, broken)
+        status, text = run_generator({"a.txt": wall}, self.out,
+                                     ["--layout", broken])
+        self.assertEqual(status, 1)
+        self.assertIn("not a layout export", text)
 
     def test_words_shift_and_boxes_change_the_picture(self):
         base = 'image "%s.png" 120 60 shape=roundrect color=88CCEE'

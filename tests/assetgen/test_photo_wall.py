@@ -1,42 +1,39 @@
 #!/usr/bin/python3
 """The photo wall's overlay ("others/lastbg.png", drawn above the photos) is
-open at each of the ten photo places of the level table: its centre and
-a point just inside each corner of the photo are fully transparent.
+open at each of the photo places of the level table (as the build's layout
+export has them): its centre and a point just inside each corner of the
+photo are fully transparent.
 
-Usage: test_photo_wall.py PACK_DIR [SOURCE_DIR]
+Usage: test_photo_wall.py PACK_DIR LAYOUT_JSON
 """
 
+import json
 import math
 import os
-import re
 import sys
 import unittest
 
 from PIL import Image
 
 PACK = sys.argv[1] if len(sys.argv) > 1 else "build/assets"
-SOURCE = sys.argv[2] if len(sys.argv) > 2 else os.path.join(
-    os.path.dirname(os.path.abspath(__file__)), "..", "..")
-NUM = r"(-?[0-9.]+)f?"
-PLACE = re.compile(r"\{\{%s, %s\}, -?\d+, %s, %s, %s\}" % ((NUM,) * 5))
+LAYOUT = sys.argv[2] if len(sys.argv) > 2 else "build/layout.json"
 
 
 def photo_places():
     """(centre x, y as window fractions from the bottom left, x scale,
     y scale, clockwise degrees) of each place in the level table."""
-    with open(os.path.join(SOURCE, "app", "Levels.h"),
-              encoding="utf-8") as f:
-        text = f.read()
-    table = text[text.index("kLevelRows[] = {"):]
-    table = table[:table.index("};")]
-    return [tuple(float(v) for v in m.groups())
-            for m in PLACE.finditer(table)]
+    with open(LAYOUT, encoding="utf-8") as f:
+        layout = json.load(f)
+    dw, dh = layout["design"]
+    return [(row["photo"]["at"][0] / dw, row["photo"]["at"][1] / dh)
+            + tuple(row["photo"]["scale"]) + (row["photo"]["rotation"],)
+            for row in layout["levels"]], layout["levelCount"]
 
 
 class PhotoWall(unittest.TestCase):
     def test_every_photo_place_is_open(self):
-        places = photo_places()
-        self.assertEqual(len(places), 10, "the level table changed")
+        places, count = photo_places()
+        self.assertEqual(len(places), count)
         wall = Image.open(os.path.join(PACK, "others", "lastbg.png"))
         wall.load()
         alpha = wall.convert("RGBA").getchannel("A")

@@ -993,7 +993,8 @@ def make_image(e, out_dir, ctx):
     warnings = []
     img = None
     if p["draw"]:
-        img = drawings.DRAWINGS[p["draw"]](p["w"], p["h"], base, p["args"])
+        img = drawings.draw(p["draw"], p["w"], p["h"], base, p["args"],
+                            ctx.layout)
     elif p["art"] and ctx.art is not None:
         if ctx.art.has(p["art"]):
             img = art_picture(ctx.art, p, base)
@@ -1583,11 +1584,15 @@ class Context:
     pictures carry their file names."""
     art: object = None
     labels: bool = False
+    layout: dict = None    # the game's layout export (--layout), or None
 
     @property
     def ident(self):
-        return "%s\0labels=%d" % (self.art.ident if self.art else "no-art",
-                                   self.labels)
+        layout = hashlib.sha256(json.dumps(self.layout, sort_keys=True)
+                                .encode("utf-8")).hexdigest()[:16] \
+            if self.layout is not None else "no-layout"
+        return "%s\0labels=%d\0layout=%s" % (
+            self.art.ident if self.art else "no-art", self.labels, layout)
 
 
 def run_job(e, out_dir, tmp_root, ctx):
@@ -1733,6 +1738,10 @@ def main(argv=None):
     ap.add_argument("--labels", action="store_true",
                     help="write each picture's file name on it (a pack for "
                          "developers)")
+    ap.add_argument("--layout",
+                    help="the game's layout export (JSON written by the "
+                         "build's pebble_layout): the places the drawings "
+                         "are drawn to")
     args = ap.parse_args(argv)
     started = time.monotonic()
 
@@ -1760,6 +1769,12 @@ def main(argv=None):
         return 1
 
     ctx = Context(labels=args.labels)
+    if args.layout:
+        try:
+            ctx.layout = drawings.read_layout(args.layout)
+        except (OSError, ValueError) as ex:
+            log("error: the layout export %s: %s" % (args.layout, ex))
+            return 1
     try:
         ctx.art = artset.open_art_set(args.art_dir) if args.art_dir else None
     except artset.ArtSetError as ex:

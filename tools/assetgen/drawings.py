@@ -9,13 +9,42 @@ drawing keeps its look at whatever size the manifest asks for.
 import math
 
 DRAWINGS = {}
+# Drawings drawn to the game's own places: they get the layout export as a
+# keyword argument `layout`.
+USES_LAYOUT = set()
 
 
-def drawing(name):
+def drawing(name, layout=False):
     def register(fn):
         DRAWINGS[name] = fn
+        if layout:
+            USES_LAYOUT.add(name)
         return fn
     return register
+
+
+def draw(name, w, h, base, args, layout=None):
+    """Runs the drawing `name`; `layout` is the game's layout export (see
+    read_layout), needed by the drawings registered with layout=True."""
+    if name not in USES_LAYOUT:
+        return DRAWINGS[name](w, h, base, args)
+    if layout is None:
+        raise ValueError("the drawing '%s' is drawn to the game's places and "
+                         "needs the layout export (--layout)" % name)
+    return DRAWINGS[name](w, h, base, args, layout=layout)
+
+
+def read_layout(path):
+    """The build's layout export (tools/layout/export_layout.cpp): a dict
+    with the design size, the level rows and the places of the scenes; see
+    the README's "The layout export"."""
+    import json
+    with open(path, "r", encoding="utf-8") as f:
+        layout = json.load(f)
+    if not isinstance(layout, dict) or "design" not in layout or \
+            len(layout.get("levels", [])) != layout.get("levelCount"):
+        raise ValueError("not a layout export (design, levelCount, levels)")
+    return layout
 
 
 def _mix(c, other, t):
@@ -26,22 +55,15 @@ def _rgba(c, a=255):
     return tuple(c) if len(c) == 4 else tuple(c) + (a,)
 
 
-# The photo wall's ten places, as the level table (app/Levels.h) lays out the
-# level photos
-# (window fractions from the bottom left, x and y scale, clockwise degrees).
-# A photo is a whole window picture shrunk by its scale.
-PHOTO_PLACES = [
-    ((0.167447, 0.846875), 0.29, 0.29, 10),
-    ((0.518735, 0.844792), 0.29, 0.29, -10),
-    ((0.839726, 0.853125), 0.29, 0.29, 10),
-    ((0.139344, 0.548958), 0.29, 0.29, -4),
-    ((0.373239, 0.549583), 0.22, 0.29, 5),
-    ((0.5968, 0.551041), 0.25, 0.29, 5),
-    ((0.884075, 0.565624), 0.29, 0.29, 5),
-    ((0.190866, 0.266667), 0.29, 0.29, -10),
-    ((0.514051, 0.234375), 0.29, 0.29, 10),
-    ((0.824746, 0.25625), 0.29, 0.29, -10),
-]
+def photo_places(layout):
+    """The photo wall's places from the level rows of the layout export:
+    ((x, y) as window fractions from the bottom left, x scale, y scale,
+    clockwise degrees), one per level. A photo is a whole window picture
+    shrunk by its scale."""
+    dw, dh = layout["design"]
+    return [((row["photo"]["at"][0] / dw, row["photo"]["at"][1] / dh),
+             row["photo"]["scale"][0], row["photo"]["scale"][1],
+             row["photo"]["rotation"]) for row in layout["levels"]]
 
 
 def photo_corners(w, h, place, grow=0.0):
@@ -57,11 +79,12 @@ def photo_corners(w, h, place, grow=0.0):
             for dx, dy in ((-hw, -hh), (hw, -hh), (hw, hh), (-hw, hh))]
 
 
-@drawing("photo-wall")
-def photo_wall(w, h, base, args):
+@drawing("photo-wall", layout=True)
+def photo_wall(w, h, base, args, layout):
     """A papered wall drawn above the photos: each place has a white mount,
     a soft shadow and a strip of tape, and is open where the photo lies."""
     from PIL import Image, ImageDraw, ImageFilter
+    places = photo_places(layout)
     s = 2
     W, H = w * s, h * s
     img = Image.new("RGBA", (W, H), _rgba(_mix(base, (255, 255, 255), 0.45)))
@@ -72,7 +95,7 @@ def photo_wall(w, h, base, args):
         dr.rectangle([x, 0, x + step // 3, H], fill=stripe)
     shadow = Image.new("L", (W, H), 0)
     sd = ImageDraw.Draw(shadow)
-    for place in PHOTO_PLACES:
+    for place in places:
         pts = photo_corners(W, H, place, grow=16 * s)
         sd.polygon([(x + 4 * s, y + 8 * s) for x, y in pts], fill=120)
     shadow = shadow.filter(ImageFilter.GaussianBlur(8 * s))
@@ -80,10 +103,10 @@ def photo_wall(w, h, base, args):
                                     + [shadow]))
     dr = ImageDraw.Draw(img)
     tape = (255, 243, 190, 220)
-    for place in PHOTO_PLACES:
+    for place in places:
         dr.polygon(photo_corners(W, H, place, grow=16 * s),
                    fill=(255, 255, 255, 255))
-    for place in PHOTO_PLACES:
+    for place in places:
         top = photo_corners(W, H, place, grow=16 * s)
         (x0, y0), (x1, y1) = top[0], top[1]
         mx, my = (x0 + x1) / 2, (y0 + y1) / 2
@@ -96,7 +119,7 @@ def photo_wall(w, h, base, args):
                     (mx + ux * tw - uy * th * 0.2, my + uy * tw + ux * th * 0.2),
                     (mx - ux * tw - uy * th * 0.2, my - uy * tw + ux * th * 0.2)],
                    fill=tape)
-    for place in PHOTO_PLACES:
+    for place in places:
         # The opening is 2 pixels larger than the photo, so no edge of a
         # photo is ever covered.
         dr.polygon(photo_corners(W, H, place, grow=2 * s), fill=(0, 0, 0, 0))

@@ -1,0 +1,23 @@
+#pragma once
+// Level 1's places that its pictures are drawn to: the baby, its face and closing eyes, and the hidden
+// boxes on the head and the body that the sponge, the soap and the shower are tested against. The
+// layout export (tools/layout) hands them to the picture generator, so the drawings meet the boxes.
+#include "app/Frac.h"
+#include "engine/core/Geometry.h"
+
+namespace baby_spa {
+
+// The baby, and its closing eyes in the body's own coordinates (points from its bottom-left corner).
+inline constexpr Frac kBabyPos{0.550011f, 0.5875f};
+inline constexpr engine::Vec2 kEyesClosedPos{260.63712f, 518.4455f};
+inline constexpr Frac kFacePos{0.544577f, 0.689369f};
+
+// Hidden hit boxes on the head and the body.
+struct HitArea {
+    engine::Size size;
+    Frac pos;  // centre
+};
+inline constexpr HitArea kHeadArea{{90, 60}, {0.549838f, 0.869838f}};
+inline constexpr HitArea kBodyArea{{160, 160}, {0.558039f, 0.521078f}};
+
+}  // namespace baby_spa

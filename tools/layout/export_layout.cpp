@@ -1,0 +1,92 @@
+// Writes the game's own layout tables as one JSON file for the picture generator and the tests:
+// the design size, the ten levels (icon, photo place) and the places that pictures are drawn to.
+// The format is described in tools/assetgen/README.md ("The layout export").
+//
+//   pebble_layout OUT.json
+//
+// Every place is in world points (origin bottom-left, y up) unless its name says otherwise.
+#include <cstdio>
+#include <string>
+
+#include "app/Design.h"
+#include "app/Levels.h"
+#include "levels/care/BabySpaLayout.h"
+
+namespace {
+
+std::string num(double v) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.9g", v);
+    return buf;
+}
+
+std::string pair(double a, double b) { return "[" + num(a) + ", " + num(b) + "]"; }
+
+std::string point(Frac f) { return pair(f.x * kDesignSize.w, f.y * kDesignSize.h); }
+
+std::string quoted(const char* s) {
+    std::string out = "\"";
+    for (; *s; ++s) {
+        if (*s == '"' || *s == '\\') out += '\\';
+        out += *s;
+    }
+    return out + "\"";
+}
+
+// A centred box: {"at": [x, y], "size": [w, h]}.
+std::string area(const baby_spa::HitArea& a) {
+    return "{\"at\": " + point(a.pos) + ", \"size\": " + pair(a.size.w, a.size.h) + "}";
+}
+
+std::string levels() {
+    std::string out = "[\n";
+    for (const LevelRow& row : kLevelRows) {
+        const PhotoPlace& p = row.photo;
+        out += "    {\"number\": " + std::to_string(row.number) + ", \"firstScene\": " + quoted(row.firstScene) +
+               ", \"icon\": " + point(row.icon) + ",\n     \"photo\": {\"at\": " + point(p.at) +
+               ", \"z\": " + std::to_string(p.z) + ", \"scale\": " + pair(p.scaleX, p.scaleY) +
+               ", \"rotation\": " + num(p.rotation) + "}}";
+        out += row.number == kLevelCount ? "\n" : ",\n";
+    }
+    return out + "  ]";
+}
+
+std::string babySpa() {
+    using namespace baby_spa;
+    return "{\n"
+           "    \"baby\": " + point(kBabyPos) + ",\n"
+           "    \"face\": " + point(kFacePos) + ",\n"
+           "    \"eyesClosedInBaby\": " + pair(kEyesClosedPos.x, kEyesClosedPos.y) + ",\n"
+           "    \"headArea\": " + area(kHeadArea) + ",\n"
+           "    \"bodyArea\": " + area(kBodyArea) + "\n"
+           "  }";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s OUT.json\n", argv[0]);
+        return 2;
+    }
+    const std::string text = "{\n"
+                             "  \"design\": " + pair(kDesignSize.w, kDesignSize.h) + ",\n"
+                             "  \"levelCount\": " + std::to_string(kLevelCount) + ",\n"
+                             "  \"levels\": " + levels() + ",\n"
+                             "  \"BabySpaScene\": " + babySpa() + "\n"
+                             "}\n";
+    // Written beside the target and renamed over it, so a build never reads half a file.
+    const std::string tmp = std::string(argv[1]) + ".tmp";
+    std::FILE* f = std::fopen(tmp.c_str(), "wb");
+    if (!f) {
+        std::fprintf(stderr, "pebble_layout: cannot write %s\n", tmp.c_str());
+        return 1;
+    }
+    const bool written = std::fwrite(text.data(), 1, text.size(), f) == text.size();
+    if (std::fclose(f) != 0 || !written || std::rename(tmp.c_str(), argv[1]) != 0) {
+        std::fprintf(stderr, "pebble_layout: cannot write %s\n", argv[1]);
+        std::remove(tmp.c_str());
+        return 1;
+    }
+    return 0;
+}
