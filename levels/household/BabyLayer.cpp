@@ -4,8 +4,8 @@ using namespace engine;
 
 namespace {
 
-// The display area of the scanner screen in its shown position (centre x 0.319915 w, y 0.767709 h).
-constexpr float kScreenX = 0.319915f, kScreenY = 0.767709f;
+// The display area of the scanner screen in its shown position: its lower left corner from the
+// screen's centre.
 constexpr Vec2 kDisplayOffset{-140.0f, -70.0f};
 constexpr Size kDisplaySize{280.0f, 180.0f};
 
@@ -13,7 +13,7 @@ constexpr Size kDisplaySize{280.0f, 180.0f};
 
 bool BabyLayer::init() {
     if (!GameLayer::init()) return false;
-    const Vec2 corner = at(kScreenX, kScreenY) + kDisplayOffset;
+    const Vec2 corner = at(kScreenShown) + kDisplayOffset;
     screen_ = ClipNode::create({corner.x, corner.y, kDisplaySize.w, kDisplaySize.h});
     addChild(screen_, 0);
     baby_ = addSprite("baby-pic.png", at(0.601874f, 0.601459f), 0, screen_);

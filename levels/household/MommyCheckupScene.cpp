@@ -51,7 +51,7 @@ constexpr float kButtonPopScale = 1.2f;
 
 // Scanner.
 constexpr Frac kScreenAway{1.812499f, 0.765626f};
-constexpr Frac kScreenShown{0.319915f, 0.767709f};
+constexpr Frac kScreenShown = BabyLayer::kScreenShown;
 constexpr Frac kProbeHome{0.55599f, 0.256836f};
 constexpr Frac kProbeLetGo{0.142186f, 0.370834f};
 constexpr Frac kProbeMin{0.317811f, 0.179584f}, kProbeMax{0.784686f, 0.333334f};

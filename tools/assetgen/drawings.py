@@ -273,6 +273,17 @@ def person(w, h, base, args):
                 (hx - waist, (shoulder + body_bottom) / 2)],
                cloth, _darker(cloth), line)
         c.ellipse(hx, shoulder - ry * 0.1, hr * 0.85, ry * 0.25, cloth)
+        if "belly" in args:
+            # A round baby bump under the dress, its middle at height `belly`.
+            by = _num(args, "belly", 0.7)
+            bry = _num(args, "belly_ry", 0.07)
+            brx = hr * _num(args, "belly_rx", 0.8)
+            c.ellipse(hx, by, brx, bry, cloth)
+            # Its outline only at the sides, where it swells out of the dress.
+            for a0, a1 in ((300, 60), (120, 240)):
+                c.arc(hx, by, brx, bry, a0, a1, _darker(cloth), line)
+            c.arc(hx - hr * 0.15, by - bry * 0.1, brx * 0.55, bry * 0.6, 200,
+                  250, _light(cloth, 0.4), hr * 0.06)
     if args.get("nohead"):
         return c.done()
     # The head, ears and a little hair of its own.
@@ -1517,25 +1528,36 @@ def probe(w, h, base, args):
 
 @drawing("ecg-wire")
 def ecg_wire(w, h, base, args):
-    """A heart monitor's cable: a loose loop with three round sticky pads
-    for the chest and a plug at its end."""
+    """A heart monitor's leads: three round sticky pads where they stick on
+    the chest (`pads=X,Y,X,Y,X,Y`, fractions), each with a lead that joins
+    the others in one cable running to the plug at `plug=X,Y` (the monitor
+    stands over it)."""
     c = Canvas(w, h)
     dark = _darker(base, 0.35)
-    pts = []
-    for k in range(61):
-        t = k / 60 * 2 * math.pi
-        r = 0.42 + 0.04 * math.sin(3 * t)
-        pts.append((0.5 + r * math.sin(t) * 0.95, 0.5 - r * math.cos(t) * 0.8))
-    c.line(pts + [(0.5, 0.98)], dark, 0.05)
-    c.line(pts + [(0.5, 0.98)], base, 0.03)
-    for t in (0.15, 0.5, 0.85):
-        a = t * 2 * math.pi
-        r = 0.42 + 0.04 * math.sin(3 * a)
-        x, y = 0.5 + r * math.sin(a) * 0.95, 0.5 - r * math.cos(a) * 0.8
-        c.ellipse(x, y, 0.11, 0.11 * w / h, (255, 255, 255), (170, 175, 185),
+    p = _pairs(args, "pads", "0.82,0.09,0.9,0.21,0.8,0.33")
+    pads = list(zip(p[0::2], p[1::2]))
+    px, py = _pairs(args, "plug", "0.86,0.86")
+    jx, jy = _pairs(args, "join", "0.62,0.62")
+    r = _num(args, "pad", 0.075)
+    for x, y in pads:
+        # Each lead droops from its pad to the joint.
+        mid = ((x + jx) / 2 - 0.12, (y + jy) / 2 + 0.04)
+        pts = [(x, y), mid, (jx, jy)]
+        c.line(pts, dark, 0.04)
+        c.line(pts, base, 0.025)
+    cable = [(jx, jy), (jx - 0.05, jy + 0.14), (px - 0.1, py + 0.02), (px, py)]
+    c.line(cable, dark, 0.06)
+    c.line(cable, base, 0.04)
+    c.rrect(jx - 0.04, jy - 0.025, jx + 0.04, jy + 0.025, 0.01,
+            _light(base, 0.3), dark, _lw(c, 2))
+    c.rrect(px - 0.05, py - 0.04, px + 0.05, py + 0.04, 0.02,
+            _light(base, 0.3), dark, _lw(c, 2))
+    for x, y in pads:
+        c.ellipse(x, y + 0.006, r, r * w / h, (0, 0, 0, 40))
+        c.ellipse(x, y, r, r * w / h, (255, 255, 255), (170, 175, 185),
                   _lw(c, 3))
-        c.ellipse(x, y, 0.04, 0.04 * w / h, (120, 200, 230))
-    c.rrect(0.44, 0.9, 0.56, 0.99, 0.02, _light(base, 0.3), dark, _lw(c, 2))
+        c.ellipse(x, y, r * 0.4, r * 0.4 * w / h, (120, 200, 230),
+                  (80, 150, 190), _lw(c, 1.5))
     return c.done()
 
 
@@ -1623,6 +1645,55 @@ def _tiles(c, x0, y0, x1, y1, color, size_px):
         row += 1
 
 
+def _eye_chart(c, x0, y0, x1, y1):
+    """A clinic's sight chart: a white card with rows of ever smaller
+    letters (drawn as little marks, each row its own colour)."""
+    c.rrect(x0 + 0.006, y0 + 0.006, x1 + 0.006, y1 + 0.006, 0.01,
+            (0, 0, 0, 40))
+    c.rrect(x0, y0, x1, y1, 0.01, (255, 255, 255), (150, 160, 170),
+            _lw(c, 3))
+    colors = [(229, 57, 53), (30, 136, 229), (67, 160, 71), (251, 140, 0),
+              (142, 36, 170)]
+    rows = 5
+    for r in range(rows):
+        n = r + 1
+        size = (x1 - x0) * 0.3 / (1 + r * 0.45)
+        y = y0 + (y1 - y0) * (0.16 + 0.17 * r)
+        for k in range(n):
+            x = x0 + (x1 - x0) * (k + 0.5) / n
+            col = colors[r % len(colors)]
+            # An open "E": three bars and a back, turned round row by row.
+            sw, sh = size * 0.5, size * 0.5 * c.w / c.h
+            t = _lw(c, max(2.0, 7 - r))
+            if (k + r) % 2:
+                c.line([(x - sw, y - sh), (x - sw, y + sh)], col, t)
+                for f in (-1, 0, 1):
+                    c.line([(x - sw, y + f * sh), (x + sw, y + f * sh)], col, t)
+            else:
+                c.line([(x - sw, y - sh), (x + sw, y - sh)], col, t)
+                for f in (-1, 0, 1):
+                    c.line([(x + f * sw, y - sh), (x + f * sw, y + sh)], col, t)
+
+
+def _privacy_curtain(c, x0, x1, floor, color):
+    """A clinic's curtain hanging in soft folds from a rail near the top,
+    drawn back to one side, its hem above the floor."""
+    top = 0.03
+    c.rrect(x0 - 0.02, top - 0.008, 1.02, top + 0.008, 0.004,
+            (176, 190, 197), (120, 135, 145), _lw(c, 2))
+    folds = 6
+    dark = _darker(color, 0.2)
+    for k in range(folds):
+        a = x0 + (x1 - x0) * k / folds
+        b = x0 + (x1 - x0) * (k + 1) / folds
+        c.poly([(a, top), (b, top), (b + 0.004, floor - 0.04),
+                (a + 0.004, floor - 0.04)],
+               color if k % 2 else _light(color, 0.25), dark, _lw(c, 2))
+    for k in range(folds + 1):
+        x = x0 + (x1 - x0) * k / folds
+        c.ellipse(x, top, 0.006, 0.006 * c.w / c.h, (120, 135, 145))
+
+
 @drawing("backdrop")
 def backdrop(w, h, base, args):
     """A level's backdrop: a wall in `base` colour (`wall=` flowers, tiles or
@@ -1664,6 +1735,27 @@ def backdrop(w, h, base, args):
         c.line([(x0, my), (x1, my)], frame, _lw(c, 8))
         c.rrect(x0 - 0.02, y1 - 0.005, x1 + 0.02, y1 + 0.012, 0.005, frame,
                 fdark, _lw(c, 3))
+    if "dado" in args:
+        # A wipe-clean lower wall below a rail, as in a clinic.
+        y = _num(args, "dado", 0.6)
+        low = _hex(args, "dadocolor", "B2DFDB")
+        c.rrect(0.0, y, 1.0, floor, 0.0, low)
+        for k in range(1, 16):
+            x = k / 16
+            c.line([(x, y + 0.01), (x, floor)], _darker(low, 0.08), _lw(c, 2))
+        c.rrect(0.0, y - 0.008, 1.0, y + 0.008, 0.003, (255, 255, 255),
+                _darker(low, 0.25), _lw(c, 2))
+    if "chart" in args:
+        _eye_chart(c, *_pairs(args, "chart", "0.78,0.12,0.95,0.36"))
+    if "sign" in args:
+        sx, sy = _pairs(args, "sign", "0.85,0.45")
+        c.ellipse(sx, sy, 0.055, 0.055 * w / h, (255, 255, 255),
+                  (200, 60, 60), _lw(c, 5))
+        _red_cross(c, sx, sy, 0.034)
+    if "curtain" in args:
+        x0, x1 = _pairs(args, "curtain", "0.8,1.0")
+        _privacy_curtain(c, x0, x1, floor, _hex(args, "curtaincolor",
+                                                 "90CAF9"))
     if "hills" in args:
         snow, shade = (252, 253, 255), (205, 225, 245)
         for x, r in ((0.15, 0.35), (0.7, 0.45), (1.05, 0.3)):
