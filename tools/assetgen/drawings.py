@@ -640,28 +640,89 @@ def scarf(w, h, base, args):
     return c.done()
 
 
+def _mitten(c, x, y, angle, size, color, kind):
+    """A mitten (or a five-finger glove) on the end of a twig at (x, y)
+    (fractions), pointing `angle` degrees (0: right, positive: up), `size`
+    pixels long, with a cuff round the twig."""
+    dark = _darker(color, 0.35)
+    light = _light(color, 0.45)
+    a = math.radians(angle)
+    ux, uy = math.cos(a), -math.sin(a)        # along the hand, y down
+    vx, vy = -uy, ux                           # across it
+
+    def at(u, v):
+        # u along the hand, v across it (pixels) -> picture fractions.
+        return (x + (ux * u + vx * v) / c.w, y + (uy * u + vy * v) / c.h)
+
+    def blob(u, v, ru, rv, fill, outline=None, steps=28):
+        pts = [at(u + ru * math.cos(t), v + rv * math.sin(t))
+               for t in (k * 2 * math.pi / steps for k in range(steps))]
+        c.poly(pts, fill, outline, _lw(c, 3) if outline else 0.0)
+
+    line = _lw(c, 3)
+    # The thumb on the upper side of the hand.
+    thumb_side = -1 if ux >= 0 else 1
+    blob(size * 0.45, thumb_side * size * 0.3, size * 0.22, size * 0.12,
+         color, dark)
+    if kind == "glove":
+        # Four short round fingers beyond the palm.
+        for k in range(4):
+            v = (k - 1.5) * size * 0.13
+            blob(size * 0.78, v, size * 0.2, size * 0.07, color, dark)
+    blob(size * 0.48, 0.0, size * (0.36 if kind == "glove" else 0.45),
+         size * 0.28, color, dark)
+    if kind == "stripes":
+        for u in (0.35, 0.55):
+            pts = [at(size * u, -size * 0.24), at(size * u, size * 0.24)]
+            c.line(pts, light, _lw(c, 5))
+    if kind == "heart":
+        r = size * 0.1
+        cx, cy = at(size * 0.5, 0.0)
+        heart = [(cx + r / c.w * 16 * math.sin(t) ** 3 / 16,
+                  cy - r / c.h * (13 * math.cos(t) - 5 * math.cos(2 * t)
+                                  - 2 * math.cos(3 * t) - math.cos(4 * t)) / 16)
+                 for t in (k * math.pi / 30 for k in range(60))]
+        c.poly(heart, light)
+    # The cuff: a knitted band across the wrist.
+    cuff = [at(size * 0.02, -size * 0.3), at(size * 0.18, -size * 0.3),
+            at(size * 0.18, size * 0.3), at(size * 0.02, size * 0.3)]
+    c.poly(cuff, light, dark, line)
+    for k in range(1, 4):
+        u = size * (0.02 + 0.16 * k / 4)
+        c.line([at(u, -size * 0.26), at(u, size * 0.26)], _mix(light, dark, 0.4),
+               _lw(c, 1.5))
+    if kind == "pompom":
+        blob(size * 0.1, thumb_side * -size * 0.34, size * 0.1, size * 0.1,
+             (255, 255, 255), (200, 200, 210))
+
+
 @drawing("twig-arms")
 def twig_arms(w, h, base, args):
-    """Two twig arms from the sides of a body, rising a little to three
-    twig fingers each; drawn at height y of the picture."""
+    """Two twig arms from the sides of a body, rising a little to a hand
+    each; drawn at height y of the picture. The hands wear mittens or
+    gloves in `base` colour (`hands=` mitten, glove, stripes, heart or
+    pompom); the twig is `twig=RRGGBB`."""
     c = Canvas(w, h)
     y = _num(args, "y", 0.8)
     rise = _num(args, "rise", 0.18)
     inner = _num(args, "inner", 0.18)
+    twig = _hex(args, "twig", "7A4A1E")
+    kind = args.get("hands", "mitten")
     width = 0.012 * 760 / w * 1.3
+    size = _num(args, "hand", 0.3) * h
     for side in (-1, 1):
         x0 = 0.5 + side * inner
-        x1 = 0.5 + side * 0.44
-        c.line([(x0, y), (x1, y - rise)], base, width)
-        for a in (-35, 0, 35):
-            r = math.radians(a + (0 if side > 0 else 180))
-            c.line([(x1, y - rise),
-                    (x1 + 0.05 * math.cos(r),
-                     y - rise - 0.05 * w / h * math.sin(r) - 0.05)],
-                   base, width * 0.7)
+        x1 = 0.5 + side * 0.37
+        c.line([(x0, y), (x1, y - rise)], twig, width)
+        # A little side twig half-way along.
         c.line([(x0 + side * 0.12, y - rise * 0.27),
-                (x0 + side * 0.16, y - rise * 0.27 - 0.16)], base,
+                (x0 + side * 0.16, y - rise * 0.27 - 0.16)], twig,
                width * 0.7)
+        # The hand waves a little upward from the twig's line.
+        angle = math.degrees(math.atan2(rise * h, (x1 - x0) * w * side)) + 40
+        if side < 0:
+            angle = 180 - angle
+        _mitten(c, x1, y - rise, angle, size, base, kind)
     return c.done()
 
 
