@@ -5,9 +5,8 @@
 
 inline constexpr const char* kLevelKey = "level";         // the highest level open, 1 to kLevelCount
 inline constexpr const char* kConsentKey = "UserConsent";  // the consent screen was answered
-inline constexpr const char* kMutedKey = "muted";          // the player's mute (M in the window)
 
 inline engine::Settings::KnownKeys storedKeys() {
     using Kind = engine::Settings::Kind;
-    return {{kLevelKey, Kind::Int}, {kConsentKey, Kind::Bool}, {kMutedKey, Kind::Bool}};
+    return {{kLevelKey, Kind::Int}, {kConsentKey, Kind::Bool}};
 }

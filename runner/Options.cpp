@@ -82,7 +82,7 @@ const char* usageText() {
            "  --allow-missing-assets  play even when the pack lacks many of the game's files\n"
            "  --help, --version\n"
            "Window: the mouse is a finger; Esc or Backspace is the back key; F11 or Alt+Enter toggles\n"
-           "fullscreen; M mutes and unmutes the sound.\n"
+           "fullscreen; M mutes and unmutes the sound until the game closes.\n"
            "Exit status: 0 script ended or game quit, 2 bad command line or script error, 1 anything else.\n";
 }
 

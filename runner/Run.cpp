@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "app/StoredKeys.h"
 #include "shell/Entry.h"
 #include "shell/SceneTable.h"
 #include "engine/core/Log.h"
@@ -142,8 +143,6 @@ int Run::go(const Script& script) {
     eng_.renderer = host_.renderer();
     eng_.waitForWritesEachFrame = mode == engine::Host::Mode::Headless;
     eng_.audio.open();
-    // The player's mute from an earlier run (older settings files have none: sound on).
-    eng_.audio.setMuted(eng_.settings.getBool(runner::Session::kMutedKey));
     // A start scene replaces the launch's first scene before it shows: the trace reports only the
     // start scene.
     if (o_.startScene.empty()) sinks.watchScenes(trace_);

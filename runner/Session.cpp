@@ -56,9 +56,7 @@ Session::Session(engine::Engine& eng, engine::Host& host, Trace& trace, bool dra
 void Session::toggleMute() {
     const bool muted = !eng_.audio.isMuted();
     eng_.audio.setMuted(muted);
-    eng_.settings.setBool(kMutedKey, muted);
-    if (!eng_.settings.flush()) engine::log("runner: the sound setting could not be stored");
-    engine::log("runner: sound %s", muted ? "muted (M turns it on again)" : "on");
+    engine::log("runner: sound %s", muted ? "muted until the game closes (M turns it on again)" : "on");
 }
 
 bool Session::sceneIsStill() const {

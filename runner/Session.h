@@ -6,7 +6,6 @@
 #include <utility>
 #include <vector>
 
-#include "app/StoredKeys.h"
 #include "engine/input/Touch.h"
 #include "engine/platform/Engine.h"
 #include "engine/platform/Host.h"
@@ -18,8 +17,6 @@ namespace runner {
 class Session {
 public:
     static constexpr double kFrame = 1.0 / 60.0;
-    // The settings key of the player's mute (M in the window).
-    static constexpr const char* kMutedKey = ::kMutedKey;
 
     Session(engine::Engine& eng, engine::Host& host, Trace& trace, bool drawEveryFrame);
 
@@ -48,7 +45,8 @@ public:
     bool gameEnded() const { return ended_ || eng_.stage.endRequested(); }
     // Closing the window ends the run like the game's own end.
     void markEnded() { ended_ = true; }
-    // M in the window: sound off or on again, kept in the settings.
+    // M in the window: sound off or on again for this run only. Nothing on the screen shows a mute, so
+    // one a child set by chance must not leave the next day's game silent.
     void toggleMute();
 
     // The centre of the world box of the nth visible node showing `picture`, counted from the topmost.

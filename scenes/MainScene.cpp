@@ -83,9 +83,12 @@ void MainScene::onTouchesBegan(const engine::TouchSet& touches) {
             eng.settings.flush();
             eng.stage.end();
         }
-        if (hitChild(quitNoButton, p))
-            quitDialog->runAction(engine::sequence(engine::scaleTo(0.1, 1.2f), engine::scaleTo(0.1, 0.0f)));
+        if (hitChild(quitNoButton, p)) closeQuitDialog();
     }
+}
+
+void MainScene::closeQuitDialog() {
+    quitDialog->runAction(engine::sequence(engine::scaleTo(0.1, 1.2f), engine::scaleTo(0.1, 0.0f)));
 }
 
 void MainScene::onTouchesMoved(const engine::TouchSet&) { engine::logDebug("TouchesMoved....."); }
@@ -93,6 +96,12 @@ void MainScene::onTouchesMoved(const engine::TouchSet&) { engine::logDebug("Touc
 void MainScene::onTouchesEnded(const engine::TouchSet&) { engine::logDebug("TouchesEnded....."); }
 
 void MainScene::onBackKey() {
+    // A back key while the dialog stands open answers it "no", as a dialog's back key does; one while it
+    // is still popping open pops it again.
+    if (quitDialogOpen()) {
+        closeQuitDialog();
+        return;
+    }
     engine::log("showing startapp interstial here.....");
     quitDialog->runAction(engine::sequence(engine::scaleTo(0.1, 1.3f), engine::scaleTo(0.1, 1.1f),
                                            engine::scaleTo(0.1, 1.2f)));

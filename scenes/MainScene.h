@@ -18,6 +18,8 @@ private:
     static void openURL1(const char* address);
     // The dialog is open while its scale is at least 1.
     bool quitDialogOpen() const;
+    // "No": the dialog shrinks away (0.2 s) and is closed.
+    void closeQuitDialog();
 
     engine::Sprite* background = nullptr;
     engine::Sprite* titleText = nullptr;

@@ -1,5 +1,5 @@
 // The player's mute: M in the window silences music and effects, survives the game's own volume
-// changes, and is kept in the settings for the next run.
+// changes, and lasts only for the run (nothing of it is stored for the next one).
 #include <SDL_mixer.h>
 #include <gtest/gtest.h>
 
@@ -34,7 +34,7 @@ protected:
     runner::Session session_{eng_, host_, trace_, false};
 };
 
-TEST_F(Mute, SilencesEverythingUntilUnmutedAndIsStored) {
+TEST_F(Mute, SilencesEverythingUntilUnmutedForThisRunOnly) {
     eng_.audio.setMusicVolume(0.5f);
     const int gameVolume = Mix_VolumeMusic(-1);
     ASSERT_GT(gameVolume, 0);
@@ -45,19 +45,18 @@ TEST_F(Mute, SilencesEverythingUntilUnmutedAndIsStored) {
     // The game changes its music volume while muted: still silent, and the new volume comes back.
     eng_.audio.setMusicVolume(0.7f);
     EXPECT_EQ(Mix_VolumeMusic(-1), 0);
+    // The run ends muted: nothing is stored, so the next run starts with its sound.
+    ASSERT_TRUE(session_.flushStorage());
     {
-        engine::Settings stored;  // what the next run reads
+        engine::Settings stored;
         stored.open(dir_ + "/" + engine::Engine::kSettingsFile);
-        EXPECT_TRUE(stored.getBool(runner::Session::kMutedKey));
+        EXPECT_FALSE(stored.has("muted"));
+        EXPECT_FALSE(stored.isDirty());
     }
     session_.toggleMute();
     EXPECT_FALSE(eng_.audio.isMuted());
     EXPECT_EQ(Mix_VolumeMusic(-1), int(0.7f * MIX_MAX_VOLUME + 0.5f));
     EXPECT_EQ(Mix_Volume(0, -1), MIX_MAX_VOLUME);
-    engine::Settings stored;
-    stored.open(dir_ + "/" + engine::Engine::kSettingsFile);
-    EXPECT_TRUE(stored.has(runner::Session::kMutedKey));
-    EXPECT_FALSE(stored.getBool(runner::Session::kMutedKey));
 }
 
 }  // namespace
