@@ -172,7 +172,8 @@ int Progress::read() {
 
 void Progress::raise(int level) {
     auto& settings = engine::current().settings;
-    if (level < 1 || settings.getInt(kLevelKey) != level) return;
+    // The last level opens nothing more.
+    if (level < 1 || level >= kLevelCount || settings.getInt(kLevelKey) != level) return;
     settings.setInt(kLevelKey, level + 1);
     settings.flush();
 }

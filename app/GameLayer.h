@@ -45,7 +45,7 @@ public:
     bool init() override;
     // Level scenes go back to the level selection; other screens override.
     void onBackKey() override;
-    // The level this scene belongs to (1 to 10), or 0 for the screens around the levels.
+    // The level this scene belongs to (1 to kLevelCount), or 0 for the screens around the levels.
     virtual int levelNumber() const { return 0; }
 
     // Replaces the running scene with the named scene class (see app/SceneLookup.h). An unknown name or a
@@ -143,7 +143,7 @@ struct Progress {
     // Reads it; a value below 1 (first use, or a damaged or edited settings file, which would lock every
     // level for good) is stored as 1 first.
     static int read();
-    // After finishing `level` (1 to 10): N -> N + 1 when the stored value equals N, then flush. A level
-    // played again, or started directly on another value, leaves it as it is.
+    // After finishing `level`: N -> N + 1 when the stored value equals N, then flush; the last level
+    // leaves it. A level played again, or started directly on another value, leaves it as it is.
     static void raise(int level);
 };

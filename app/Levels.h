@@ -1,5 +1,5 @@
 #pragma once
-// The ten levels, one row each: what the level selection opens, where its icon and its photo on the
+// The levels, one row each: what the level selection opens, where its icon and its photo on the
 // photo wall go, and whether its first scene asks for the start interstitial. A level scene names its
 // row with PEBBLE_LEVEL_SCENE(Class, N) (app/GameLayer.h); its photo is "level<N>.png".
 #include <iterator>
@@ -51,5 +51,5 @@ constexpr bool rowsAreWhole() {
 static_assert(std::size(kLevelRows) == kLevelCount, "one row per level");
 static_assert(levels_detail::rowsAreWhole(), "rows numbered 1, 2, ... in order, each with its first scene");
 
-// The row of level n, or null for a number outside 1 to 10.
+// The row of level n, or null for a number outside 1 to kLevelCount.
 constexpr const LevelRow* levelRow(int n) { return n >= 1 && n <= kLevelCount ? &kLevelRows[n - 1] : nullptr; }

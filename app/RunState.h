@@ -11,7 +11,7 @@
 // Photo flags: whether level n's photo was taken in this run (at n - 1). The photo wall shows only
 // these; the level selection keeps its names flaglevel1 ... flaglevel10 for them.
 inline std::array<bool, kLevelCount> levelPhotoTaken{};
-// The photo flag of level 1 to 10; null for any other number.
+// The photo flag of level 1 to kLevelCount; null for any other number.
 inline bool* photoFlag(int level) {
     return level >= 1 && level <= kLevelCount ? &levelPhotoTaken[static_cast<std::size_t>(level - 1)] : nullptr;
 }

@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <fstream>
 #include <random>
 #include <sstream>
 #include <string_view>
 #include <system_error>
 
+#include "app/Levels.h"
 #include "runner/Paths.h"
 
 namespace runner {
@@ -59,35 +61,55 @@ bool isRestartLine(const std::string& line) {
 
 }  // namespace
 
-std::string Demo::shippedScript() {
+std::string Demo::playDir() {
     // This file sits in runner/ of the source tree; the build passes its absolute path.
     const fs::path source = fs::path(__FILE__);
-    if (!source.is_absolute()) return {};
-    return (source.parent_path().parent_path() / "tests" / "replay" / "game" / "all_levels.txt").string();
+    const std::string installed = installedPlayDir();
+    for (const fs::path& dir : {fs::path(installed), source.is_absolute() ? source.parent_path().parent_path() / "levels" / "play" : fs::path(),
+                                fs::path("levels") / "play"}) {
+        if (!dir.empty() && isFile(dir / "start.txt")) return dir.lexically_normal().string();
+    }
+    return {};
+}
+
+std::string Demo::composeScript(const std::string& playDir, std::string& error) {
+    std::string text;
+    auto append = [&](const std::string& name) {
+        const fs::path path = fs::path(playDir) / name;
+        std::ifstream in(path, std::ios::binary);
+        std::ostringstream content;
+        if (in) content << in.rdbuf();
+        if (!in || in.bad()) {
+            error = "cannot read " + path.string();
+            return false;
+        }
+        text += content.str();
+        if (!text.empty() && text.back() != '\n') text += '\n';
+        return true;
+    };
+    if (!append("start.txt")) return {};
+    for (const LevelRow& row : kLevelRows)
+        if (!append("level" + std::to_string(row.number) + ".txt") || !append("level_end.txt")) return {};
+    return text;
 }
 
 Demo::Demo(Options& o) {
     if (!o.demoScript.empty()) {
-        script_ = o.demoScript;
+        o.scriptPath = o.demoScript;
     } else {
-        // The installed copy, then the source tree's, then one under the working directory (a checkout
-        // without the build).
-        std::string looked;
-        for (const std::string& c :
-             {installedDemoScript(), shippedScript(), std::string("tests/replay/game/all_levels.txt")}) {
-            if (c.empty()) continue;
-            if (isFile(c)) {
-                script_ = c;
-                break;
-            }
-            looked += (looked.empty() ? "" : ", ") + c;
-        }
-        if (script_.empty()) {
-            error_ = "--demo: no whole-game script (looked for " + looked + "); name one with --demo-script FILE";
+        const std::string dir = playDir();
+        if (dir.empty()) {
+            error_ = "--demo: no play scripts of the levels (looked for levels/play beside the pack, in the source "
+                     "tree and under the working directory); name a script with --demo-script FILE";
             return;
         }
+        composed_ = composeScript(dir, error_);
+        if (composed_.empty()) {
+            error_ = "--demo: " + error_;
+            return;
+        }
+        o.scriptPath = dir + " (the levels' play scripts)";
     }
-    o.scriptPath = script_;
     if (o.dataDir.empty()) {
         tempDir_ = makeTempDir(error_);
         if (tempDir_.empty()) {

@@ -50,10 +50,11 @@ std::string packIndexPath() {
     return firstFile({fs::path(dir) / ".." / "share" / "pebbletown" / "pack-index.txt", fs::path(dir) / "pack-index.txt"});
 }
 
-std::string installedDemoScript() {
+std::string installedPlayDir() {
     const std::string dir = programDir();
     if (dir.empty()) return {};
-    return firstFile({fs::path(dir) / ".." / "share" / "pebbletown" / "demo.txt"});
+    const fs::path play = fs::path(dir) / ".." / "share" / "pebbletown" / "play";
+    return firstFile({play / "start.txt"}).empty() ? std::string() : play.lexically_normal().string();
 }
 
 std::string iconPath() {

@@ -16,9 +16,9 @@ std::vector<std::string> assetCandidates(const std::string& programDir);
 std::string defaultAssets();
 // The game's pack index (every path it asks for, with the pictures' sizes), or empty when none is found.
 std::string packIndexPath();
-// The whole-game script --demo plays as installed (<prefix>/share/pebbletown/demo.txt), or empty when
+// The levels' play scripts --demo plays, as installed (<prefix>/share/pebbletown/play), or empty when
 // the program is not installed.
-std::string installedDemoScript();
+std::string installedPlayDir();
 // The window's icon, or empty when none is found.
 std::string iconPath();
 

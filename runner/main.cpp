@@ -127,7 +127,8 @@ int main(int argc, char** argv) {
     runner::Script script;
     if (!o.scriptPath.empty()) {
         std::string text;
-        if (!readScript(o.scriptPath, text)) return scriptError("cannot read the script");
+        if (demo && !demo->composedScript().empty()) text = demo->composedScript();
+        else if (!readScript(o.scriptPath, text)) return scriptError("cannot read the script");
         auto result = o.demo ? runner::Demo::parse(text) : runner::parseScript(text);
         if (!result.script) return scriptError(result.error);
         script = std::move(*result.script);

@@ -106,7 +106,6 @@ Sprite* LastScene::addPhoto(int level) {
     photo->setScale(kPhotoScale);
     if (place.scaleX != kPhotoScale) photo->setScaleX(place.scaleX);
     photo->setRotation(place.rotation);
-    photos[level - 1] = photo;
     return photo;
 }
 

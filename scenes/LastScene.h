@@ -1,8 +1,6 @@
 #pragma once
 // The photo wall: this run's level photos on a wall, the one just taken under a star burst, a frame
-// zooming over the wall once all ten exist; back to the level selection after 3 s.
-#include <array>
-
+// zooming over the wall once every level has one; back to the level selection after 3 s.
 #include "app/GameLayer.h"
 
 class LastScene : public GameLayer {
@@ -22,7 +20,6 @@ private:
     engine::Sprite* addPhoto(int level);
     static void changeScene();
 
-    std::array<engine::Sprite*, 10> photos{};
     engine::Sprite* wallOverlay = nullptr;
     engine::Sprite* wallFrame = nullptr;
     engine::Emitter* starBurst = nullptr;

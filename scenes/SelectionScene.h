@@ -1,5 +1,6 @@
 #pragma once
-// The level selection: ten level icons, open or locked by the stored progress; the next level pulses.
+// The level selection: an icon for each level of the level table, open or locked by the stored
+// progress; the next level pulses.
 #include <array>
 
 #include "app/GameLayer.h"

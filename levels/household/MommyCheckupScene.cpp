@@ -314,6 +314,7 @@ void MommyCheckupScene::onTouchesBegan(const TouchSet& touches) {
 
     if (nextButton->isVisible() && hit(nextButton, p)) {
         playSound(kClick);
+        raiseProgress();
         takeScreenShot();
         changeSceneTo("PopUp");
     }

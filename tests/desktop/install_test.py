@@ -73,15 +73,16 @@ class Installed(unittest.TestCase):
 
 
     def test_installed_demo_plays_the_installed_script(self):
-        # The demo's whole-game script is installed with the program; a copied installation plays its
-        # own copy (here cut down to a short wait), not the source tree's.
+        # The levels' play scripts the demo puts together are installed with the program; a copied
+        # installation plays its own copies (here cut down to a short wait), not the source tree's.
         copy = os.path.join(self.dir, "demo-copy")
         shutil.copytree(self.prefix, copy, symlinks=True)
-        script = os.path.join(copy, "share", "pebbletown", "demo.txt")
-        with open(script) as f:
-            self.assertIn("BabySpaScene", f.read(), "the whole-game script is installed")
-        with open(script, "w") as f:
-            f.write("wait 0.5\n")
+        play = os.path.join(copy, "share", "pebbletown", "play")
+        with open(os.path.join(play, "level1.txt")) as f:
+            self.assertIn("BabySpaScene", f.read(), "the levels' play scripts are installed")
+        for name in os.listdir(play):
+            with open(os.path.join(play, name), "w") as f:
+                f.write("wait 0.5\n" if name == "start.txt" else "")
         r = subprocess.run([os.path.join(copy, "bin", "pebbletown"), "--headless", "--demo", "--trace", "-"],
                            cwd=self.dir, capture_output=True, text=True, timeout=120)
         self.assertEqual(r.returncode, 0, r.stderr)
@@ -120,7 +121,7 @@ class DebianPackage(unittest.TestCase):
     def test_package_holds_the_same_and_names_its_libraries(self):
         files = subprocess.run(["dpkg-deb", "-c", self.deb], capture_output=True, text=True, check=True).stdout
         for path in ("./usr/games/pebbletown", "./usr/share/pebbletown/assets/" + PROBE,
-                     "./usr/share/applications/pebbletown.desktop", "./usr/share/pebbletown/demo.txt",
+                     "./usr/share/applications/pebbletown.desktop", "./usr/share/pebbletown/play/level1.txt",
                      "./usr/share/icons/hicolor/64x64/apps/pebbletown.png",
                      "./usr/share/doc/pebbletown/copyright", "./usr/share/doc/pebbletown/changelog.gz",
                      "./usr/share/man/man6/pebbletown.6.gz",

@@ -14,6 +14,9 @@ import tempfile
 import time
 import unittest
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+import levels_table  # noqa: E402
+
 try:
     from PIL import Image, ImageChops, ImageStat
 except ImportError:
@@ -60,7 +63,7 @@ class Run(unittest.TestCase):
         trace = os.path.join(self.dir, name + ".jsonl")
         data = os.path.join(self.dir, name + "-data")
         r = self.run_runner(
-            ["--data-dir", data, "--start-scene", "SelectionScene", "--set-setting", "level=10",
+            ["--data-dir", data, "--start-scene", "SelectionScene", "--set-setting", "level=%d" % levels_table.count(),
              "--set-setting", "UserConsent=true", "--script", script, "--trace", trace] + list(window_args),
             env={"SDL_AUDIODRIVER": "dummy", "ASAN_OPTIONS": "detect_leaks=0"},
             wrapper=["xvfb-run", "-a", "-s", "-screen 0 1280x1024x24"])
@@ -104,7 +107,7 @@ class Renderers(Run):
         trace = os.path.join(out, "trace.jsonl")
         headless = "--headless" in args
         r = self.run_runner(
-            ["--data-dir", os.path.join(out, "data"), "--start-scene", "SelectionScene", "--set-setting", "level=10",
+            ["--data-dir", os.path.join(out, "data"), "--start-scene", "SelectionScene", "--set-setting", "level=%d" % levels_table.count(),
              "--set-setting", "UserConsent=true", "--script", script, "--trace", trace] + list(args),
             env={"SDL_AUDIODRIVER": "dummy", "ASAN_OPTIONS": "detect_leaks=0"},
             wrapper=() if headless else ["xvfb-run", "-a", "-s", "-screen 0 1400x1400x24"])

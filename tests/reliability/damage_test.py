@@ -30,7 +30,7 @@ import zlib
 
 import pebblecheck as pc
 
-STORED = {"level": "10", "UserConsent": "true"}
+STORED = {"level": str(pc.LEVELS), "UserConsent": "true"}
 
 # From the launch (consent stored, so the consent screen passes through) to the selection.
 TO_SELECTION = """wait 0.5

@@ -5,8 +5,8 @@ photos, and checks what it leaves on disk after every kill.
 Usage: kill_test.py --runner PEBBLETOWN --assets DIR [--kills N] [--seed S] [--keep]
 
 All runs share one data dir. Each run starts at the selection and plays, from the stored progress on,
-every level to its photo wall (level 10 last); a run that gets through level 10 ends a cycle, and the
-driver then deletes the settings file so the next cycle raises the progress again (the photos stay, so
+every level to its photo wall (the last level last); a run that gets through the last level ends a
+cycle, and the driver then deletes the settings file so the next cycle raises the progress again (the photos stay, so
 later cycles overwrite them). A kill comes at a random moment of the run, or a moment after the trace
 shows a progress value being stored or a photo about to be written, since those writes take only a few
 milliseconds of a run. After each run:
@@ -16,8 +16,8 @@ milliseconds of a run. After each run:
     that interrupted writes left in the data dir;
   - every photo is the bytes it had before the run or a complete 960x1280 PNG (every chunk and its
     CRC, pixel data inflating to the full image), and no photo disappears;
-  - a run that was not killed exited 0 and left the stored progress 10 and the photos of the levels
-    it played.
+  - a run that was not killed exited 0 and left the stored progress at the level count and the photos
+    of the levels it played.
 """
 
 import argparse
@@ -104,7 +104,7 @@ class KillTest:
         before_level = pc.stored_level(self.data)
         before_photos = pc.photo_bytes(self.data)
         first = max(before_level, 1)
-        levels = list(range(first, 11)) if first < 10 else [10]
+        levels = list(range(first, pc.LEVELS + 1)) if first < pc.LEVELS else [pc.LEVELS]
         script = "wait 0.5\n" + "".join(pc.level_script(n) for n in levels)
         script_path = os.path.join(self.work, "script.txt")
         with open(script_path, "w", encoding="utf-8") as f:
@@ -113,7 +113,7 @@ class KillTest:
         # Most runs are killed; one in eight plays on to its end, so that cycles complete and later
         # photos replace earlier ones.
         mode = "none" if self.rng.random() < 0.125 else self.rng.choice(MODES[:3])
-        raising = [n for n in levels if n < 10]
+        raising = [n for n in levels if n < pc.LEVELS]
         if mode == "settings" and not raising:
             mode = "photo"
         trigger, count = None, 0
@@ -200,7 +200,7 @@ class KillTest:
                                         (what, name, e))
 
     def finished(self, what, events, levels, wall):
-        if pc.stored_level(self.data) != 10:
+        if pc.stored_level(self.data) != pc.LEVELS:
             raise pc.CheckError("%s: finished with stored level %d" % (what, pc.stored_level(self.data)))
         played = ["level%d.png" % n for n in levels] + (["divaDoll.png"] if 5 in levels else [])
         missing = [n for n in played if not os.path.exists(os.path.join(self.data, n))]

@@ -19,7 +19,7 @@ import tempfile
 import pebblecheck as pc
 
 SCENE_TABLE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "shell", "SceneTable.cpp")
-STORED = {"level": "10", "UserConsent": "true"}
+STORED = {"level": str(pc.LEVELS), "UserConsent": "true"}
 SANITIZER_REPORT = re.compile(r"ERROR: AddressSanitizer|ERROR: LeakSanitizer|runtime error:")
 
 

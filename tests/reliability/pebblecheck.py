@@ -12,8 +12,10 @@ import sys
 import time
 import zlib
 
-# The replay harness holds the PNG checker both suites use.
+# The replay harness holds the PNG checker both suites use; the level table counts the levels.
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "replay"))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+import levels_table  # noqa: E402
 import run_replay  # noqa: E402
 
 SETTINGS_FILE = "settings.txt"
@@ -24,17 +26,9 @@ CORRUPT_COPIES = [SETTINGS_FILE + ".corrupt"] + [SETTINGS_FILE + ".corrupt.%d" %
 # The copy of the last settings file written, read when the file itself is damaged.
 SETTINGS_BACKUP = SETTINGS_FILE + ".bak"
 PHOTO_SIZE = (960, 1280)
-PHOTOS = ["level%d.png" % n for n in range(1, 11)] + ["divaDoll.png"]
-PLAY_DIR = os.path.join(os.path.dirname(os.path.abspath(__file__)), "play")
-
-# After a level's last scene: the popup's next button, the photo wall, and back to the selection.
-LEVEL_TAIL = """expect-scene PopUp
-wait 3
-tap "others/next.png"
-expect-scene LastScene
-wait 3.5
-expect-scene SelectionScene
-"""
+LEVELS = levels_table.count()
+PHOTOS = ["level%d.png" % n for n in range(1, LEVELS + 1)] + ["divaDoll.png"]
+PLAY_DIR = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "levels", "play")
 
 
 class CheckError(Exception):
@@ -138,7 +132,9 @@ def temp_files(data_dir):
 def level_script(level):
     """The script that plays level from the selection to its photo wall and back to the selection."""
     with open(os.path.join(PLAY_DIR, "level%d.txt" % level), encoding="utf-8") as f:
-        return f.read() + LEVEL_TAIL
+        level = f.read()
+    with open(os.path.join(PLAY_DIR, "level_end.txt"), encoding="utf-8") as f:
+        return level + f.read()
 
 
 def parse_trace(text):

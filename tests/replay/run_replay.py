@@ -19,6 +19,9 @@ The script's comment lines tell what to check:
   # --- restart ---                                   what follows runs as a second process on the same
                                                       data dir
 
+In a directive, $LEVELS stands for the number of levels in the level table (app/Levels.h), so a check
+that counts the levels follows the table (level$LEVELS.png is the last level's photo).
+
 Args given before the first restart line apply to every run; an args line after a restart line gives
 that run its own arguments instead. The traces of all runs are checked as one, in order. Every run
 must write valid JSON lines ending with an `end` line; unless a non-zero exit is expected, no trace line
@@ -39,6 +42,9 @@ import subprocess
 import sys
 import tempfile
 import zlib
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+import levels_table  # noqa: E402
 
 RESTART = re.compile(r"^\s*#\s*---\s*restart\s*---\s*$")
 DIRECTIVE = re.compile(r"^\s*#\s*(args|expect|expect-not|expect-count|expect-file|expect-setting|expect-exit):\s*(.*?)\s*$")
@@ -77,6 +83,10 @@ def parse_json(text, lineno):
     return value
 
 
+def level_words(text):
+    return text.replace("$LEVELS", str(levels_table.count())) if "$LEVELS" in text else text
+
+
 def parse_test(text):
     test = Test()
     for lineno, line in enumerate(text.splitlines(), 1):
@@ -89,7 +99,7 @@ def parse_test(text):
         m = DIRECTIVE.match(line)
         if not m:
             continue
-        kind, rest = m.group(1), m.group(2)
+        kind, rest = m.group(1), level_words(m.group(2))
         if kind == "args":
             seg.args = (seg.args or []) + shlex.split(rest)
         elif kind == "expect":

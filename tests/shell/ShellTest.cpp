@@ -218,7 +218,9 @@ TEST_F(ShellTest, ProgressRisesOnlyFromTheLevelJustFinished) {
     struct Case {
         int stored, finished, expected;
     };
-    const Case cases[] = {{1, 1, 2}, {7, 3, 7}, {9, 9, 10}, {4, 5, 4}, {3, 2, 3}, {10, 10, 11}, {0, 0, 0}};
+    constexpr int last = kLevelCount;  // the last level opens nothing more
+    const Case cases[] = {{1, 1, 2}, {7, 3, 7}, {last - 1, last - 1, last}, {4, 5, 4}, {3, 2, 3}, {last, last, last},
+                          {0, 0, 0}};
     for (const Case& c : cases) {
         eng.settings.setInt(kLevelKey, c.stored);
         eng.settings.flush();
