@@ -16,19 +16,9 @@ EM_JS(char*, pageStorageError, (), {
     return out;
 });
 
-// One write at a time; a request while one is under way runs again when it ends, so the last state
-// always reaches the storage.
+// The page's storage (storage.js) writes what changed; a request while a write runs is written after it.
 EM_JS(void, pageSaveStorage, (), {
-    if (Module.storageError) return;
-    const save = Module.pebbleSave || (Module.pebbleSave = { busy: false, again: false });
-    if (save.busy) { save.again = true; return; }
-    save.busy = true;
-    FS.syncfs(false, function (err) {
-        save.busy = false;
-        if (err) console.warn("web: writing the browser storage failed: " + err);
-        Module.savedCount = (Module.savedCount || 0) + 1;
-        if (save.again) { save.again = false; _pebble_web_save_again(); }
-    });
+    if (Module.pebbleStorage) Module.pebbleStorage.save();
 });
 
 EM_JS(void, pageMarkFirstFrame, (), {
@@ -48,8 +38,6 @@ EM_JS(void, pageMarkScriptEnded, (int status, double ms), {
 });
 
 }  // namespace
-
-extern "C" EMSCRIPTEN_KEEPALIVE void pebble_web_save_again() { web::saveStorage(); }
 
 namespace web {
 

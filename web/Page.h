@@ -10,7 +10,8 @@ constexpr const char* kDataDir = "/data/";
 
 // Empty when the page could mount and read the browser's storage; otherwise why it could not.
 std::string storageError();
-// Writes the data folder back to the browser's storage (at once, or after a write still under way).
+// Writes the files of the data folder that changed to the browser's storage (at once, or after a
+// write still under way).
 void saveStorage();
 // Milliseconds since the page started loading.
 double pageMilliseconds();

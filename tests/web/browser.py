@@ -112,11 +112,27 @@ class Browser:
             self.close()
             raise RuntimeError("chromium did not start its DevTools server")
         threading.Thread(target=self._drain, daemon=True).start()
+        self.port = port
         pages = []
         while not pages and time.time() < deadline:
             with urllib.request.urlopen("http://127.0.0.1:%d/json/list" % port) as r:
                 pages = [t for t in json.load(r) if t.get("type") == "page"]
-        self.ws = WebSocket(pages[0]["webSocketDebuggerUrl"])
+        self._attach(pages[0], width, height, touch, scale)
+
+    def new_tab(self):
+        """Another tab of the same browser (same profile, same storage), with this tab's screen."""
+        request = urllib.request.Request("http://127.0.0.1:%d/json/new?about:blank" % self.port, method="PUT")
+        with urllib.request.urlopen(request) as r:
+            target = json.load(r)
+        tab = Browser.__new__(Browser)
+        tab.proc, tab.profile, tab.port = None, None, self.port
+        tab._attach(target, *self.screen)
+        return tab
+
+    def _attach(self, target, width, height, touch, scale):
+        self.target = target["id"]
+        self.screen = (width, height, touch, scale)
+        self.ws = WebSocket(target["webSocketDebuggerUrl"])
         self.next_id = 0
         self.events = queue.Queue()
         self.replies = {}
@@ -211,6 +227,12 @@ class Browser:
         return "\n".join("%s: %s" % c for c in self.console[-60:])
 
     def close(self):
+        if self.proc is None:  # a tab of another Browser: only the tab goes
+            try:
+                urllib.request.urlopen("http://127.0.0.1:%d/json/close/%s" % (self.port, self.target)).close()
+            except OSError:
+                pass
+            return
         try:
             self.proc.terminate()
             self.proc.wait(timeout=10)

@@ -9,7 +9,11 @@ Cases:
                   the page's back control asks whether to quit
   two-fingers     the same level with a second finger resting on the screen the whole time, and two
                   fingers put down in one touch event
-  storage-refused a browser without IndexedDB: the page says so in its log and the game still plays
+  storage-refused a browser without IndexedDB: the page says so in its log and on the page, the game plays
+  two-tabs        two tabs of one browser: the second waits ("play here"), the first saves and stops; level 1
+                  played in the second and the first taking the game back keep the progress and the photo
+  storage-cleared site data cleared and the database deleted while playing: written anew each time, the
+                  progress and the photo are there after a reload
   lifecycle       a hidden page stops the game and writes its settings, a visible one goes on; a lost WebGL
                   context comes back with the textures
   mouse-and-keys  no touch screen: a click is a finger, Escape the back key, the page shows no back control
@@ -190,11 +194,14 @@ def parse_target(words):
         return words[0], words[1:]
 
 
-def play_script(game, path, frame_slack=1.0):
-    """Plays a script's commands; its times are game frames (1/60 s each), counted by the page."""
+def play_script(game, path, frame_slack=1.0, after=None):
+    """Plays a script's commands; its times are game frames (1/60 s each), counted by the page.
+    after: {line: function} runs the function once that line of the script has been played."""
     with open(path) as f:
         lines = f.read().splitlines()
     for number, line in enumerate(lines, 1):
+        if number > 1 and after and lines[number - 2].strip() in after:
+            after[lines[number - 2].strip()]()
         words = shlex.split(line, comments=True)
         if not words:
             continue
@@ -265,6 +272,39 @@ def png_size(data):
         return None
     check(data[:8] == b"\x89PNG\r\n\x1a\n" and data[12:16] == b"IHDR", "not a PNG")
     return struct.unpack(">II", data[16:24])
+
+
+STORED_JS = """(async () => {
+  const db = await new Promise((ok, no) => { const r = indexedDB.open('/data'); r.onsuccess = () => ok(r.result);
+                                            r.onerror = () => no(r.error); });
+  try {
+    if (!db.objectStoreNames.contains('FILE_DATA')) return {};
+    const store = db.transaction('FILE_DATA').objectStore('FILE_DATA');
+    const get = q => new Promise(ok => { q.onsuccess = () => ok(q.result); });
+    const keys = await get(store.getAllKeys()), values = await get(store.getAll());
+    const out = {};
+    keys.forEach((k, i) => { const c = values[i].contents; if (c) out[k] = btoa(String.fromCharCode(...c.subarray(0, 64))); });
+    return out;
+  } finally { db.close(); }
+})()"""
+
+
+def stored_files(page):
+    """What the browser's IndexedDB holds for the game (read there, not through the game's files):
+    path -> the first 64 bytes."""
+    return {path: base64.b64decode(head) for path, head in page.eval(STORED_JS).items()}
+
+
+def check_stored(page, level, photos, what):
+    """The IndexedDB holds this progress, the consent and these photos (960x1280)."""
+    files = stored_files(page)
+    settings = files.get("/data/settings.txt", b"").decode(errors="replace")
+    check("level=%d" % level in settings.splitlines(), "%s: the stored settings are %r, not level=%d" %
+          (what, settings, level), page)
+    check("UserConsent=true" in settings.splitlines(), "%s: the stored settings lost the consent" % what, page)
+    for photo in photos:
+        check(png_size(files.get("/data/" + photo)) == (960, 1280), "%s: the storage lost %s (it holds %s)" %
+              (what, photo, sorted(files)), page)
 
 
 def stored_level(page):
@@ -403,6 +443,97 @@ def case_quit_yes(page, args):
     play_script(game, os.path.join(HERE, "menu_play.txt"))
 
 
+def shows_element(page, element_id):
+    return page.eval("(() => { const e = document.getElementById(%s);"
+                     " return !!e && e.getBoundingClientRect().width > 0; })()" % json.dumps(element_id))
+
+
+def case_two_tabs(page, args):
+    """One game per browser profile: an older tab plays (on its consent screen), a newer one says the
+    game is open elsewhere and starts only after "play here" made the older one save and stop; the newer
+    one's level and photo stay when the older one takes the game back."""
+    older = Game(page)
+    page.open(args.url)
+    older.started()
+    time.sleep(0.8)
+    tab = page.new_tab()
+    try:
+        # Only the tab in front takes fingers (the other one is hidden, as on a tablet).
+        newer = Game(tab)
+        tab.call("Page.bringToFront")
+        tab.open(args.url)
+        tab.wait_for("document.getElementById('storage-card').dataset.state === 'asks'", 30,
+                     "the card saying the game is open in another tab")
+        time.sleep(0.5)
+        check(tab.eval("Module.firstFrameMs === undefined"), "the second tab started a game while the first plays", tab)
+        newer.tap_element("play-here")
+        page.wait_for("document.getElementById('storage-card').dataset.state === 'asks' && Module.pebbleStorage.released",
+                      15, "the first tab saying the game went on in another tab")
+        newer.started()
+        check(not shows_element(tab, "storage-card"), "the card still covers the game that now plays here", tab)
+        finish_level_one(newer, os.path.join(HERE, "level1.txt"))
+        check_stored(tab, 2, ["level1.png"], "after level 1 in the newer tab")
+        # The older tab, still on its consent screen, cannot agree again over the newer one's progress:
+        # its card takes the finger and its game writes nothing.
+        writes = page.eval("Module.pebbleStorage.writes")
+        page.call("Page.bringToFront")
+        older.down(older.to_page((480, 380)))
+        time.sleep(0.1)
+        older.up()
+        time.sleep(0.5)
+        check(older.scene() == "GDPRScene", "a finger reached the older tab's game behind its card", page)
+        check(page.eval("Module.pebbleStorage.writes") == writes, "the older tab wrote after giving the game away", page)
+        check_stored(tab, 2, ["level1.png"], "after a finger on the older tab")
+        # The older tab takes the game back: it reloads, the newer tab saves and stops, and the older
+        # one plays on from level 2 with the photo.
+        page.eval("window.pebbleOldPage = true")
+        older.tap_element("play-here")
+        page.wait_for("!window.pebbleOldPage && Module.firstFrameMs !== undefined", 30, "the older tab playing again")
+        tab.wait_for("Module.pebbleStorage.released", 15, "the newer tab giving the game back")
+        check(png_size(read_file(page, "/data/level1.png")) == (960, 1280), "the older tab has no level 1 photo", page)
+        check(stored_level(page) == 2, "the older tab read progress %s, not 2" % stored_level(page), page)
+        page.wait_for("Module.ccall('pebble_web_scene', 'string', [], []) === 'MainScene'", 10,
+                      "the main menu in the older tab (the consent was read)")
+        play_script(older, os.path.join(HERE, "level2_opens.txt"))
+        older.page.eval("Object.defineProperty(document, 'hidden', { value: true, configurable: true });"
+                        " document.dispatchEvent(new Event('visibilitychange'))")
+        wait_saved(page)
+        check_stored(page, 2, ["level1.png"], "after both tabs played")
+        check(not [t for k, t in tab.console if k == "exception"], "the newer tab threw", tab)
+    finally:
+        tab.close()
+
+
+def case_storage_cleared(page, args):
+    """The browser's storage taken away while playing (the database deleted during level 1, the site
+    data cleared on the photo wall): each time it is opened again and what the game holds is written
+    anew; after a reload the consent, the progress and the photo are there."""
+    game = Game(page)
+    page.open(args.url)
+    game.started()
+    origin = args.url.rstrip("/")
+
+    def cleared(how, js=None):
+        reopened = page.eval("Module.pebbleStorage.reopened")
+        if js:
+            page.eval(js)
+        else:
+            page.call("Storage.clearDataForOrigin", origin=origin, storageTypes="indexeddb")
+        check(eventually(lambda: page.eval("Module.pebbleStorage.reopened") > reopened, 10),
+              "the storage was not opened again after %s" % how, page)
+        wait_saved(page)
+
+    play_script(game, os.path.join(HERE, "level1.txt"), after={
+        "expect-scene BabySpaScene": lambda: cleared("deleting the database", "indexedDB.deleteDatabase('/data'); true"),
+    })
+    check(game.shows("/data/level1.png"), "the photo wall does not show the level 1 photo", page)
+    wait_saved(page)
+    check_stored(page, 2, ["level1.png"], "after level 1")
+    cleared("clearing the site data")
+    check_stored(page, 2, ["level1.png"], "after the site data was cleared on the photo wall")
+    after_reload(game)
+
+
 def case_storage_refused(page, args):
     game = Game(page)
     page.call("Page.addScriptToEvaluateOnNewDocument",
@@ -412,6 +543,8 @@ def case_storage_refused(page, args):
     play_script(game, os.path.join(HERE, "consent_and_menu.txt"))
     said = [t for _, t in page.console if "keeps no storage" in t]
     check(said, "no log line says the storage is missing", page)
+    check(shows_element(page, "storage-note") and "only until" in page.eval("document.getElementById('storage-note').textContent"),
+          "the page does not say that progress is not kept", page)
     check(not [t for k, t in page.console if k == "exception"], "the page threw", page)
 
 
@@ -507,7 +640,7 @@ def case_replay(page, args):
 
 CASES = {"play": case_play, "two-fingers": case_two_fingers, "storage-refused": case_storage_refused,
          "lifecycle": case_lifecycle, "mouse-and-keys": case_mouse_and_keys, "replay": case_replay,
-         "quit-yes": case_quit_yes}
+         "quit-yes": case_quit_yes, "two-tabs": case_two_tabs, "storage-cleared": case_storage_cleared}
 
 
 def main():
