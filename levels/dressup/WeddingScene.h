@@ -29,13 +29,14 @@ public:
         .completionSparkle = true,
     };
 
-    // Item places are absolute points. The back piece (z 0) is drawn behind the body (z 1).
+    // Item places are absolute points. The back piece (z 0) is drawn behind the body (z 1); the bouquet is
+    // held in the bride's hands, in front of her gown.
     static constexpr std::array<dressup::Category, 5> kCategories{{
         {"10 wedding scene/hair/%d.png", {687.03094f, 920.265f}, 15, 0, 3, {687.03094f, 920.265f}, 10},
         {"10 wedding scene/back/%d.png", {671.21606f, 880.34766f}, 0, 0, 1, dressup::frac(1.687271f, 0.64923f), 0},
         {"10 wedding scene/dresses/%d.png", {593.2806f, 393.01456f}, 10, 0, 3, {593.2806f, 393.01456f}, 10},
         {"10 wedding scene/crowns/%d.png", {689.7696f, 1104.0148f}, 16, 0, 1, dressup::frac(1.673209f, 0.575077f), 10},
-        {"10 wedding scene/flowes/%d.png", {347.0315f, 247.76376f}, 100, 0, 1, dressup::frac(1.280762f, 0.210167f), 2},
+        {"10 wedding scene/flowes/%d.png", {687.0f, 548.0f}, 100, 0, 1, dressup::frac(1.280762f, 0.210167f), 2},
     }};
 
 protected:

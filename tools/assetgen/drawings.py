@@ -245,10 +245,11 @@ def person(w, h, base, args):
                     hr * 0.1, skin, _darker(skin), line)
             c.ellipse(lx + side * hr * 0.05, feet, hr * 0.26, 0.025,
                       _darker(cloth, 0.5))
-    # Arms behind the body.
+    # Arms behind the body (none where the clothes worn over it bring their
+    # own, as the bride's gowns do).
     shoulder = top + ry * 0.45
     arm_len = _num(args, "arm", 0.3)
-    for side in (-1, 1):
+    for side in ((-1, 1) if args.get("arms") != "no" else ()):
         sx = hx + side * hr * 0.85
         ex = hx + side * hr * (1.25 if kind == "baby" else 1.05)
         c.line([(sx, shoulder), (ex, shoulder + arm_len)], _darker(skin),
@@ -436,7 +437,20 @@ def hair(w, h, base, args):
         c.ellipse(hx + hr * 1.15, hy + ry * 0.3, hr * 0.35, ry * 0.9, base,
                   dark, line)
     elif style == "bun":
-        c.ellipse(hx, hy - ry * 1.15, hr * 0.5, ry * 0.4, base, dark, line)
+        if args.get("bun") == "sides":
+            # Two buns high on the sides of the head.
+            for side in (-1, 1):
+                c.ellipse(hx + side * hr * 0.8, hy - ry * 0.78, hr * 0.4,
+                          ry * 0.4, base, dark, line)
+                c.arc(hx + side * hr * 0.8, hy - ry * 0.78, hr * 0.26,
+                      ry * 0.26, 200, 330, _darker(base, 0.45), 0.008)
+        else:
+            # A bun on top, lowered where the picture's top would cut it.
+            r = ry * 0.4
+            by = max(hy - ry * 1.15, 0.015 + r)
+            c.ellipse(hx, by, hr * 0.5, r, base, dark, line)
+            c.arc(hx, by, hr * 0.32, r * 0.65, 200, 330, _darker(base, 0.45),
+                  0.008)
     elif style == "curls":
         for k in range(9):
             a = math.radians(160 + k * 27.5)
@@ -488,10 +502,27 @@ def _pattern(c, args, x0, y0, x1, y1, base):
             c.line([(x0, y), (x1, y)], light, 0.03)
 
 
+def _hand(c, x, y, r, skin):
+    """A small round hand at (x, y), r a fraction of the width."""
+    c.ellipse(x, y, r, r * c.w / c.h, skin, _darker(skin), 0.008)
+
+
+def _scallops(c, x0, x1, y, n, color, depth):
+    """A row of n round scallops hanging below the line y from x0 to x1."""
+    step = (x1 - x0) / n
+    for k in range(n):
+        c.ellipse(x0 + (k + 0.5) * step, y, step * 0.55, depth, color,
+                  _darker(color, 0.2), 0.006)
+
+
 @drawing("garment")
 def garment(w, h, base, args):
     """A dress, romper, shirt-and-skirt or gown filling the picture: a
-    bodice from the neck (top), sleeves, and a skirt flaring to the hem."""
+    bodice from the neck (top), sleeves, and a skirt flaring to the hem.
+    Gowns may add `sleeves=long` (down to hands meeting at `hands=X,Y`,
+    in `skin` colour; `sleeves=none` bare arms to them), `tiers=N` ruffles,
+    a `sash=RRGGBB` bow at the waist, a `lace=RRGGBB` scalloped hem, a
+    `train` spreading behind the hem and a `bodice=RRGGBB` of its own."""
     from PIL import Image, ImageChops, ImageDraw
     c = Canvas(w, h)
     style = args.get("style", "dress")
@@ -502,60 +533,150 @@ def garment(w, h, base, args):
     hem = _num(args, "hem", 0.48)        # half width at the hem
     top = _num(args, "top", 0.02)
     bottom = _num(args, "bottom", 0.98)
-    # Sleeves.
-    for side in (-1, 1):
-        c.poly([(0.5 + side * sw * 0.8, top + 0.02),
-                (0.5 + side * (sw + 0.13), top + 0.14),
-                (0.5 + side * (sw + 0.05), top + 0.22),
-                (0.5 + side * sw * 0.7, top + 0.16)], base, dark, line)
+    cx = _num(args, "cx", 0.5)
     skirt_color = _hex(args, "skirt", "%02X%02X%02X" % base)
-    c.poly([(0.5 - sw, top), (0.5 + sw, top),
-            (0.5 + sw * 0.75, waist), (0.5 - sw * 0.75, waist)],
-           base, dark, line)
+    bodice = _hex(args, "bodice", "%02X%02X%02X" % base)
+    sleeves = args.get("sleeves", "short")
+    hands = _pairs(args, "hands", "") if args.get("hands") else None
+    skin = _hex(args, "skin", SKIN)
+    if "train" in args:
+        t = _num(args, "train", 0.1)
+        c.poly([(cx - hem * 0.6, bottom - 0.12), (cx + hem * 0.6, bottom - 0.12),
+                (cx + hem + t, bottom), (cx - hem - t, bottom)],
+               _light(skirt_color, 0.2), _darker(skirt_color, 0.2), line)
+    # Short sleeves (long ones come after the bodice, over it).
+    if sleeves == "short":
+        for side in (-1, 1):
+            c.poly([(cx + side * sw * 0.8, top + 0.02),
+                    (cx + side * (sw + 0.13), top + 0.14),
+                    (cx + side * (sw + 0.05), top + 0.22),
+                    (cx + side * sw * 0.7, top + 0.16)], base, dark, line)
+    c.poly([(cx - sw, top), (cx + sw, top),
+            (cx + sw * 0.75, waist), (cx - sw * 0.75, waist)],
+           bodice, _darker(bodice, 0.3), line)
     if style == "romper":
         for side in (-1, 1):
-            c.poly([(0.5, waist), (0.5 + side * sw * 0.75, waist),
-                    (0.5 + side * hem, bottom),
-                    (0.5 + side * 0.04, bottom)], skirt_color, dark, line)
+            c.poly([(cx, waist), (cx + side * sw * 0.75, waist),
+                    (cx + side * hem, bottom),
+                    (cx + side * 0.04, bottom)], skirt_color, dark, line)
     else:
-        c.poly([(0.5 - sw * 0.75, waist), (0.5 + sw * 0.75, waist),
-                (0.5 + hem, bottom), (0.5 - hem, bottom)],
+        c.poly([(cx - sw * 0.75, waist), (cx + sw * 0.75, waist),
+                (cx + hem, bottom), (cx - hem, bottom)],
                skirt_color, dark, line)
-    _pattern(c, args, 0.5 - hem * 0.8, waist + 0.03, 0.5 + hem * 0.8,
+    # The pattern only on the skirt: drawn over a copy, kept inside the
+    # skirt's outline.
+    plain = c.img.copy()
+    _pattern(c, args, cx - hem * 0.8, waist + 0.03, cx + hem * 0.8,
              bottom - 0.03, skirt_color)
-    c.line([(0.5 - sw * 0.75, waist), (0.5 + sw * 0.75, waist)],
-           _darker(base, 0.45), 0.025)
-    if style == "gown":
+    inside = Image.new("L", c.img.size, 0)
+    ImageDraw.Draw(inside).polygon(
+        [c.px(cx - sw * 0.72, waist + 0.01), c.px(cx + sw * 0.72, waist + 0.01),
+         c.px(cx + hem - 0.02, bottom - 0.01), c.px(cx - hem + 0.02, bottom - 0.01)],
+        fill=255)
+    c.img = Image.composite(c.img, plain, inside)
+    c.dr = ImageDraw.Draw(c.img)
+    tiers = int(_num(args, "tiers", 0))
+    for k in range(tiers):
+        # Ruffles: scalloped bands across the skirt, wider further down.
+        f = (k + 1) / (tiers + 1)
+        y = waist + (bottom - waist) * f
+        half = sw * 0.75 + (hem - sw * 0.75) * f
+        _scallops(c, cx - half, cx + half, y, 6 + 2 * k,
+                  _light(skirt_color, 0.25), 0.018)
+    if style == "gown" and not tiers:
         for k in range(4):
             y = waist + (bottom - waist) * (0.3 + 0.18 * k)
-            c.arc(0.5, y, hem * (0.5 + 0.12 * k), 0.04, 20, 160,
+            c.arc(cx, y, hem * (0.5 + 0.12 * k), 0.04, 20, 160,
                   _mix(skirt_color, (255, 255, 255), 0.6), 0.01)
+    if "lace" in args:
+        _scallops(c, cx - hem, cx + hem, bottom, 12, _hex(args, "lace", "FFFFFF"),
+                  0.012)
+    c.line([(cx - sw * 0.75, waist), (cx + sw * 0.75, waist)],
+           _darker(base, 0.45), 0.025)
+    if "sash" in args:
+        sash = _hex(args, "sash", "F48FB1")
+        c.rrect(cx - sw * 0.78, waist - 0.012, cx + sw * 0.78, waist + 0.012,
+                0.005, sash, _darker(sash, 0.3), 0.006)
+        bx = cx + sw * 0.45
+        for side in (-1, 1):
+            c.poly([(bx, waist), (bx + side * 0.07, waist - 0.03),
+                    (bx + side * 0.07, waist + 0.03)], sash, _darker(sash, 0.3),
+                   0.006)
+            c.poly([(bx, waist), (bx + side * 0.04, waist + 0.09),
+                    (bx + side * 0.01, waist + 0.1)], sash, _darker(sash, 0.3),
+                   0.006)
+        c.ellipse(bx, waist, 0.018, 0.012, _darker(sash, 0.1),
+                  _darker(sash, 0.3), 0.006)
+    if hands and sleeves in ("long", "none", "puff"):
+        # Arms from the shoulders down the sides and in to the hands, which
+        # meet in front (whatever the hands hold is drawn over them).
+        hx, hy = hands
+        for side in (-1, 1):
+            shoulder = (cx + side * sw * 0.92, top + 0.03)
+            elbow = (cx + side * (sw + 0.03), (top + waist) / 2 + 0.04)
+            wrist = (hx + side * 0.05, hy)
+            if sleeves == "long":
+                cloth = _light(base, 0.1)
+                c.line([shoulder, elbow, wrist], _darker(cloth, 0.3), 0.085)
+                c.line([shoulder, elbow, wrist], cloth, 0.065)
+                c.ellipse(wrist[0], wrist[1], 0.035, 0.02, _light(base, 0.4),
+                          dark, 0.005)
+            else:
+                c.line([shoulder, elbow, wrist], _darker(skin), 0.06)
+                c.line([shoulder, elbow, wrist], skin, 0.045)
+                if sleeves == "puff":
+                    c.ellipse(shoulder[0], shoulder[1] + 0.025, 0.06, 0.035,
+                              _light(base, 0.2), dark, 0.008)
+            _hand(c, hx + side * 0.025, hy + 0.004, 0.03, skin)
     # The neckline: cut out.
     hole = Image.new("L", c.img.size, 0)
-    ImageDraw.Draw(hole).ellipse(c.box(0.5, top, sw * 0.45, 0.06), fill=255)
+    ImageDraw.Draw(hole).ellipse(c.box(cx, top, sw * 0.45, 0.06), fill=255)
     c.img.putalpha(ImageChops.subtract(c.img.getchannel("A"), hole))
     return c.done()
 
 
 @drawing("coat")
 def coat(w, h, base, args):
-    """An open jacket: two front panels with lapels and buttons, open down
-    the middle so the clothes under it show."""
+    """An open jacket: two front panels with lapels, pockets and buttons,
+    open down the middle so the clothes under it show, and sleeves from the
+    shoulders down to hands in `skin` colour at `wrists=X,Y` (the hand on
+    the right side; the left mirrors it). `waist` is the half width of the
+    panels (a fraction of the width)."""
     c = Canvas(w, h)
     dark = _darker(base, 0.3)
     line = 0.01
+    skin = _hex(args, "skin", SKIN)
+    half = _num(args, "half", 0.25)
+    shoulder_y = _num(args, "shoulder", 0.1)
+    wx, wy = _pairs(args, "wrists", "0.72,0.8")
+    # Sleeves behind the panels, then the hands at their ends.
     for side in (-1, 1):
-        c.poly([(0.5 + side * 0.12, 0.02), (0.5 + side * 0.36, 0.03),
-                (0.5 + side * 0.49, 0.2), (0.5 + side * 0.47, 0.98),
-                (0.5 + side * 0.14, 0.98), (0.5 + side * 0.14, 0.4)],
+        sx = 0.5 + side * (half - 0.03)
+        ex = 0.5 + side * (wx - 0.5)
+        pts = [(sx, shoulder_y + 0.02), (ex + side * 0.03, (shoulder_y + wy) / 2),
+               (ex, wy)]
+        c.line(pts, dark, 0.125)
+        c.line(pts, base, 0.1)
+        c.rrect(ex - 0.07, wy - 0.02, ex + 0.07, wy + 0.02, 0.02,
+                _darker(base, 0.15), dark, line)
+        c.ellipse(ex, wy + 0.045, 0.05, 0.05 * w / h, skin, _darker(skin),
+                  0.008)
+    for side in (-1, 1):
+        c.poly([(0.5 + side * 0.08, shoulder_y - 0.06),
+                (0.5 + side * (half - 0.02), shoulder_y - 0.05),
+                (0.5 + side * half, shoulder_y + 0.08),
+                (0.5 + side * (half + 0.01), 0.97),
+                (0.5 + side * 0.09, 0.97), (0.5 + side * 0.09, 0.42)],
                base, dark, line)
-        c.poly([(0.5 + side * 0.12, 0.02), (0.5 + side * 0.24, 0.03),
-                (0.5 + side * 0.22, 0.28), (0.5 + side * 0.14, 0.4)],
+        c.poly([(0.5 + side * 0.08, shoulder_y - 0.06),
+                (0.5 + side * 0.16, shoulder_y - 0.055),
+                (0.5 + side * 0.15, 0.3), (0.5 + side * 0.09, 0.42)],
                _darker(base, 0.15), dark, line)
-        c.rrect(0.5 + side * 0.28 - 0.08, 0.7, 0.5 + side * 0.28 + 0.08,
-                0.78, 0.02, _darker(base, 0.12), dark, line)
+        c.rrect(0.5 + side * 0.17 - 0.055, 0.72, 0.5 + side * 0.17 + 0.055,
+                0.79, 0.02, _darker(base, 0.12), dark, line)
     for k in range(3):
-        c.ellipse(0.5 + 0.17, 0.48 + k * 0.12, 0.02, 0.016, _darker(base, 0.5))
+        c.ellipse(0.5 + 0.125, 0.5 + k * 0.12, 0.018, 0.014,
+                  _darker(base, 0.5))
     return c.done()
 
 
