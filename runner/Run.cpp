@@ -16,6 +16,7 @@
 #include "runner/PackCheck.h"
 #include "runner/Paths.h"
 #include "runner/Session.h"
+#include "runner/WindowSettings.h"
 
 namespace runner {
 namespace {
@@ -80,6 +81,7 @@ public:
             trace.write(t(), e.kind == "music" ? "music" : "sound", runner::audioFields(e));
         });
         eng.settings.setEventSink([&trace, t](const std::string& op, const std::string& key, const std::string& v) {
+            if (isWindowKey(key)) return;  // the window's, not the game's
             trace.write(t(), "setting", runner::settingFields(op, key, v));
         });
         engine::Files::setEventSink([&trace, t](const std::string& op, const std::string& path) {
@@ -120,7 +122,9 @@ int Run::go(const Script& script) {
     // The console shows lines up to the chosen level; the trace gets them all.
     engine::setLogLevel(engine::logLevelNamed(o_.logLevel).value_or(engine::LogLevel::Info));
     const std::string assets = o_.assets.empty() ? runner::defaultAssets() : o_.assets;
-    eng_.openStorage(assets, o_.dataDir.empty() ? engine::Files::defaultWritableDir() : o_.dataDir, storedKeys());
+    engine::Settings::KnownKeys keys = storedKeys();
+    keys.merge(windowKeys());
+    eng_.openStorage(assets, o_.dataDir.empty() ? engine::Files::defaultWritableDir() : o_.dataDir, std::move(keys));
     if (!o_.allowMissingAssets) {
         if (const std::string why = packLacksTooMuch(assets); !why.empty()) return finish(sinks, kExitFailure, why);
     }
@@ -133,12 +137,17 @@ int Run::go(const Script& script) {
     host_.setDrawing(o_.renderer == "software" ? engine::Host::Drawing::Software
                      : o_.renderer == "gpu"    ? engine::Host::Drawing::Gpu
                                                : engine::Host::Drawing::Auto);
+    if (mode == engine::Host::Mode::Window) {
+        // Where the last run's window was; --frame-size and --fullscreen win over it.
+        engine::WindowPlace start = storedWindowPlace(eng_.settings).value_or(engine::WindowPlace{});
+        start.fullscreen = start.fullscreen || o_.fullscreen;
+        host_.setStartPlace(start);
+    }
     if (!host_.open(mode, w, h, "Pebble Town", error)) return finish(sinks, kExitFailure, error);
     if (mode == engine::Host::Mode::Window) {
         engine::logDebug("window: drawing with SDL's %s renderer", host_.rendererName().c_str());
         if (const std::string icon = runner::iconPath(); !icon.empty())
             if (auto img = engine::loadImageFile(icon)) host_.setIcon(*img);
-        if (o_.fullscreen) host_.toggleFullscreen();
     }
     eng_.renderer = host_.renderer();
     eng_.waitForWritesEachFrame = mode == engine::Host::Mode::Headless;
@@ -186,6 +195,10 @@ int Run::finish(TraceSinks& sinks, int status, std::string message, Session* ses
     // Ending, like the platform's exit, writes what was set but not yet flushed, and the pictures
     // still being written. Progress that could not be written is a failed run, whatever else happened.
     eng_.reportFinishedWrites(true);
+    // The next run's window opens where this one was (a game that only reads its data folder keeps
+    // nothing, the place included).
+    if (session && host_.mode() == engine::Host::Mode::Window && host_.isOpen() && !eng_.files.usedByAnotherGame())
+        storeWindowPlace(eng_.settings, host_.place());
     if (session && !session->flushStorage() && status == kExitOk) {
         status = kExitFailure;
         message = "the progress could not be written at exit";

@@ -50,6 +50,17 @@ bool isOn(const char* v) {
 
 bool startsWith(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
 
+// The display a window of this place would show on: the one holding the middle of its title strip (the
+// part a person drags it by), or -1 when none does.
+int displayOf(const WindowPlace& p) {
+    const SDL_Point grip{p.x + p.width / 2, p.y + std::min(p.height, 32) / 2};
+    for (int i = 0, n = SDL_GetNumVideoDisplays(); i < n; ++i) {
+        SDL_Rect bounds;
+        if (SDL_GetDisplayBounds(i, &bounds) == 0 && SDL_PointInRect(&grip, &bounds)) return i;
+    }
+    return -1;
+}
+
 // The index of SDL's software render driver, or -1 (any driver) when it is not compiled in.
 int softwareDriverIndex() {
     for (int i = 0, n = SDL_GetNumRenderDrivers(); i < n; ++i) {
@@ -136,18 +147,33 @@ bool Host::open(Mode mode, int width, int height, const std::string& title, std:
     // Sound is optional: without an audio device the game plays silently.
     SDL_InitSubSystem(SDL_INIT_AUDIO);
     if (mode == Mode::Window) {
+        int x = SDL_WINDOWPOS_CENTERED, y = SDL_WINDOWPOS_CENTERED;
+        if (startPlace_ && startPlace_->width > 0 && startPlace_->height > 0) {
+            WindowPlace p = *startPlace_;
+            if (width > 0 && height > 0) p.width = width, p.height = height;
+            const int display = displayOf(p);
+            if (display >= 0) x = p.x, y = p.y;
+            SDL_Rect usable;
+            if (SDL_GetDisplayUsableBounds(std::max(display, 0), &usable) == 0 && usable.w > 0 && usable.h > 0) {
+                p.width = std::min(p.width, usable.w);
+                p.height = std::min(p.height, usable.h);
+            }
+            width = std::max(p.width, kMinWindowWidth);
+            height = std::max(p.height, kMinWindowHeight);
+        }
         if (width <= 0 || height <= 0) std::tie(width, height) = fittingWindowSize();
         Uint32 flags = SDL_WINDOW_RESIZABLE;
 #ifdef __EMSCRIPTEN__
         // A page's canvas gets the screen's own pixels (a phone has 2 or 3 per CSS pixel), not a blur.
         flags |= SDL_WINDOW_ALLOW_HIGHDPI;
 #endif
-        window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, flags);
+        window_ = SDL_CreateWindow(title.c_str(), x, y, width, height, flags);
         if (!window_) {
             error = std::string("cannot open a window: ") + SDL_GetError();
             return false;
         }
         SDL_SetWindowMinimumSize(window_, kMinWindowWidth, kMinWindowHeight);
+        noteWindowedPlace();
     } else {
         // ARGB8888: the format SDL's software renderer has fast blitters for.
         surface_ = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ARGB8888);
@@ -157,7 +183,9 @@ bool Host::open(Mode mode, int width, int height, const std::string& title, std:
         }
     }
     nextFrame_ = std::chrono::steady_clock::now();
-    return makeRenderer(error);
+    if (!makeRenderer(error)) return false;
+    if (window_ && startPlace_ && startPlace_->fullscreen) toggleFullscreen();
+    return true;
 }
 
 bool Host::makeRenderer(std::string& error) {
@@ -245,11 +273,43 @@ void Host::showNotice(const std::string& notice) {
 }
 
 bool Host::isFullscreen() const {
-    return window_ && (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0;
+    return window_ && (coveringDisplay_ || (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0);
 }
 
 void Host::toggleFullscreen() {
-    if (window_) SDL_SetWindowFullscreen(window_, isFullscreen() ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    if (!window_) return;
+    const bool on = !isFullscreen();
+    if (on) noteWindowedPlace();
+    if (windowManagerRuns(window_)) {
+        SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+        return;
+    }
+    // Nobody would answer SDL's request: the X server takes a plain move and resize at once.
+    coveringDisplay_ = on;
+    SDL_Rect bounds{windowed_.x, windowed_.y, windowed_.width, windowed_.height};
+    if (on) {
+        const int display = SDL_GetWindowDisplayIndex(window_);
+        if (display < 0 || SDL_GetDisplayBounds(display, &bounds) != 0) {
+            coveringDisplay_ = false;
+            return;
+        }
+    }
+    SDL_SetWindowBordered(window_, on ? SDL_FALSE : SDL_TRUE);
+    SDL_SetWindowSize(window_, bounds.w, bounds.h);
+    SDL_SetWindowPosition(window_, bounds.x, bounds.y);
+}
+
+void Host::noteWindowedPlace() {
+    if (!window_ || isFullscreen()) return;
+    if (SDL_GetWindowFlags(window_) & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_MAXIMIZED)) return;
+    SDL_GetWindowPosition(window_, &windowed_.x, &windowed_.y);
+    SDL_GetWindowSize(window_, &windowed_.width, &windowed_.height);
+}
+
+WindowPlace Host::place() const {
+    WindowPlace p = windowed_;
+    p.fullscreen = isFullscreen();
+    return p;
 }
 
 SDL_Texture* Host::designSizeFrame(Size design) {
@@ -397,8 +457,12 @@ void Host::pollEvents(const Events& events) {
         case SDL_WINDOWEVENT:
             switch (e.window.event) {
             case SDL_WINDOWEVENT_SIZE_CHANGED:
+                noteWindowedPlace();
                 call(events.resized, pixelWidth(), pixelHeight());
                 call(events.exposed);
+                break;
+            case SDL_WINDOWEVENT_MOVED:
+                noteWindowedPlace();
                 break;
             case SDL_WINDOWEVENT_EXPOSED:
                 call(events.exposed);

@@ -46,6 +46,14 @@ struct GraphicsClues {
     bool openGlIsSoftware() const { return softwareForced || !gpuDevice || xServerIndirect; }
 };
 
+// A window's place on the desktop, in window points: where it stands and how large it is when not
+// fullscreen, and whether it is fullscreen.
+struct WindowPlace {
+    int x = 0, y = 0, width = 0, height = 0;
+    bool fullscreen = false;
+    bool operator==(const WindowPlace&) const = default;
+};
+
 class Host {
 public:
     enum class Mode { Headless, Window };
@@ -61,6 +69,12 @@ public:
     // of the display's height at 3:4. Without a display a window cannot open: false with a message, as
     // for any other failure.
     bool open(Mode mode, int width, int height, const std::string& title, std::string& error);
+    // Where the window opens (set before open; width and height given to open win over its size). A
+    // place on no display (a screen since unplugged) opens centred instead, a size larger than the
+    // display's usable area is shrunk to it; a fullscreen place opens fullscreen.
+    void setStartPlace(const WindowPlace& place) { startPlace_ = place; }
+    // The window's place now: its last position and size out of fullscreen, and whether it is fullscreen.
+    WindowPlace place() const;
     bool isOpen() const { return sdl_ != nullptr; }
     Mode mode() const { return mode_; }
     Renderer* renderer() const { return renderer_.get(); }
@@ -82,6 +96,8 @@ public:
     SDL_Window* sdlWindow() const { return window_; }
     // The window's icon (RGBA); ignored headless.
     void setIcon(const Image& icon);
+    // Fullscreen on the window's display. Without a window manager (a bare X server) SDL's fullscreen
+    // would ask one that is not there; the window then covers the display by itself, without borders.
     void toggleFullscreen();
     bool isFullscreen() const;
     // A short note the player must see (progress not being kept), after the window's title (in a
@@ -135,6 +151,8 @@ private:
     SDL_Texture* designSizeFrame(Size design);
     // Window points to drawable pixels (they differ on high-density displays).
     Vec2 windowScale() const;
+    // Notes the window's position and size while it is out of fullscreen.
+    void noteWindowedPlace();
 
     Mode mode_ = Mode::Headless;
     std::string title_, notice_;
@@ -147,6 +165,9 @@ private:
     bool sdlStarted_ = false, stretch_ = false;
     Drawing drawing_ = Drawing::Auto;
     bool mouseDown_ = false, pressOnPicture_ = false;
+    std::optional<WindowPlace> startPlace_;
+    WindowPlace windowed_;           // x, y, width, height out of fullscreen
+    bool coveringDisplay_ = false;   // fullscreen made by hand, without a window manager
     std::chrono::steady_clock::time_point nextFrame_{};
 };
 

@@ -41,4 +41,28 @@ bool xServerRendersDirectly(SDL_Window* window) {
 #endif
 }
 
+bool windowManagerRuns(SDL_Window* window) {
+#ifdef PEBBLE_ASK_X_SERVER
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return true;
+    void* xlib = dlopen("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD);
+    if (!xlib) return true;
+    using RootOf = Window (*)(Display*);
+    using Attributes = Status (*)(Display*, Window, XWindowAttributes*);
+    const auto rootOf = reinterpret_cast<RootOf>(dlsym(xlib, "XDefaultRootWindow"));
+    const auto attributes = reinterpret_cast<Attributes>(dlsym(xlib, "XGetWindowAttributes"));
+    bool runs = true;
+    XWindowAttributes root{};
+    // A window manager is the one client that selects the redirection of the root's children.
+    if (rootOf && attributes && attributes(info.info.x11.display, rootOf(info.info.x11.display), &root))
+        runs = (root.all_event_masks & SubstructureRedirectMask) != 0;
+    dlclose(xlib);
+    return runs;
+#else
+    (void)window;
+    return true;
+#endif
+}
+
 }  // namespace engine
