@@ -2,8 +2,10 @@
 # Installs what is missing, builds and runs every test:
 #   1. normal build (warnings are errors, strict asset pack), the browser build (build-web/) + all tests
 #   2. AddressSanitizer + UndefinedBehaviorSanitizer build + all tests
-#   3. the fuzz targets (clang, libFuzzer), about 30 s each over their corpus
-#   4. a monkey of 100,000 events under the sanitizers, with a new seed each run (printed)
+#   3. a ThreadSanitizer build (build-tsan/) of the picture worker's and the shell's tests and a whole
+#      headless game
+#   4. the fuzz targets (clang, libFuzzer), about 30 s each over their corpus
+#   5. a monkey of 100,000 events under the sanitizers, with a new seed each run (printed)
 # ./test.sh --bench builds and runs the benchmarks instead.
 # Environment: JOBS (default: all cores), FUZZ_SECONDS (default 30), MONKEY_SEED (default: random),
 # MONKEY_EVENTS (default 100000).
@@ -46,6 +48,15 @@ cmake -S . -B build-asan -G Ninja -DPEBBLE_WERROR=ON -DPEBBLE_REQUIRE_TEST_TOOLS
 ninja -C build-asan -j"$JOBS"
 step "tests under the sanitizers"
 (cd build-asan && ctest -j"$JOBS" --output-on-failure)
+
+step "thread sanitizer: the picture worker's and shell's tests, a whole headless game"
+cmake -S . -B build-tsan -G Ninja -DPEBBLE_WERROR=ON -DPEBBLE_REQUIRE_TEST_TOOLS=ON -DPEBBLE_SANITIZE_THREAD=ON -DPEBBLE_BENCH=OFF >/dev/null
+ninja -C build-tsan -j"$JOBS" pebbletown engine_media_tests shell_test
+export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1"
+build-tsan/tests/engine_media/engine_media_tests --gtest_filter='PictureWorker*:Png*:Picture*:Render*:Canvas*' --gtest_brief=1
+SDL_AUDIODRIVER=dummy SDL_VIDEODRIVER=dummy build-tsan/tests/shell/shell_test --gtest_brief=1
+build-tsan/pebbletown --headless --demo --assets build-tsan/assets >/dev/null
+unset TSAN_OPTIONS
 
 step "fuzzers"
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DPEBBLE_FUZZ=ON -DPEBBLE_BENCH=OFF -DBUILD_TESTING=OFF

@@ -151,7 +151,8 @@ int Run::go(const Script& script) {
     }
     eng_.renderer = host_.renderer();
     eng_.waitForWritesEachFrame = mode == engine::Host::Mode::Headless;
-    eng_.audio.open();
+    eng_.audio.open(mode == engine::Host::Mode::Headless ? engine::Audio::kNoSpeakerBufferFrames
+                                                         : engine::Audio::kSpeakerBufferFrames);
     // A start scene replaces the launch's first scene before it shows: the trace reports only the
     // start scene.
     if (o_.startScene.empty()) sinks.watchScenes(trace_);

@@ -53,14 +53,14 @@ Audio::Audio(Files& files) : files_(files) {}
 
 Audio::~Audio() { close(); }
 
-bool Audio::open() {
+bool Audio::open(int bufferFrames) {
     if (open_) return true;
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         logWarn("Audio: no audio device (%s); sound stays silent", SDL_GetError());
         return false;
     }
     Mix_Init(MIX_INIT_OGG | MIX_INIT_MP3);
-    if (Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) != 0) {
+    if (Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, bufferFrames) != 0) {
         logWarn("Audio: cannot open the mixer (%s); sound stays silent", Mix_GetError());
         Mix_Quit();
         SDL_QuitSubSystem(SDL_INIT_AUDIO);

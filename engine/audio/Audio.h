@@ -28,8 +28,15 @@ public:
     Audio(const Audio&) = delete;
     Audio& operator=(const Audio&) = delete;
 
-    // Opens the mixer; false (with a log line) when no audio device works: everything then stays silent.
-    bool open();
+    // Opens the mixer with a buffer of that many sample frames; false (with a log line) when no audio
+    // device works: everything then stays silent.
+    bool open(int bufferFrames = kSpeakerBufferFrames);
+    // A sound card's buffer: short enough for an effect to start with the touch, long enough not to
+    // starve when a frame is late.
+    static constexpr int kSpeakerBufferFrames = 1024;
+    // Without a sound card (headless) SDL's dummy device only sleeps a buffer's time between mixes, and
+    // closing it waits for that sleep: a short buffer lets the program end at once.
+    static constexpr int kNoSpeakerBufferFrames = 64;
     void close();
 
     void playMusic(const std::string& path, bool loop);
