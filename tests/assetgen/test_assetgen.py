@@ -19,6 +19,7 @@ import xml.etree.ElementTree as ET
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "..", "tools", "assetgen"))
 import assetgen  # noqa: E402
+import loudness  # noqa: E402
 
 from PIL import Image  # noqa: E402
 
@@ -361,7 +362,9 @@ class Sounds(OutDirTest):
         self.assertEqual(status, 0, text)
         rms, samples = self.decode_mp3("m/tune.mp3")
         self.assertGreater(rms, 300, "silent")
-        self.assertGreater(len(samples) / 44100, 5.0, "too short to loop")
+        # A loop a child hears for a minute before it repeats.
+        decoded, rate = loudness.read_samples(self.path("m/tune.mp3"))
+        self.assertGreater(len(decoded) / rate, 60.0, "too short a loop")
         # Quiet ends keep the loop point free of a click.
         edge = 20
         for part in (samples[:edge], samples[-edge:]):
@@ -394,6 +397,24 @@ class Sounds(OutDirTest):
                 self.assertLess(loudest, 32767, peak)
         for name, value in peak.items():
             self.assertGreater(value, 3000, "%s is nearly silent" % name)
+
+    def test_whimper_is_softer_than_rewards_and_praise(self):
+        manifest = {"a.txt": 'sound "cry.wav" effect cry\n'
+                             'sound "sparkle.wav" effect sparkle\n'
+                             'sound "chime.wav" effect chime\n'
+                             'sound "giggle.wav" effect giggle\n'
+                             'sound "word.wav" speech "Awesome"\n'}
+        status, text = run_generator(manifest, self.out, ["--strict"])
+        self.assertEqual(status, 0, text)
+        voiced = {name: loudness.voiced_rms(
+            *loudness.read_samples(self.path(name)))
+            for name in ("cry.wav", "sparkle.wav", "chime.wav", "giggle.wav",
+                         "word.wav")}
+        for name, value in voiced.items():
+            if name != "cry.wav":
+                with self.subTest(louder=name):
+                    self.assertLess(voiced["cry.wav"], value, voiced)
+        self.assertGreater(voiced["cry.wav"], 0.01, "the whimper is silent")
 
     def test_giggle_is_a_run_of_syllables(self):
         status, text = run_generator(

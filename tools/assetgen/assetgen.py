@@ -62,16 +62,22 @@ EFFECT_DEFAULT_DUR = {
 }
 
 # Peak levels (dBFS) the sounds are normalised to.  The game plays music at
-# 0.7 and effects at full volume, and its loudest overlap is level 1's scrub
-# or shower loop with the cry over the music (0.7 * 0.32 + 0.32 + 0.32 =
-# 0.86 of full scale); a praise word over a sparkle and the music stays
-# below full scale too (0.22 + 0.45 + 0.32 = 0.99).
+# 0.7 and effects at full volume; level 1's scrub or shower loop with the cry
+# over the music peaks at 0.7 * 0.32 + 0.32 + 0.13 = 0.67 of full scale, and
+# a praise word over a sparkle and the music at 0.22 + 0.45 + 0.32 = 0.99
+# (tools/assetgen/loudness.py measures the pack).
 MUSIC_PEAK_DB = -10
 EFFECT_PEAK_DB = -10
 SPEECH_PEAK_DB = -7
+# Effects that are meant to sit under the others: the baby's whimper is
+# softer than the rewards and the praise that answer it.
+EFFECT_PEAK_DB_OF = {"cry": -18}
 # The praise voice: espeak-ng's American English with a warm female variant,
-# a little higher and slower than the default so young children follow it.
-SPEECH_VOICE = ["-v", "en-us+f4", "-p", "62", "-s", "135"]
+# a little higher and slower than the default so young children follow it;
+# SPEECH_WARMTH rounds it off (more body, no hiss, a little room).
+SPEECH_VOICE = ["-v", "en-us+f2", "-p", "58", "-s", "128", "-a", "120"]
+SPEECH_WARMTH = ["bass", "+5", "120", "treble", "-6", "4000",
+                 "lowpass", "6000", "reverb", "18", "50", "40"]
 
 SAMPLE_RATE = 22050
 
@@ -1335,26 +1341,49 @@ def effect_sound(kind, d, tmp, out):
           + ["remix", "-", "lowpass", 3000, "pad", 0, r3(d),
              "trim", 0, r3(d), "norm", -3])
     elif kind == "giggle":
-        # A baby's giggle: quick breathy "heh" syllables, each gliding up,
-        # the run falling in pitch and slowing down, with a laughing flutter.
-        n = 7
-        starts = [d * 0.8 * (i / n) ** 0.85 for i in range(n)]
+        # A baby's giggle: short breathy "hee" syllables, each a voiced burst
+        # that glides up with a breath of noise in it; the run starts quick
+        # and high and slows down and falls, as laughing does.
+        n = 8
+        gaps = [0.11 + 0.012 * i for i in range(n)]
+        starts = [sum(gaps[:i]) for i in range(n)]
+        scale = min(1.0, d * 0.82 / (starts[-1] + 0.1))
+        starts = [t * scale for t in starts]
         syl = min(0.085, d / (n + 2))
-        chans = sum((["sawtooth", "%d:%d" % (560 - 30 * i, 760 - 35 * i)]
-                     for i in range(n)), [])
-        s(out, n, ["synth", r3(syl)] + chans
-          + ["gain", -12, "fade", "q", 0.008, r3(syl), r3(syl * 0.6),
-             "delay"] + [r3(t) for t in starts]
-          + ["remix", "-", "bandpass", 1400, "1.2q", "lowpass", 3500,
-             "tremolo", 22, 35, "pad", 0, r3(d), "trim", 0, r3(d),
+        chans = []
+        for i in range(n):
+            f = 620 - 28 * i
+            chans += ["sine", "%d:%d" % (f * 1.15, f * 0.92),
+                      "triangle", "%d:%d" % (f * 2.3, f * 1.84), "pinknoise"]
+        s(out, 3 * n, ["synth", r3(syl)] + chans
+          + ["gain", -12, "fade", "q", 0.004, r3(syl), r3(syl * 0.7),
+             "delay"] + sum(([r3(t)] * 3 for t in starts), [])
+          + ["remix", "-", "bandpass", 1500, "0.9q", "lowpass", 4500,
+             "tremolo", 28, 30, "pad", 0, r3(d), "trim", 0, r3(d),
              "norm", -3])
     elif kind == "cry":
-        # A wavering wail that swells and fades, so its ends meet in silence.
-        s(out, 1, ["synth", r3(d), "sawtooth", 480, "gain", -10,
-                   "bend", "0,350,%s" % r3(d * 0.4),
-                   "%s,-450,%s" % (r3(d * 0.45), r3(d * 0.5)),
-                   "tremolo", 7, 45, "lowpass", 1600,
-                   "fade", "q", r3(d * 0.12), r3(d), r3(d * 0.2), "norm", -3])
+        # A soft whimper: three small "eh" sobs in a baby's voice, each
+        # falling in pitch with a quaver in it, apart from each other, the
+        # last one longer; its ends meet in silence.
+        sobs = [(0.0, 0.3, 560, 470), (0.42, 0.3, 540, 450),
+                (0.84, 0.5, 580, 400)]
+        chains = []
+        for t, length, f0, f1 in sobs:
+            t, length = t * d / 1.4, length * d / 1.4
+            chains.append(["synth", r3(length), "sine", "%d:%d" % (f0, f1),
+                           "sawtooth", "%d:%d" % (f0, f1),
+                           "remix", "1v0.8,2v0.25", "lowpass", 1500,
+                           "fade", "q", 0.05, r3(length), r3(length * 0.6),
+                           "pad", r3(t), 0])
+        parts = []
+        for k, chain in enumerate(chains):
+            part = os.path.join(tmp, "sob%d.wav" % k)
+            sox_synth(part, 2, chain)
+            parts.append(part)
+        run_tool(["sox", "-D", "-q", "-m"] + parts
+                 + ["-b", "16", "-t", "wav", out, "gain", -6, "tremolo", 6,
+                    30, "reverb", 20, 50, 30, "pad", 0, r3(d), "trim", 0,
+                    r3(d), "fade", "q", 0.01, r3(d), r3(d * 0.12), "norm", -3])
     elif kind == "scrub":
         # Filtered noise pulsing a whole number of times per loop.
         pulses = max(1, round(5 * d))
@@ -1451,11 +1480,13 @@ def make_sound(e, out_dir, tmp_root):
                 raw = os.path.join(tmp, "speech.wav")
                 run_tool(["espeak-ng"] + SPEECH_VOICE + ["--stdin", "-w", raw],
                          stdin=e.params["text"].encode("utf-8"))
-                sox_file(raw, out, ["pad", 0.03, 0.08, "norm", SPEECH_PEAK_DB])
+                sox_file(raw, out, SPEECH_WARMTH
+                         + ["pad", 0.03, 0.08, "norm", SPEECH_PEAK_DB])
             else:
                 raw = os.path.join(tmp, "effect.wav")
                 effect_sound(e.params["effect"], e.params["dur"], tmp, raw)
-                sox_file(raw, out, ["norm", EFFECT_PEAK_DB])
+                sox_file(raw, out, ["norm", EFFECT_PEAK_DB_OF.get(
+                    e.params["effect"], EFFECT_PEAK_DB)])
             warnings, fallback = [], False
         except ToolError as ex:
             d = 0.6 if e.kind == "speech" else e.params["dur"]
@@ -1484,13 +1515,24 @@ def make_sound(e, out_dir, tmp_root):
 MAJOR = [0, 2, 4, 5, 7, 9, 11]
 
 
-def melody_plan(path):
-    """A cheerful 4-bar tune picked by the path: (melody, bass) lists of
-    (frequency or None for a rest, beats).  One beat is an eighth note."""
+# The tune's form: its four-bar phrases in playing order (A, A2, B, A, C,
+# B, A2 and an ending), so a loop lasts over a minute before it repeats.
+# Each number picks a phrase's own chords and melody.
+MUSIC_FORM = [0, 1, 2, 0, 3, 2, 1, 4]
+PROGRESSIONS = [[0, 4, 5, 3], [0, 3, 4, 0], [0, 5, 3, 4], [3, 4, 0, 5],
+                [5, 3, 4, 0]]
+# The instrument of each phrase's melody, so the parts are told apart.
+PHRASE_VOICES = ["pluck", "pluck", "triangle", "pluck", "sine"]
+
+
+def melody_plan(path, phrase=0):
+    """A cheerful 4-bar phrase of the tune picked by the path: (melody,
+    bass) lists of (frequency or None for a rest, beats).  One beat is an
+    eighth note.  Every phrase of one path is in the same key."""
     h = path_hash(path)
     key = [60, 62, 65, 67][h % 4]            # C, D, F or G major
-    progression = [[0, 4, 5, 3], [0, 3, 4, 0], [0, 5, 3, 4]][(h >> 3) % 3]
-    rng = h >> 8
+    progression = PROGRESSIONS[((h >> 3) + phrase) % len(PROGRESSIONS)]
+    rng = (h >> 8) + phrase * 0x9E3779B97F4A7C15
 
     def rand(k):
         nonlocal rng
@@ -1549,19 +1591,31 @@ def make_music(e, out_dir, tmp_root):
     tmp = tempfile.mkdtemp(dir=tmp_root)
     try:
         beat = 0.3
-        melody, bass = melody_plan(e.path)
-        mel = os.path.join(tmp, "melody.wav")
-        low = os.path.join(tmp, "bass.wav")
         mixed = os.path.join(tmp, "mix.wav")
         mp3 = os.path.join(tmp, "out.mp3")
         try:
-            sox_notes(mel, melody, beat, "pluck", -4)
-            sox_notes(low, bass, beat, "pluck", -9)
-            run_tool(["sox", "-D", "-q", "-m", "-v", "1", mel, "-v", "0.8",
-                      low, "-b", "16", "-t", "wav", mixed,
-                      "fade", "q", 0.01, r3(beat * 32), 0.05,
-                      "norm", MUSIC_PEAK_DB])
-            run_tool(["lame", "--quiet", "-m", "m", "-b", "96", mixed, mp3])
+            phrases = []
+            for k, phrase in enumerate(MUSIC_FORM):
+                melody, bass = melody_plan(e.path, phrase)
+                mel = os.path.join(tmp, "melody%d.wav" % k)
+                low = os.path.join(tmp, "bass%d.wav" % k)
+                both = os.path.join(tmp, "phrase%d.wav" % k)
+                voice = PHRASE_VOICES[phrase % len(PHRASE_VOICES)]
+                sox_notes(mel, melody, beat, voice,
+                          -4 if voice == "pluck" else -12)
+                sox_notes(low, bass, beat, "pluck", -9)
+                run_tool(["sox", "-D", "-q", "-m", "-v", "1", mel, "-v",
+                          "0.8", low, "-b", "16", "-t", "wav", both])
+                phrases.append(both)
+            length = beat * 32 * len(MUSIC_FORM)
+            run_tool(["sox", "-D", "-q"] + phrases
+                     + ["-b", "16", "-t", "wav", mixed,
+                        "fade", "q", 0.01, r3(length), 0.05,
+                        "norm", MUSIC_PEAK_DB])
+            # Mono at 22 kHz and 48 kbit/s: over a minute of tune that the
+            # web page downloads in well under half a megabyte.
+            run_tool(["lame", "--quiet", "-m", "m", "--resample", "22.05",
+                      "-b", "48", mixed, mp3])
             warnings, fallback = [], False
         except ToolError as ex:
             fallback_wav(mp3, 2.0, 523.25)
