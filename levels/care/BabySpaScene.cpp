@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "app/Design.h"
 #include "app/ThingTags.h"
 #include "engine/core/Log.h"
 #include "levels/care/BabySpaLayout.h"
@@ -91,15 +92,21 @@ constexpr Frac kDuckAfloat{0.863999f, 0.488756f};
 constexpr double kDuckRockSeconds = 2;
 constexpr float kDuckRockAngle = 5;
 
-// The hand guide of each step: from the tool to where it goes.
+// The hand guide of each step: from the tool to where it goes. The head and body steps end with the
+// hand's fingertip on the box the tool is tested against: the fingertip of "handGuid.png", tilted by the
+// loop's -15 degrees, lies 28 points left of and 49 above the picture's centre.
 struct GuidePath {
     Frac from, to;
 };
-constexpr GuidePath kGuideShampoo{{0.214666f, 0.84931f}, {0.601333f, 0.742879f}};
-constexpr GuidePath kGuideSponge{{0.195999f, 0.362819f}, {0.601333f, 0.742879f}};
-constexpr GuidePath kGuideShowerShampoo{{0.219999f, 0.505997f}, {0.637333f, 0.767616f}};
-constexpr GuidePath kGuideSoap{{0.209333f, 0.656672f}, {0.665333f, 0.381559f}};
-constexpr GuidePath kGuideShowerSoap{{0.219999f, 0.505997f}, {0.665333f, 0.381559f}};
+constexpr Vec2 kFingertip{-28, 49};
+constexpr Frac guideOnto(const baby_spa::HitArea& area) {
+    return {area.pos.x - kFingertip.x / kDesignSize.w, area.pos.y - kFingertip.y / kDesignSize.h};
+}
+constexpr GuidePath kGuideShampoo{{0.214666f, 0.84931f}, guideOnto(kHeadArea)};
+constexpr GuidePath kGuideSponge{{0.195999f, 0.362819f}, guideOnto(kHeadArea)};
+constexpr GuidePath kGuideShowerShampoo{{0.219999f, 0.505997f}, guideOnto(kHeadArea)};
+constexpr GuidePath kGuideSoap{{0.209333f, 0.656672f}, guideOnto(kBodyArea)};
+constexpr GuidePath kGuideShowerSoap{{0.219999f, 0.505997f}, guideOnto(kBodyArea)};
 constexpr GuidePath kGuideDuck{{0.206666f, 0.20015f}, {0.905333f, 0.443778f}};
 // Each loop the hand tilts, waits, glides to the target, waits there and jumps back.
 constexpr float kGuideTilt = -15;
@@ -520,7 +527,7 @@ void BabySpaScene::addShowerTools() {
                    startShowerLoop();
                    rinse(foamList, &BabySpaScene::removeShampoo);
                },
-               .arrived = [this] { return foamList.empty(); },
+               .arrived = [this] { return allRinsed(foamList); },
                .grip = showerIcon,
                .retake = true});
     tools.add({.picture = showerHead, .home = at(kShowerRest),
@@ -538,7 +545,7 @@ void BabySpaScene::addShowerTools() {
                    startShowerLoop();
                    rinse(soapFoamList, &BabySpaScene::removeSoap);
                },
-               .arrived = [this] { return soapFoamList.empty(); },
+               .arrived = [this] { return allRinsed(soapFoamList); },
                .grip = showerIcon,
                .retake = true});
 }
@@ -630,6 +637,12 @@ void BabySpaScene::rinse(std::vector<Node*>& foam, void (BabySpaScene::*remove)(
                                        call([this, remove, bubble] { (this->*remove)(bubble); })));
         }
     }
+}
+
+// The rinse is done once no foam shows: a rinsed sprite vanishes at once (and leaves its list only
+// after its fade), so the step ends with the spray that takes the last visible foam.
+bool BabySpaScene::allRinsed(const std::vector<Node*>& foam) {
+    return std::none_of(foam.begin(), foam.end(), [](const Node* bubble) { return bubble->opacity() == 255; });
 }
 
 // The rinse is over: the shower flies back to its rest and the next step starts.

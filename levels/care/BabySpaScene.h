@@ -60,7 +60,9 @@ private:
                          std::size_t enough);
     void stopScrub(engine::Sprite* tool, bool& soundOn);
     void scrub(engine::Vec2 p, int foamZ, std::vector<engine::Node*>& foam, bool& soundOn);
-    // One shower drag over a foam list; the rinse is over on a drag that finds the list empty.
+    // One shower drag over a foam list; the rinse is over on the drag that washes off the last foam that
+    // shows (a rinsed sprite leaves its list only after its fade).
+    static bool allRinsed(const std::vector<engine::Node*>& foam);
     void rinse(std::vector<engine::Node*>& foam, void (BabySpaScene::*remove)(engine::Node*));
     void startShowerLoop();
     void rinsed(bool& flag, void (BabySpaScene::*next)());

@@ -48,7 +48,13 @@ def small_layout(places):
             "levels": [{"number": n, "firstScene": "S%d" % n, "icon": [0, 0],
                         "photo": {"at": [x, y], "z": 0, "scale": [sx, sy],
                                   "rotation": r}}
-                       for n, (x, y, sx, sy, r) in enumerate(places, 1)]}
+                       for n, (x, y, sx, sy, r) in enumerate(places, 1)],
+            # Level 1's baby filling the design, as the bath-baby drawing
+            # is drawn to it.
+            "BabySpaScene": {"baby": [45, 65], "face": [45, 80],
+                             "eyesClosedInBaby": [45, 85],
+                             "headArea": {"at": [45, 122], "size": [20, 12]},
+                             "bodyArea": {"at": [45, 40], "size": [30, 30]}}}
 
 
 def write_json(value):

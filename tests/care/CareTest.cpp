@@ -199,7 +199,9 @@ TEST_F(CareScenes, HandGuideMovesAgainAfterAScrub) {
 
 // The shower over the head's foam: a rinsed sprite vanishes at once, leaves its list 1.7 s later, and
 // the rinse ends only on the first drag event that finds the list empty.
-TEST_F(CareScenes, RinseEndsOnTheFirstDragAfterTheFoamIsGone) {
+// A child rinses until no foam shows and has finished: the drag that washes off the last visible foam
+// ends the rinse (the rinsed sprites leave their list only after their fade, 1.7 s later).
+TEST_F(CareScenes, RinseEndsWithTheLastFoamThatShows) {
     eng.settings.setInt("level", 1);
     enter("BabySpaScene");
     play(kSpa.solution[0]);
@@ -215,18 +217,17 @@ TEST_F(CareScenes, RinseEndsOnTheFirstDragAfterTheFoamIsGone) {
 
     touch(TouchPhase::Began, {148.5f, 700});
     frames(1);
+    const Node* shower = findPicture("3 baby spa scene/shower.png");
+    ASSERT_NE(shower, nullptr);
+    touch(TouchPhase::Moved, {528, 300});
+    frames(1);
+    EXPECT_EQ(foamShowing(), 100);
+    EXPECT_EQ(shower->tag(), 1) << "spraying the water beside the baby rinses nothing";
     touch(TouchPhase::Moved, {528, 1150});
     frames(1);
     EXPECT_EQ(foamShowing(), 0) << "rinsed foam vanishes at once";
-    const Node* shower = findPicture("3 baby spa scene/shower.png");
-    ASSERT_NE(shower, nullptr);
-    frames(110);  // the list is empty now, but the shower was held still
-    EXPECT_EQ(shower->tag(), 1) << "held still: the rinse goes on";
-    EXPECT_EQ(foamShowing(), 0);
-    touch(TouchPhase::Moved, {529, 1150});
-    frames(1);
-    EXPECT_EQ(shower->tag(), 0) << "the first drag event after the list emptied ends the rinse";
-    touch(TouchPhase::Ended, {529, 1150});
+    EXPECT_EQ(shower->tag(), 0) << "the drag that takes the last foam ends the rinse";
+    touch(TouchPhase::Ended, {528, 1150});
     frames(30);
     EXPECT_EQ(findPicture("3 baby spa scene/shower.png"), nullptr) << "the shower is back on the shelf";
 }

@@ -307,6 +307,68 @@ def person(w, h, base, args):
     return c.done()
 
 
+@drawing("bath-baby", layout=True)
+def bath_baby(w, h, base, args, layout):
+    """Level 1's baby in the tub, drawn to the level's places: the eyes at
+    the closed eyes' place, the head as large as it takes to reach the head
+    box the sponge and the shower are tested against, and a cap of curls
+    over the top of the head that fills that box as far as the picture
+    reaches, so foam lands on the hair."""
+    from PIL import Image
+    spa = layout["BabySpaScene"]
+    bx, by = spa["baby"]
+    left, top = bx - w / 2, by + h / 2            # world points
+    ex, ey = spa["eyesClosedInBaby"]
+    eye_x, eye_row = ex / w, 1 - ey / h         # picture fractions, y down
+    (ax, ay), (aw, ah) = spa["headArea"]["at"], spa["headArea"]["size"]
+    area_row0 = (top - (ay + ah / 2)) / h        # the box's top (may be < 0)
+    area_row1 = (top - (ay - ah / 2)) / h        # and bottom
+    area_x = (ax - left) / w
+    # A baby's eyes sit a little below the middle of its head; the crown
+    # reaches the middle of the head box.
+    head_top = (area_row0 + area_row1) / 2
+    radius_h = (eye_row - head_top) / 1.15        # of the height
+    hy = eye_row - 0.15 * radius_h
+    hr = radius_h * h / w                         # of the width
+    body_args = dict(args, kind="baby", hx="%.4f" % eye_x, hy="%.4f" % hy,
+                     hr="%.4f" % hr)
+    img = person(w, h, base, body_args)
+    c = Canvas(w, h)
+    hair = _hex(args, "hair", "B5773F")
+    dark, light = _darker(hair, 0.3), _mix(hair, (255, 255, 255), 0.3)
+    ry = hr * w / h
+    # The cap: the top of the head, then a row of curls along its crown
+    # and a tuft reaching over the head box to the picture's top.
+    c.ellipse(eye_x, hy - ry * 0.68, hr * 0.78, ry * 0.34, hair)
+    curls = []
+    for k in range(-4, 5):
+        t = k / 5.5
+        x = eye_x + t * hr * 0.95
+        y = hy - ry * math.sqrt(max(0.0, 1 - t * t)) * 0.9
+        curls.append((x, y, 0.05))
+    for k in range(-2, 3):
+        curls.append((area_x + k * aw / w * 0.3, max(0.03, area_row0 + 0.035
+                                                       + 0.01 * abs(k)), 0.06))
+    for x, y, r in curls:
+        c.ellipse(x, y, r, r * w / h, hair, dark, 0.006)
+    for x, y, r in curls[::2]:
+        c.arc(x - r * 0.2, y - r * 0.2 * w / h, r * 0.5, r * 0.5 * w / h,
+              200, 300, light, 0.01)
+    # The open eyes, where the closing lids (a child of this picture) lie
+    # over them; the face pictures above carry only the mouth and cheeks.
+    ink = (70, 40, 35)
+    spread = _num(args, "spread", 108) / w        # eye to eye, in pixels
+    erx, ery = _num(args, "eye", 20) / w, _num(args, "eye", 20) * 1.05 / h
+    for side in (-1, 1):
+        x = eye_x + side * spread / 2
+        c.ellipse(x, eye_row, erx, ery, (255, 255, 255), ink, 0.004)
+        c.ellipse(x, eye_row + ery * 0.1, erx * 0.62, ery * 0.72, ink)
+        c.ellipse(x + erx * 0.2, eye_row - ery * 0.3, erx * 0.22,
+                  erx * 0.22 * w / h, (255, 255, 255))
+    img.alpha_composite(c.done())
+    return img
+
+
 def _in_water(c, y):
     """Sitting in the bath: the body ends at the water line y, where a band
     of foam bubbles lies; the water behind shows below it."""
@@ -379,10 +441,14 @@ def face(w, h, base, args):
     er = spread * 0.2
     for side in (-1, 1):
         x = ex + side * spread / 2
-        c.ellipse(x, ey, er, er * w / h * 1.15, (255, 255, 255), ink, 0.01)
-        c.ellipse(x, ey + er * 0.1, er * 0.62, er * 0.75 * w / h, ink)
-        c.ellipse(x + er * 0.2, ey - er * 0.3 * w / h, er * 0.22,
-                  er * 0.22 * w / h, (255, 255, 255))
+        # eyes=no: the eyes are on the body's picture, under its closing
+        # lids (which this picture would cover).
+        if args.get("eyes") != "no":
+            c.ellipse(x, ey, er, er * w / h * 1.15, (255, 255, 255), ink,
+                      0.01)
+            c.ellipse(x, ey + er * 0.1, er * 0.62, er * 0.75 * w / h, ink)
+            c.ellipse(x + er * 0.2, ey - er * 0.3 * w / h, er * 0.22,
+                      er * 0.22 * w / h, (255, 255, 255))
         c.ellipse(x + side * er * 0.5, ey + drop * 0.55, er * 0.8,
                   er * 0.45 * w / h, (255, 150, 160))
     my = ey + drop

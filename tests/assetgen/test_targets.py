@@ -1,0 +1,287 @@
+#!/usr/bin/python3
+"""What a child aims at is drawn there: for every target a level tests a
+touch or a dragged thing against (a hidden box, a marker, a drop point, the
+place a worn thing sits), the part of it that lies on the picture it stands
+for (the baby's head, the mouth, the juicer, the box...) and not on the
+backdrop.
+
+The screen is composed from the runner's `dump` of the level at the step that
+uses the target and from the pack's pictures (composed.py); hidden boxes of
+level 1 come from the layout export. One row a target, with the share of its
+area that must lie on a drawn pixel (alpha >= 128) of the feature's pictures.
+
+Usage: test_targets.py RUNNER PACK_DIR LAYOUT_JSON [--report]
+"""
+
+import json
+import os
+import sys
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import composed  # noqa: E402
+
+RUNNER = sys.argv[1] if len(sys.argv) > 1 else "build/pebbletown"
+PACK = sys.argv[2] if len(sys.argv) > 2 else "build/assets"
+LAYOUT = sys.argv[3] if len(sys.argv) > 3 else "build/layout.json"
+REPORT = "--report" in sys.argv
+
+DRAWN = 128   # alpha from which a pixel counts as drawn
+
+
+def tap_each(pattern, n, wait=1.1):
+    out = ["wait 1.2"]
+    for k in range(1, n + 1):
+        out += ['tap "%s"' % (pattern % k), "wait %s" % wait]
+    return out
+
+
+# Each setup plays one level to the steps its targets belong to and dumps the
+# screen there; rows name the setup and the dump (counted from 0).
+SETUPS = {
+    "level1": ("BabySpaScene", ["wait 0.5", "dump"]),
+    "level2": ("BabyCareScene", ["wait 0.5", "dump"]),
+    "level6a": ("GirlEatingScene", ["wait 0.5", "dump"]),
+    "level6b": ("JuiceScene", ["wait 0.5", "dump"]),
+    "level7": ("RoomCleaningScene", ["wait 0.5", "dump", "wait 6", "dump"]),
+    "level3": ("BabyBirthdayScene",
+               tap_each("4 baby birthday scene/tools/%d.png", 5) + ["dump"]),
+    "level4": ("SnowmanScene", ["wait 0.5"] + [
+        c for k in (1, 2, 3)
+        for c in ('tap "4 snow man scene/grid/%d.png"' % k, "wait 1.1")]
+        + ["dump"]),
+    "level5": ("ReadyForSchool",
+               tap_each("6 little girl ready for school/tools/%d.png", 4)
+               + ["dump"]),
+    "level8": ("ReadyForOfficeScene",
+               tap_each("9 ready for office scene/tools/%d.png", 5) + ["dump"]),
+    "level9": ("WeddingScene",
+               tap_each("10 wedding scene/tools/%d.png", 5) + ["dump"]),
+    "level10": ("MommyCheckupScene", [
+        "wait 1.5",
+        'tap "1 mommy chackup/grid/1.png"',      # ECG: the wire's pads
+        "wait 1", "dump",
+        "wait 5",
+        'down "1 mommy chackup/grid/3.png"', "move 300 700",  # stethoscope
+        "dump", "move 540 600", "up 540 600",
+        "wait 4.5",
+        'tap "1 mommy chackup/grid/5.png"',      # scanner
+        # the middle of the probe's range
+        'down "checkup scene/led-2.png"', "move 500 380", "move 529 328",
+        "wait 0.5", "dump",
+        "move 600 300", "up 600 300", "wait 1",
+        'drag "1 mommy chackup/grid/4.png" 600 700', "wait 1",
+        'tap "1 mommy chackup/grid/2.png"',      # the cabinet: jar and spoon
+        "wait 1", "dump"]),
+}
+
+def worn(what, setup, folder, body, need, band=None, skip=()):
+    """A dress-up slot: each of its five pictures, where the level shows
+    them, lies on the body (or head) it is worn on. A hat or a clip sits on
+    the head: only its lowest `band` (part of its drawn height) is tested;
+    a hat whose brim touches no head fails."""
+    pictures = [folder % k for k in range(1, 6) if k not in skip]
+    return (what, setup, 0, ("drawn", {"pictures": pictures}, pictures, band),
+            [{"picture": p} for p in body], need)
+
+
+BABY3 = ["4 baby birthday scene/character/baby-body.png",
+         "4 baby birthday scene/character/dress.png",
+         "4 baby birthday scene/character/normal.png"]
+SNOWMAN = ["4 snow man scene/character/body.png"]
+GIRL5 = ["6 little girl ready for school/character/body.png",
+         "6 little girl ready for school/character/normal.png"]
+GIRL5_HAIR = GIRL5 + ["6 little girl ready for school/hairs/1.png"]
+WOMAN8 = ["9 ready for office scene/character/body-.png"]
+WOMAN8_HAIR = WOMAN8 + ["9 ready for office scene/hairs/1.png"]
+WOMAN8_DRESSED = WOMAN8 + ["9 ready for office scene/clothes/%d.png" % k
+                           for k in range(1, 6)]
+BRIDE = ["10 wedding scene/character/body.png"]
+BRIDE_HAIR = BRIDE + ["10 wedding scene/hair/1.png"]
+
+MOTHER = [{"picture": "1 mommy chackup/character/body.png"},
+          {"picture": "1 mommy chackup/character/hair.png"}]
+
+# (what, setup, dump, target, features, share that must be drawn)
+# A target is ("area", NAME): a hidden box of level 1 from the layout export;
+# ("box", NODE): a node's box; ("drawn", NODE, [other pictures]): the drawn
+# pixels of a node's picture, and of the other pictures that take its place
+# (each must meet the share); ("point", NODE): the centre of a node. NODE and
+# the features are subsets of the dump's node lines.
+ROWS = [
+    ("level 1: the shampoo, sponge and shower area on the head", "level1", 0,
+     ("area", "headArea"),
+     [{"picture": "baby scene/baby-body.png"},
+      {"picture": "baby care scene/simple.png"}], 0.6),
+    ("level 1: the soap and shower area on the body", "level1", 0,
+     ("area", "bodyArea"),
+     [{"picture": "baby scene/baby-body.png"}], 0.9),
+    ("level 2: the mouth on the baby's face", "level2", 0,
+     ("box", {"picture": "4 baby birthday scene/character/normal.png",
+              "visible": False}),
+     [{"picture": "4 baby birthday scene/character/baby-body.png"},
+      {"picture": "4 baby birthday scene/character/normal.png",
+       "visible": True}], 0.75),
+    ("level 6: the mouth on the girl's face", "level6a", 0,
+     ("box", {"picture": "others/next.png", "scale": [0.3, 0.3]}),
+     [{"picture": "6 little girl ready for school/bachi.png"},
+      {"picture": "6 little girl ready for school/character/normal.png"}],
+     0.9),
+    ("level 6: the juicer's drop area on the juicer", "level6b", 0,
+     ("box", {"picture": "8 kitchen scene/machine/strawberry.png",
+              "visible": False}),
+     [{"picture": "8 kitchen scene/machine/1.png", "inside": True}], 0.6),
+    ("level 6: the juice filling lies in the glass", "level6b", 0,
+     ("box", {"picture": "j5.png"}),
+     [{"picture": "8 kitchen scene/glass.png", "inside": True}], 0.8),
+    ("level 7: each box's drop point on the box", "level7", 1,
+     ("point", {"picture": "5 room cleaning scene/tools/star.png"}),
+     [{"picture": "5 room cleaning scene/tools/box.png"}], 1.0),
+    # The sun hat (3) is drawn 30 pixels higher in its picture than the
+    # others and floats above the head: left out until redrawn.
+    worn("level 4: the hats on the snowman's head", "level4",
+         "4 snow man scene/caps/%d.png", SNOWMAN, 0.1, band=0.2, skip=(3,)),
+    worn("level 4: the scarves on the snowman", "level4",
+         "4 snow man scene/necklace/%d.png", SNOWMAN, 0.7),
+    worn("level 5: the school clothes on the girl", "level5",
+         "6 little girl ready for school/clothes/%d.png", GIRL5, 0.8),
+    # The flat shoes (3) and the sandals (5) lie below the feet: left out
+    # until redrawn.
+    worn("level 5: the shoes on the girl's feet", "level5",
+         "6 little girl ready for school/shoes/%d.png", GIRL5, 0.12,
+         skip=(3, 5)),
+    worn("level 5: the hair clips in the hair", "level5",
+         "6 little girl ready for school/hair catch/%d.png", GIRL5_HAIR, 0.6,
+         band=0.3),
+    worn("level 8: the office clothes on the woman", "level8",
+         "9 ready for office scene/clothes/%d.png", WOMAN8, 0.75),
+    worn("level 8: the coats on the woman", "level8",
+         "9 ready for office scene/coats/%d.png", WOMAN8_DRESSED, 0.65),
+    worn("level 8: the shoes on the woman's feet", "level8",
+         "9 ready for office scene/shoes/%d.png", WOMAN8, 0.12),
+    worn("level 8: the necklaces on the woman", "level8",
+         "9 ready for office scene/necklace/%d.png", WOMAN8_HAIR, 0.6),
+    worn("level 9: the dresses on the bride", "level9",
+         "10 wedding scene/dresses/%d.png", BRIDE, 0.45),
+    # Crown 3 barely touches the hair (5 % of its lowest fifth): left out
+    # until redrawn.
+    worn("level 9: the crowns on the bride's hair", "level9",
+         "10 wedding scene/crowns/%d.png", BRIDE_HAIR, 0.1, band=0.2,
+         skip=(3,)),
+    worn("level 9: the bouquets in the bride's hands", "level9",
+         "10 wedding scene/flowes/%d.png", BRIDE, 0.2),
+    ("level 3: the bib on the baby", "level3", 0,
+     ("drawn", {"picture": "4 baby birthday scene/bibs/1.png"},
+      ["4 baby birthday scene/bibs/%d.png" % k for k in range(2, 6)]),
+     [{"picture": p} for p in BABY3], 0.8),
+    ("level 3: the cap on the baby's head", "level3", 0,
+     ("drawn", {"picture": "4 baby birthday scene/birthday cap/1.png"},
+      ["4 baby birthday scene/birthday cap/%d.png" % k for k in range(2, 6)],
+      0.2),
+     [{"picture": p} for p in BABY3], 0.1),
+    ("level 10: the ECG wire's pads on the mother", "level10", 0,
+     ("drawn", {"picture": "checkup scene/buttons/wire.png"}, []),
+     MOTHER, 0.3),
+    ("level 10: the stethoscope's place on the chest", "level10", 1,
+     ("box", {"picture": "checkup scene/point.png", "visible": True}),
+     MOTHER, 0.9),
+    ("level 10: the scanner's place on the mother", "level10", 2,
+     ("box", {"picture": "checkup scene/led-2.png"}),
+     MOTHER, 0.5),
+    ("level 10: the mouth on the mother's face", "level10", 3,
+     ("box", {"picture": "others/star 1.png"}),
+     MOTHER, 0.8),
+    ("level 10: the spoon's bowl on the spoon", "level10", 3,
+     ("point", {"picture": "1 mommy chackup/syrub/for-spoon.png"}),
+     [{"picture": "1 mommy chackup/syrub/spoon.png"}], 1.0),
+    ("level 10: the jar the spoon dips into", "level10", 3,
+     ("box", {"picture": "1 mommy chackup/syrub/bottle-2.png"}),
+     [{"picture": "1 mommy chackup/syrub/bottle-2.png", "inside": True}],
+     0.6),
+]
+
+STEP = 3   # points between samples
+
+
+def layout_area(name):
+    with open(LAYOUT, encoding="utf-8") as f:
+        area = json.load(f)["BabySpaScene"][name]
+    (x, y), (w, h) = area["at"], area["size"]
+    return [x - w / 2, y - h / 2, w, h]
+
+
+def share(points, features):
+    """The part of `points` on a drawn pixel of one of the features (or,
+    for a feature marked "inside", within its outline)."""
+    points = list(points)
+    if not points:
+        return 0.0
+
+    def on(f, x, y):
+        placed, inside = f
+        return placed.inside(x, y, DRAWN) if inside else \
+            placed.alpha_at(x, y) >= DRAWN
+    hits = sum(1 for x, y in points if any(on(f, x, y) for f in features))
+    return hits / len(points)
+
+
+def target_shares(screen, target):
+    """[(label, points)] of the target: one entry, or one per picture and
+    per node for the targets that have several."""
+    kind = target[0]
+    if kind == "area":
+        return [(target[1], composed.box_points(layout_area(target[1]), STEP))]
+    nodes = [n for n in screen.nodes if composed.matches(n, target[1])]
+    if not nodes:
+        raise LookupError("no node %s in the dump" % (target[1],))
+    if kind == "box":
+        return [(n["picture"], composed.box_points(n["box"], STEP))
+                for n in nodes[:1]]
+    if kind == "point":
+        return [("%s #%d" % (n["picture"], i + 1),
+                 [(n["box"][0] + n["box"][2] / 2, n["box"][1] + n["box"][3] / 2)])
+                for i, n in enumerate(nodes)]
+    band = target[3] if len(target) > 3 else None
+    out = []
+    for picture in dict.fromkeys([nodes[0]["picture"]] + target[2]):
+        placed = screen.placed(nodes[0], picture)
+        pts = [p for p in placed.points(STEP) if placed.alpha_at(*p) >= DRAWN]
+        if band and pts:
+            low, high = min(y for _, y in pts), max(y for _, y in pts)
+            pts = [(x, y) for x, y in pts if y <= low + band * (high - low)]
+        out.append((picture, pts))
+    return out
+
+
+class Targets(unittest.TestCase):
+    screens = {}
+
+    @classmethod
+    def setUpClass(cls):
+        for name, (scene, script) in SETUPS.items():
+            cls.screens[name] = composed.play(
+                RUNNER, PACK, scene, script,
+                settings=("UserConsent=true", "level=10"))
+
+    def test_every_target_lies_on_what_it_stands_for(self):
+        for what, setup, dump, target, features, need in ROWS:
+            screen = self.screens[setup][dump]
+            placed = [(screen.placed(n), f.get("inside", False))
+                      for f in features for n in screen.nodes
+                      if composed.matches(n, {k: v for k, v in f.items()
+                                              if k != "inside"})]
+            with self.subTest(target=what):
+                self.assertTrue(placed, "no feature picture in the dump")
+                for label, pts in target_shares(screen, target):
+                    got = share(pts, placed)
+                    if REPORT:
+                        print("%-60s %-45s %5.1f %% (needs %d %%)"
+                              % (what[:60], label[-45:], 100 * got,
+                                 100 * need))
+                    self.assertGreaterEqual(
+                        got, need, "%s: %.0f %% drawn, needs %.0f %%"
+                        % (label, 100 * got, 100 * need))
+
+
+if __name__ == "__main__":
+    unittest.main(argv=sys.argv[:1])
