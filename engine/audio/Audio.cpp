@@ -47,6 +47,40 @@ SDL_RWops* openSoundFile(const std::string& absolutePath, long long maxBytes) {
     }
     return rw;
 }
+
+// An effect is decoded whole into memory, so what it costs follows from how long it plays, not from
+// its file (16 MiB of a low bit rate hold hours): it is asked of the decoder before decoding.
+constexpr double kMaxEffectSeconds = 10;
+constexpr std::size_t kMaxEffectPcmBytes = std::size_t(16) << 20;
+
+// How long a sound file plays, from the decoder's open (headers and frame index, no samples);
+// negative when the decoder cannot tell.
+double playingSeconds(const std::string& absolutePath) {
+    SDL_RWops* rw = openSoundFile(absolutePath, kMaxSoundBytes);
+    Mix_Music* m = rw ? Mix_LoadMUS_RW(rw, 1) : nullptr;
+    if (!m) return -1;
+    const double seconds = Mix_MusicDuration(m);
+    Mix_FreeMusic(m);
+    return seconds;
+}
+
+// The effect decoded, or null (with a log line) when it plays too long or decodes to too much.
+Mix_Chunk* loadEffect(const std::string& absolutePath) {
+    if (const double seconds = playingSeconds(absolutePath); seconds > kMaxEffectSeconds) {
+        logWarn("sound '%s' plays %.1f s, longer than the %.0f s an effect may; not loaded", absolutePath.c_str(),
+                seconds, kMaxEffectSeconds);
+        return nullptr;
+    }
+    SDL_RWops* rw = openSoundFile(absolutePath, kMaxSoundBytes);
+    Mix_Chunk* c = rw ? Mix_LoadWAV_RW(rw, 1) : nullptr;
+    if (c && c->alen > kMaxEffectPcmBytes) {  // a decoder that could not tell its length
+        logWarn("sound '%s' decodes to %u bytes, more than the %zu an effect may; not loaded", absolutePath.c_str(),
+                unsigned(c->alen), kMaxEffectPcmBytes);
+        Mix_FreeChunk(c);
+        return nullptr;
+    }
+    return c;
+}
 }  // namespace
 
 Audio::Audio(Files& files) : files_(files) {}
@@ -160,7 +194,7 @@ Audio::Chunk* Audio::chunkFor(const std::string& path) {
     if (auto it = chunks_.find(path); it != chunks_.end()) return it->second->chunk ? it->second.get() : nullptr;
     Mix_Chunk* c = nullptr;
     if (auto abs = files_.resolve(path)) {
-        if (SDL_RWops* rw = openSoundFile(*abs, kMaxSoundBytes)) c = Mix_LoadWAV_RW(rw, 1);
+        c = loadEffect(*abs);
     }
     if (!c) logWarn("cannot load sound '%s'", path.c_str());
     // A failure is remembered too, so a missing file is reported once.

@@ -110,6 +110,17 @@ Random& randomSource() {
     return hasCurrent() ? current().random : fallback;
 }
 
+// A particle is drawn at most this many times the window's longer side: larger ones cover the window
+// all the same, and what drawing one costs grows with its size.
+constexpr float kMaxParticleWindows = 4;
+constexpr float kWindowWithoutEngine = 1280;  // the design's longer side, for emitters without an engine
+
+float largestParticle() {
+    const Size win = hasCurrent() ? current().stage.winSize() : Size{};
+    const float side = std::max(win.w, win.h);
+    return kMaxParticleWindows * (side > 0 ? side : kWindowWithoutEngine);
+}
+
 std::string folderOf(const std::string& path) {
     const auto slash = path.rfind('/');
     return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
@@ -250,10 +261,11 @@ void Emitter::emitOne() {
         p.radiusDelta = (cfg_.minRadius + cfg_.minRadiusVar * rnd.signedUnit() - p.radius) / p.life;
     }
 
-    p.size = std::max(0.0f, cfg_.startSize + cfg_.startSizeVar * rnd.signedUnit());
+    const float largest = largestParticle();
+    p.size = std::clamp(cfg_.startSize + cfg_.startSizeVar * rnd.signedUnit(), 0.0f, largest);
     const float endSize = cfg_.endSize == kEndSizeSameAsStart
                               ? p.size
-                              : std::max(0.0f, cfg_.endSize + cfg_.endSizeVar * rnd.signedUnit());
+                              : std::clamp(cfg_.endSize + cfg_.endSizeVar * rnd.signedUnit(), 0.0f, largest);
     p.sizeDelta = (endSize - p.size) / p.life;
     p.spin = cfg_.startSpin + cfg_.startSpinVar * rnd.signedUnit();
     p.spinDelta = (cfg_.endSpin + cfg_.endSpinVar * rnd.signedUnit() - p.spin) / p.life;

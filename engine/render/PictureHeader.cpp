@@ -27,30 +27,52 @@ std::optional<PngInfo> pngInfo(const uint8_t* d, std::size_t n) {
     return PngInfo{be32(d + 16), be32(d + 20), d[24], d[25], d[28]};
 }
 
-std::optional<PictureHeader> jpegHeader(const uint8_t* d, std::size_t n) {
-    // Segments up to the frame header (SOF0..SOF15 but DHT, JPG and DAC), which holds the size.
-    std::size_t at = 2;
-    while (at + 4 <= n) {
-        if (d[at] != 0xFF) return std::nullopt;
-        const uint8_t marker = d[at + 1];
-        if (marker == 0xFF) {  // fill byte
-            ++at;
-            continue;
-        }
-        if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) {  // no length
-            at += 2;
-            continue;
-        }
-        if (marker == 0xD9 || marker == 0xDA) return std::nullopt;  // image end or data before any frame
-        const std::size_t len = be16(d + at + 2);
-        if (len < 2) return std::nullopt;
-        if (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC) {
-            if (len < 7 || at + 9 > n) return std::nullopt;
-            return PictureHeader{PictureKind::Jpeg, be16(d + at + 7), be16(d + at + 5)};
-        }
-        at += 2 + len;
+// Markers as libjpeg finds them: between them it skips every byte that is not 0xFF, fill bytes (0xFF
+// 0xFF) and stuffed zeros (0xFF 0x00), the same way in the entropy-coded data of a scan. Returns the
+// marker's second byte with `at` just past it, or -1 at the end of the data.
+int nextJpegMarker(const uint8_t* d, std::size_t n, std::size_t& at) {
+    for (;;) {
+        while (at < n && d[at] != 0xFF) ++at;
+        while (at < n && d[at] == 0xFF) ++at;
+        if (at >= n) return -1;
+        const uint8_t marker = d[at++];
+        if (marker != 0) return marker;
     }
-    return std::nullopt;
+}
+
+// The frame header's size and the number of scans, found the way libjpeg reads its markers: the
+// frames it decodes (baseline, extended, progressive, arithmetic) give the size, a marker it refuses
+// (another frame type, a second image start, an unknown marker) refuses the file here too, and the
+// segments in between are skipped by their length as it skips them.
+std::optional<PictureHeader> jpegHeader(const uint8_t* d, std::size_t n) {
+    std::size_t at = 2;
+    std::optional<PictureHeader> frame;
+    for (;;) {
+        const int marker = nextJpegMarker(d, n, at);
+        if (marker < 0 || marker == 0xD9) return frame;  // without a scan libjpeg refuses it, after the size
+        if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) continue;  // no length
+        if (at + 2 > n) return std::nullopt;
+        const std::size_t len = be16(d + at);
+        if (len < 2) return std::nullopt;
+        switch (marker) {
+        case 0xC0: case 0xC1: case 0xC2: case 0xC9: case 0xCA: {
+            if (frame || at + 8 > n) return std::nullopt;  // a second frame: libjpeg refuses it
+            if (len != 8 + 3 * std::size_t(d[at + 7])) return std::nullopt;
+            frame = PictureHeader{PictureKind::Jpeg, be16(d + at + 5), be16(d + at + 3)};
+            break;
+        }
+        case 0xDA:  // a scan: its entropy-coded data follows the header, up to the next marker
+            if (!frame) return std::nullopt;
+            ++frame->scans;
+            break;
+        case 0xC4: case 0xCC: case 0xDB: case 0xDC: case 0xDD: case 0xFE:  // tables, restarts, comment
+            break;
+        default:
+            if (marker >= 0xE0 && marker <= 0xEF) break;  // application segments
+            return std::nullopt;
+        }
+        at += len;
+    }
 }
 
 std::optional<PictureHeader> bmpHeader(const uint8_t* d, std::size_t n) {
@@ -62,6 +84,8 @@ std::optional<PictureHeader> bmpHeader(const uint8_t* d, std::size_t n) {
     return PictureHeader{PictureKind::Bmp, w, h < 0 ? -h : h};
 }
 
+// The size in the first directory, as libtiff reads it: the first entry of each size tag counts, and
+// one that libtiff might read otherwise (another type, more than one value) refuses the file.
 std::optional<PictureHeader> tiffHeader(const uint8_t* d, std::size_t n) {
     const bool little = d[0] == 'I';
     auto u16 = [&](std::size_t at) { return little ? le16(d + at) : be16(d + at); };
@@ -75,8 +99,10 @@ std::optional<PictureHeader> tiffHeader(const uint8_t* d, std::size_t n) {
         if (e + 12 > n) return std::nullopt;
         const uint32_t tag = u16(e), type = u16(e + 2);
         if (tag != 256 && tag != 257) continue;
-        const int64_t v = type == 3 ? u16(e + 8) : type == 4 ? u32(e + 8) : -1;
-        (tag == 256 ? w : h) = v;
+        int64_t& side = tag == 256 ? w : h;
+        if (side >= 0) continue;
+        if (u32(e + 4) != 1 || (type != 3 && type != 4)) return std::nullopt;
+        side = type == 3 ? u16(e + 8) : u32(e + 8);
     }
     if (w < 0 || h < 0) return std::nullopt;
     return PictureHeader{PictureKind::Tiff, w, h};

@@ -14,9 +14,12 @@ enum class PictureKind { Png, Jpeg, Bmp, Tiff };
 struct PictureHeader {
     PictureKind kind;
     int64_t width = 0, height = 0;
+    int64_t scans = 0;  // a JPEG's scans (each one a pass of the decoder over the whole picture)
 };
 
-// Empty when the bytes are none of the kinds above or their header is cut short or damaged.
+// Empty when the bytes are none of the kinds above or their header is cut short or damaged. The size
+// is the one the decoder will find (it reads the markers or the directory the same way), so a limit
+// checked on it holds for the decoded picture.
 std::optional<PictureHeader> readPictureHeader(const uint8_t* data, std::size_t size);
 
 // Whether a PNG's image data inflates to exactly the bytes its header's size, depth, colour type and

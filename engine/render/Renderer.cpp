@@ -118,6 +118,9 @@ bool Renderer::copyTurned(SDL_Texture* gpu, Rect region, const SDL_Vertex* v, Co
     // Right angles, the picture not mirrored (top-left, top-right, bottom-left go clockwise on screen).
     if (std::fabs(ex * fx + ey * fy) > 1e-3f * w * h || ex * fy - ey * fx <= 0) return false;
     if (std::fabs(ey) < 1e-3f * w) return false;  // upright: SDL copies that as a rectangle already
+    // SDL turns a copy through two temporary surfaces of its full size (and its turned bounds): one
+    // larger than the target is drawn as triangles instead, which touch only the target's pixels.
+    if (double(w) * h > double(pw_) * ph_) return false;
     const float cx = (tl.x + br.x) / 2, cy = (tl.y + br.y) / 2;
     const SDL_Rect src{int(region.x), int(region.y), int(region.w), int(region.h)};
     const SDL_FRect dst{cx - w / 2, cy - h / 2, w, h};

@@ -80,7 +80,8 @@ private:
     void applyClip();
     // SDL's software renderer draws a turned quad as two triangles, pixel by pixel through its slowest
     // blitter; a turned rectangle of a picture goes much faster as one turned copy. False when the quad
-    // is not one (skewed, mirrored, not turned).
+    // is not one (skewed, mirrored, not turned) or is larger than the target (SDL's turned copy costs
+    // its full size in temporary surfaces).
     bool copyTurned(SDL_Texture* gpu, Rect region, const SDL_Vertex* v, Color3 tint, int opacity, bool flipX,
                     bool flipY);
     // A scaled upright copy that reaches past the target, drawn without SDL's full-size stretch. False

@@ -35,6 +35,9 @@ namespace {
 // could otherwise have a small file ask for gigabytes of pixels.
 constexpr int64_t kMaxPictureSide = 8192;
 constexpr int64_t kMaxPicturePixels = int64_t(4096) * 4096;
+// Each scan of a JPEG is a pass of the decoder over the whole picture; encoders write about ten for a
+// progressive one.
+constexpr int64_t kMaxJpegScans = 100;
 
 bool withinLimits(int64_t w, int64_t h, const std::string& name) {
     if (w <= kMaxPictureSide && h <= kMaxPictureSide && w * h <= kMaxPicturePixels) return true;
@@ -80,6 +83,11 @@ std::optional<PictureKind> checkedKind(const uint8_t* data, std::size_t size, co
     const auto header = readPictureHeader(data, size);
     if (!header) return std::nullopt;
     if (!withinLimits(header->width, header->height, name)) return std::nullopt;
+    if (header->scans > kMaxJpegScans) {
+        log("picture '%s' has %lld scans, more than the %lld a picture may have", name.c_str(),
+            (long long)header->scans, (long long)kMaxJpegScans);
+        return std::nullopt;
+    }
     return header->kind;
 }
 

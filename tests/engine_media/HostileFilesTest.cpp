@@ -12,12 +12,15 @@
 #include <string>
 
 #include "engine/audio/Audio.h"
+#include "engine/particles/Emitter.h"
+#include "engine/platform/Engine.h"
 #include "engine/render/Atlas.h"
 #include "engine/render/PictureHeader.h"
 #include "engine/render/Png.h"
 #include "engine/render/TextureStore.h"
 #include "engine/storage/Files.h"
 #include "engine/storage/Settings.h"
+#include "RenderSupport.h"
 #include "TestSupport.h"
 
 using namespace std::string_literals;
@@ -176,6 +179,38 @@ std::string tiffHeader(uint32_t w, uint32_t h) {
     return std::string("II*\0", 4) + le32(8) + le16(2) + entry(256, w) + entry(257, h) + le32(0);
 }
 
+// A TIFF whose directory names each size twice: libtiff takes the first.
+std::string tiffWithTwoSizes(uint32_t first, uint32_t second) {
+    auto entry = [](uint16_t tag, uint32_t v) { return le16(tag) + le16(4) + le32(1) + le32(v); };
+    return std::string("II*\0", 4) + le32(8) + le16(4) + entry(256, first) + entry(256, second) +
+           entry(257, first) + entry(257, second) + le32(0);
+}
+
+std::string jpegFrame(uint8_t marker, uint16_t w, uint16_t h) {
+    return std::string("\xff", 1) + char(marker) + std::string("\x00\x11\x08", 3) + char(h >> 8) + char(h) +
+           char(w >> 8) + char(w) + std::string("\x03\x01\x22\x00\x02\x11\x01\x03\x11\x01", 10);
+}
+
+// A stuffed zero (0xFF 0x00) before the frame: libjpeg skips it and the two bytes after it, and reads
+// the true frame of w x h; a reader that takes 0xFF 0x00 for a marker with a length jumps past that
+// frame into a comment holding a small one.
+std::string jpegWithStuffedZero(uint16_t w, uint16_t h) {
+    const std::string trueFrame = jpegFrame(0xC0, w, h);
+    const std::string smallFrame = jpegFrame(0xC0, 2, 2);
+    const std::string comment = std::string("\xff\xfe", 2) + char(0) + char(2 + smallFrame.size()) + smallFrame;
+    const uint16_t skip = uint16_t(2 + trueFrame.size() + 4);  // what a length read at the stuffed zero skips
+    return std::string("\xff\xd8\xff\x00", 4) + char(skip >> 8) + char(skip) + trueFrame + comment +
+           std::string("\xff\xd9", 2);
+}
+
+// A progressive JPEG with `scans` empty scans: each is a pass of the decoder over the whole picture.
+std::string jpegWithScans(uint16_t w, uint16_t h, int scans) {
+    std::string out = std::string("\xff\xd8", 2) + jpegFrame(0xC2, w, h);
+    const std::string scan("\xff\xda\x00\x08\x01\x01\x00\x00\x00\x00", 10);
+    for (int i = 0; i < scans; ++i) out += scan;
+    return out + std::string("\xff\xd9", 2);
+}
+
 struct PictureCase {
     const char* what;
     std::string bytes;
@@ -203,6 +238,12 @@ TEST(HostileFiles, PicturesAreSizedFromTheirHeaderBeforeDecoding) {
         {"top-down BMP of 9000 x 10", bmpHeader(9000, -10) + std::string(64, '\0'), false, "9000 x 10"},
         {"JPEG of 20000 x 20000", jpegHeader(20000, 20000), false, "20000 x 20000"},
         {"TIFF of 20000 x 20000", tiffHeader(20000, 20000), false, "20000 x 20000"},
+        {"TIFF naming 20000 x 20000 first and 2 x 2 last", tiffWithTwoSizes(20000, 2), false, "20000 x 20000"},
+        {"JPEG of 20000 x 20000 behind a stuffed zero", jpegWithStuffedZero(20000, 20000), false, "20000 x 20000"},
+        {"progressive JPEG of 4096 x 4096 with 100000 scans", jpegWithScans(4096, 4096, 100000), false,
+         "100000 scans"},
+        {"JPEG with a frame type libjpeg refuses", "\xff\xd8"s + jpegFrame(0xC3, 20000, 20000) + "\xff\xd9"s, false,
+         nullptr},
         {"GIF", "GIF89a\x01\x00\x01\x00\x00\x00\x00,\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02L\x01\x00;"s, false,
          nullptr},
         {"GIF of 20000 x 20000", "GIF89a\x20\x4e\x20\x4e\x00\x00\x00"s, false, nullptr},
@@ -226,6 +267,7 @@ TEST(HostileFiles, PicturesAreSizedFromTheirHeaderBeforeDecoding) {
                 return !c.logged || log.any(c.logged);
             },
             kSecondsAllowed, kAddressSpace);
+        media_test::printCost(c.what, run);
         EXPECT_TRUE(run.finished) << (c.loads ? "not loaded" : "not refused") << (c.logged ? " with a log line" : "");
         EXPECT_LT(run.peakKiB, kPeakAllowedKiB);
     }
@@ -326,6 +368,101 @@ TEST(HostileFiles, DescriptionsCostBoundedMemory) {
             },
             kSecondsAllowed, kAddressSpace);
         EXPECT_TRUE(run.finished) << "wrong outcome, hung or ran out of memory";
+        EXPECT_LT(run.peakKiB, kPeakAllowedKiB);
+    }
+}
+
+namespace {
+
+// A WAV of `seconds` of 8-bit mono silence at `rate` samples a second.
+std::string wav(int rate, double seconds) {
+    const uint32_t n = uint32_t(rate * seconds);
+    return "RIFF" + le32(36 + n) + "WAVEfmt " + le32(16) + le16(1) + le16(1) + le32(uint32_t(rate)) +
+           le32(uint32_t(rate)) + le16(1) + le16(8) + "data" + le32(n) + std::string(n, '\x80');
+}
+
+}  // namespace
+
+// An effect is decoded whole: what it may cost follows from how long it plays, not from its file.
+TEST(HostileFiles, SoundEffectsAreBoundedByHowLongTheyPlay) {
+    ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+    struct Case {
+        const char* what;
+        std::string bytes;
+        bool loads;
+    };
+    const Case cases[] = {
+        {"a second at 22 kHz", wav(22050, 1), true},
+        // 16 MB at 1000 samples a second: 4.7 hours, 3 GB once decoded for the mixer.
+        {"16 MB of 4.7 hours at 1 kHz", wav(1000, 16.0e6 / 1000), false},
+        {"11 s at 8 kHz", wav(8000, 11), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto run = runInChild(
+            [&] {
+                Game g;
+                writeBytes(g.dir / "assets/others/pop.wav", c.bytes);
+                engine::Audio audio(g.files);
+                if (!audio.open()) return false;
+                LogCapture log;
+                audio.playEffect("others/pop.wav");
+                const bool refused = log.any("longer than");
+                return refused != c.loads && (c.loads ? !log.any("cannot load") : log.any("pop.wav"));
+            },
+            kSecondsAllowed, kAddressSpace);
+        media_test::printCost(std::string("sound effect: ") + c.what, run);
+        EXPECT_TRUE(run.finished) << (c.loads ? "not loaded" : "not refused with a log line") << " (" << run.seconds
+                                  << " s)";
+        EXPECT_LT(run.peakKiB, kPeakAllowedKiB);
+    }
+    ::unsetenv("SDL_AUDIODRIVER");
+}
+
+// SDL's software renderer turns a copy through temporary surfaces of its whole size; particles of any
+// size in a description cost no more than the target they are drawn on.
+TEST(HostileFiles, TurnedParticlesCostAtMostTheirTarget) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"20 turned particles of 4000 points", "4000"},
+        {"20 turned particles of 20000 points", "20000"},
+        {"20 turned particles of 1e9 points", "1e9"},
+    };
+    for (const auto& [what, size] : cases) {
+        SCOPED_TRACE(what);
+        const auto run = runInChild(
+            [size = std::string(size)] {
+                TempDir dir;
+                engine::Engine eng;
+                eng.files.setAssetRoot(dir / "assets");
+                eng.files.setWritableDir(dir / "data");
+                const engine::Image star{8, 8, std::vector<uint8_t>(8 * 8 * 4, 255)};
+                std::filesystem::create_directories(dir / "assets/fx");
+                if (!engine::writePNG(dir / "assets/fx/star.png", star)) return false;
+                writeBytes(dir / "assets/fx/big.plist",
+                           "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict>"
+                           "<key>maxParticles</key><integer>20</integer>"
+                           "<key>duration</key><real>-1</real><key>emissionRate</key><real>2000</real>"
+                           "<key>particleLifespan</key><real>10</real>"
+                           "<key>startParticleSize</key><real>" + size + "</real>"
+                           "<key>finishParticleSize</key><real>" + size + "</real>"
+                           "<key>rotationStart</key><real>30</real><key>rotationEnd</key><real>30</real>"
+                           "<key>startColorRed</key><real>1</real><key>startColorAlpha</key><real>1</real>"
+                           "<key>finishColorAlpha</key><real>1</real>"
+                           "<key>textureFileName</key><string>star.png</string></dict></plist>");
+                media_test::SoftTarget screen(960, 1280);
+                engine::Ref<engine::Emitter> e(engine::Emitter::create("fx/big.plist"));
+                e->setPosition(480, 640);
+                e->onEnter();
+                for (int frame = 0; frame < 2; ++frame) {
+                    eng.clock.update(1.0 / 60);
+                    e->visit(screen.r(), engine::Affine::identity(), 255);
+                }
+                const engine::Image img = screen.r().readPixels();
+                return e->particleCount() == 20 && media_test::at(img, 0.5f, 0.5f).r == 255;
+            },
+            kSecondsAllowed, kAddressSpace);
+        media_test::printCost(what, run);
+        EXPECT_TRUE(run.finished) << "not drawn, or out of time or memory (" << run.seconds << " s)";
         EXPECT_LT(run.peakKiB, kPeakAllowedKiB);
     }
 }

@@ -104,6 +104,7 @@ private:
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <functional>
 
 namespace media_test {
@@ -150,6 +151,12 @@ inline ChildRun runInChild(const std::function<bool()>& work, unsigned timeoutSe
     }
     out.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     return out;
+}
+
+// One line per case with what it cost, for the README's table of hostile files ("cost: <case>: ...").
+inline void printCost(const std::string& what, const ChildRun& run) {
+    std::printf("cost: %s: %s, %.2f s, %.1f MiB peak\n", what.c_str(), run.finished ? "held" : "FAILED", run.seconds,
+                double(run.peakKiB) / 1024);
 }
 
 }  // namespace media_test
