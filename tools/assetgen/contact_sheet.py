@@ -1,15 +1,22 @@
 #!/usr/bin/python3
 """Plays the shipped whole-game demo headless and writes one contact sheet:
-every screen it passes through, once mid-play and once finished.
+every step of every screen it passes through, and every dress-up choice.
 
 Usage: contact_sheet.py --runner build/pebbletown --assets build/assets
                         [--script tests/replay/game/all_levels.txt]
-                        [--out contact-sheet.png] [--columns 8]
+                        [--out contact-sheet.png] [--columns 10]
+                        [--frame-size WxH] [--keep]
 
 The demo script's first run (up to its first '# --- restart ---' line) is
-played with a 'screenshot' command added half-way through each screen and
-just before the command that leaves it.  Each shot is captioned with the
-screen's class name and 'mid' or 'end'.
+played with a 'screenshot' command before each of its touches (taps,
+drags, presses and the back key), so the sheet shows each level step by
+step, ending with the frame just before the touch that leaves a screen;
+the photo walls it
+passes are captioned with how many photos they hold (1 after level 1, 10
+after level 10).  Then each dress-up level is started on its own and each
+of its tools is pressed five times, a shot after every press, so every
+choice of every outfit part shows.  Shots are captioned with the screen's
+class name.
 """
 
 import argparse
@@ -31,43 +38,124 @@ def is_command(line):
     return bool(s) and not s.startswith("#")
 
 
+# The commands that touch the game: the sheet shows the frame the child
+# sees just before each of them.
+ACTIONS = {"tap", "drag", "down", "move", "up", "back"}
+
+
 def with_screenshots(lines, shot_dir):
-    """The script's lines with screenshot commands added; returns (lines,
-    [(png path, caption)])."""
+    """The script's first run with a screenshot command before each of its
+    touches; a screen that is left without one (the photo wall) is shot
+    half-way through its longest wait.  Returns (lines, [(png path,
+    caption)])."""
     first = []
     for line in lines:
         if RESTART.match(line):
             break
         first.append(line.rstrip("\n"))
-    # (line index, scene) of each expect-scene; a scene lasts until the next.
-    marks = [(-1, "first-screen")] + [
-        (i, m.group(1)) for i, line in enumerate(first)
-        for m in [EXPECT.match(line)] if m]
-    inserts = {}   # line index -> screenshot line inserted before it
-    shots = []
-    for k, (start, scene) in enumerate(marks):
-        end = marks[k + 1][0] if k + 1 < len(marks) else len(first)
-        commands = [i for i in range(start + 1, end) if is_command(first[i])]
-        if not commands:
-            continue
-        # "end": before the last command of the scene (it is the one that
-        # leaves it); "mid": before the command half-way through.
-        picks = [("mid", commands[len(commands) // 2]), ("end", commands[-1])]
-        if picks[0][1] == picks[1][1]:
-            picks = picks[1:]
-        for when, at in picks:
-            path = os.path.join(shot_dir, "%03d-%s-%s.png"
-                                % (len(shots), scene, when))
-            inserts.setdefault(at, []).append('screenshot "%s"' % path)
-            shots.append((path, "%s %s" % (scene, when)))
-    out = []
-    for i, line in enumerate(first):
-        out.extend(inserts.get(i, []))
-        out.append(line)
+    # Split into screens: (class name, lines), a screen starting at its
+    # expect-scene line.
+    screens = [("first-screen", [])]
+    for line in first:
+        m = EXPECT.match(line)
+        if m:
+            screens.append((m.group(1), []))
+        screens[-1][1].append(line)
+    out, shots = [], []
+    walls = 0
+    for scene, body in screens:
+        if scene == "LastScene":
+            walls += 1
+        caption = scene
+        if scene == "LastScene":
+            caption = "wall, %d photo%s" % (walls, "" if walls == 1 else "s")
+
+        def shot(step):
+            path = os.path.join(shot_dir, "%04d-%s.png" % (len(shots), scene))
+            shots.append((path, "%s %d" % (caption, step)))
+            return 'screenshot "%s"' % path
+
+        words = [line.split() if is_command(line) else [] for line in body]
+        touches = [i for i, w in enumerate(words) if w and w[0] in ACTIONS]
+        waits = [i for i, w in enumerate(words)
+                 if len(w) == 2 and w[0] == "wait"]
+        step = 0
+        for i, line in enumerate(body):
+            if i in touches:
+                step += 1
+                out.append(shot(step))
+            elif not touches and waits and i == max(
+                    waits, key=lambda k: float(words[k][1])):
+                half = float(words[i][1]) / 2
+                out += ["wait %g" % half, shot(1), "wait %g" % half]
+                continue
+            out.append(line)
     return out, shots
 
 
-def tile(shots, out_path, columns, thumb_w=240):
+# The dress-up levels: each is started alone and its tools (found by their
+# pictures on the first screen) pressed five times each.
+DRESS_UP_SCENES = ["BabyBirthdayScene", "SnowmanScene", "ReadyForSchool",
+                   "ReadyForOfficeScene", "WeddingScene"]
+TOOL = re.compile(r"/(tools|grid)/(\d+)\.png$")
+CHOICES = 5
+
+
+def tool_pictures(runner, assets, scene, work, frame_size):
+    """The tool pictures on the opening screen of a dress-up scene, in tool
+    order, read from a dump of its nodes."""
+    import json
+    script = os.path.join(work, "dump-%s.txt" % scene)
+    trace = os.path.join(work, "dump-%s.jsonl" % scene)
+    with open(script, "w", encoding="utf-8") as f:
+        f.write("wait 1.5\ndump\n")
+    run_scene(runner, assets, scene, script, trace, work, frame_size)
+    tools = {}
+    with open(trace, encoding="utf-8") as f:
+        for line in f:
+            ev = json.loads(line)
+            pic = ev.get("picture") or ""
+            m = TOOL.search(pic)
+            if ev.get("ev") == "node" and m and ev.get("visible"):
+                tools[int(m.group(2))] = pic
+    return [tools[k] for k in sorted(tools)]
+
+
+def run_scene(runner, assets, scene, script, trace, work, frame_size):
+    data = tempfile.mkdtemp(dir=work)
+    cmd = [runner, "--headless", "--assets", assets, "--data-dir", data,
+           "--start-scene", scene, "--set-setting", "UserConsent=true",
+           "--script", script, "--trace", trace]
+    if frame_size:
+        cmd += ["--frame-size", frame_size]
+    return subprocess.run(cmd, stdout=subprocess.PIPE,
+                          stderr=subprocess.PIPE)
+
+
+def dress_up_shots(runner, assets, work, frame_size):
+    """Plays every choice of every dress-up level; returns the shots."""
+    shots = []
+    for scene in DRESS_UP_SCENES:
+        tools = tool_pictures(runner, assets, scene, work, frame_size)
+        lines = ["wait 1.5"]
+        for k, tool in enumerate(tools, 1):
+            for choice in range(1, CHOICES + 1):
+                path = os.path.join(work, "%s-%d-%d.png" % (scene, k, choice))
+                lines += ['tap "%s"' % tool, "wait 0.8",
+                          'screenshot "%s"' % path]
+                shots.append((path, "%s tool %d, %d" % (scene, k, choice)))
+        script = os.path.join(work, "choices-%s.txt" % scene)
+        with open(script, "w", encoding="utf-8") as f:
+            f.write("\n".join(lines) + "\n")
+        run = run_scene(runner, assets, scene, script,
+                        os.path.join(work, "choices-%s.jsonl" % scene), work,
+                        frame_size)
+        if run.returncode != 0:
+            sys.stderr.write(run.stderr.decode("utf-8", "replace"))
+    return shots
+
+
+def tile(shots, out_path, columns, thumb_w=180):
     from PIL import Image, ImageDraw, ImageFont
     thumbs = []
     for path, caption in shots:
@@ -109,7 +197,9 @@ def main(argv=None):
     ap.add_argument("--script", default=os.path.join(
         ROOT, "tests", "replay", "game", "all_levels.txt"))
     ap.add_argument("--out", default="contact-sheet.png")
-    ap.add_argument("--columns", type=int, default=8)
+    ap.add_argument("--columns", type=int, default=10)
+    ap.add_argument("--frame-size", help="the runner's surface size, WxH "
+                    "(a phone: 390x844)")
     ap.add_argument("--keep", action="store_true",
                     help="keep the single screenshots (their folder is "
                          "printed)")
@@ -124,15 +214,19 @@ def main(argv=None):
             f.write("\n".join(lines) + "\n")
         data = os.path.join(work, "data")
         os.mkdir(data)
-        run = subprocess.run(
-            [args.runner, "--headless", "--assets", args.assets,
-             "--data-dir", data, "--script", script, "--trace",
-             os.path.join(work, "trace.jsonl")],
-            stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        cmd = [args.runner, "--headless", "--assets", args.assets,
+               "--data-dir", data, "--script", script, "--trace",
+               os.path.join(work, "trace.jsonl")]
+        if args.frame_size:
+            cmd += ["--frame-size", args.frame_size]
+        run = subprocess.run(cmd, stdout=subprocess.PIPE,
+                             stderr=subprocess.PIPE)
         if run.returncode != 0:
             sys.stderr.write(run.stderr.decode("utf-8", "replace"))
             print("contact_sheet: the runner exited with %d; the sheet shows "
                   "what it reached" % run.returncode, file=sys.stderr)
+        shots += dress_up_shots(args.runner, args.assets, work,
+                                args.frame_size)
         n = tile(shots, args.out, args.columns)
         print("contact_sheet: %d screens in %s" % (n, args.out))
         if args.keep:
