@@ -37,8 +37,11 @@ engine::Vec2 Monkey::aim() {
     if (!candidates.empty()) {
         const Node* n = candidates[size_t(random_.range(0, int(candidates.size()) - 1))];
         const engine::Rect box = n->worldBoundingBox();
-        if (box.w > 0 && box.h > 0 && box.w < 1e6f && box.h < 1e6f)
-            return {box.x + random_.unit() * box.w, box.y + random_.unit() * box.h};
+        // A finger lands on the part of the picture that shows (the stage takes no touch off it).
+        const float x0 = std::max(box.x, 0.0f), y0 = std::max(box.y, 0.0f);
+        const float x1 = std::min(box.x + box.w, win.w), y1 = std::min(box.y + box.h, win.h);
+        if (x1 > x0 && y1 > y0 && box.w < 1e6f && box.h < 1e6f)
+            return {x0 + random_.unit() * (x1 - x0), y0 + random_.unit() * (y1 - y0)};
     }
     return {random_.unit() * win.w, random_.unit() * win.h};
 }

@@ -410,12 +410,10 @@ void Host::windowTouch(TouchPhase phase, Vec2 p, const Events& events) {
     }
     if (!pressOnPicture_) return;  // the press began on a bar
     if (phase == TouchPhase::Ended || phase == TouchPhase::Cancelled) pressOnPicture_ = false;
-    // A drag that leaves the picture goes on along its edge.
+    // A drag that leaves the picture goes on: the stage keeps its points on the picture's edge.
     const Vec2 s = windowScale();
     const PictureArea a = pictureArea();
-    const Vec2 view{std::clamp(p.x * s.x - float(a.x), 0.0f, float(std::max(a.w - 1, 0))),
-                    std::clamp(p.y * s.y - float(a.y), 0.0f, float(std::max(a.h - 1, 0)))};
-    if (events.touch) events.touch(phase, view);
+    if (events.touch) events.touch(phase, Vec2{p.x * s.x - float(a.x), p.y * s.y - float(a.y)});
 }
 
 void Host::pollEvents(const Events& events) {

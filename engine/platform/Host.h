@@ -132,7 +132,8 @@ public:
     std::optional<Vec2> windowToView(Vec2 windowPoint) const;
     Vec2 viewToWindow(Vec2 view) const;
     // One mouse phase at a window point, as a pressed mouse gives it: a press on a bar goes nowhere, and
-    // so does the rest of that press; a press on the picture keeps its phases, clamped to the picture.
+    // so does the rest of that press; a press on the picture keeps its phases (the stage keeps their
+    // points on the picture).
     void windowTouch(TouchPhase phase, Vec2 windowPoint, const Events& events);
 
     // Window loop pacing against a steady clock: waits until the next frame of `frameSeconds` is due,

@@ -126,28 +126,39 @@ void Stage::shutdown() {
 
 // --- input ----------------------------------------------------------------------------------------
 
+bool Stage::onPicture(Vec2 view) const {
+    return view.x >= 0 && view.y >= 0 && view.x <= frame_.w && view.y <= frame_.h;
+}
+
+Vec2 Stage::ontoPicture(Vec2 view) const {
+    return {std::clamp(view.x, 0.0f, frame_.w), std::clamp(view.y, 0.0f, frame_.h)};
+}
+
 void Stage::dispatchTouches(TouchPhase phase, const std::vector<std::pair<int, Vec2>>& viewTouches) {
     if (viewTouches.empty() || !running_) return;
     Ref<Scene> scene = running_;  // the scene stays put for the whole dispatch
 
     std::vector<Touch> touches;
+    std::vector<Touch> stale;
     for (const auto& [id, view] : viewTouches) {
+        const TouchOwner* owner = ownerOf(id);
+        // A down for an id that is still live means its end was lost: whoever holds the old touch
+        // hears it cancelled first, or it would wait for that end for good.
+        if (phase == TouchPhase::Began && owner) stale.push_back(lastTouchOf(*owner));
+        // Scenes see only points on the picture: a touch that begins off it (on a bar beside the
+        // picture, past the canvas) goes nowhere, and one that leaves it goes on along its edge, so a
+        // thing dragged off the picture stays where the child can take it again.
+        if (phase == TouchPhase::Began && !onPicture(view)) continue;
         Touch t;
         t.id = id;
-        t.view = view;
-        t.world = viewToWorld(view);
-        const TouchOwner* owner = phase == TouchPhase::Began ? nullptr : ownerOf(id);
-        t.previousWorld = owner ? owner->lastWorld : t.world;
+        t.view = ontoPicture(view);
+        t.world = viewToWorld(t.view);
+        t.previousWorld = phase != TouchPhase::Began && owner ? owner->lastWorld : t.world;
         touches.push_back(t);
     }
     if (phase == TouchPhase::Began) {
-        // A down for an id that is still live means its end was lost: whoever holds the old touch
-        // hears it cancelled first, or it would wait for that end for good.
-        std::vector<Touch> stale;
-        for (const Touch& t : touches)
-            if (const TouchOwner* owner = ownerOf(t.id)) stale.push_back(lastTouchOf(*owner));
         if (!stale.empty()) dispatchLater(TouchPhase::Cancelled, stale);
-        dispatchBegan(*scene, touches);
+        if (!touches.empty()) dispatchBegan(*scene, touches);
     } else {
         dispatchLater(phase, touches);
     }

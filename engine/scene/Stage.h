@@ -65,8 +65,10 @@ public:
     void shutdown();
 
     // --- input -------------------------------------------------------------------------------------
-    // Touches in view pixels. Menus may claim a began touch first; the rest go to touch-enabled layers,
-    // topmost first. A layer gets moved/ended for the touches it got a began for.
+    // Touches in view pixels, from every front end. Menus may claim a began touch first; the rest go to
+    // touch-enabled layers, topmost first. A layer gets moved/ended for the touches it got a began for.
+    // Scenes see only points on the picture (the frame): a touch that begins off it goes nowhere, and
+    // the later points of a touch that leaves it are kept on its edge.
     void dispatchTouches(TouchPhase phase, const std::vector<std::pair<int, Vec2>>& viewTouches);
     void dispatchBackKey();
     // Cancels every live touch at its last point (the app went to the background: their ends will
@@ -79,6 +81,8 @@ private:
     // Who gets the later phases of a touch: the menu that claimed it, or the layers that saw it begin.
     struct TouchOwner { int id; std::vector<Ref<Node>> receivers; Vec2 lastWorld; };
     void switchScene();
+    bool onPicture(Vec2 view) const;
+    Vec2 ontoPicture(Vec2 view) const;
     TouchOwner* ownerOf(int touchId);
     Touch lastTouchOf(const TouchOwner& owner) const;
     void dispatchBegan(Scene& scene, const std::vector<Touch>& touches);

@@ -3,7 +3,6 @@
 #include "app/DragTools.h"
 #include "app/ThingTags.h"
 #include "app/RunState.h"
-#include "levels/household/HouseholdCommon.h"
 
 using namespace engine;
 
@@ -82,7 +81,6 @@ void GirlEatingScene::onTouchesBegan(const TouchSet& touches) {
 void GirlEatingScene::onTouchesMoved(const TouchSet& touches) {
     Vec2 p;
     if (!touchPoint(touches, p)) return;
-    p = household::insideWindow(p, winSize);
     for (Sprite* dish : dishes) {
         if (dish->tag() != thing::kHeld) continue;
         dish->stopAllActions();  // its way back to its place

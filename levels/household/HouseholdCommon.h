@@ -13,12 +13,6 @@ inline engine::Vec2 clampLowFirst(engine::Vec2 p, engine::Vec2 lo, engine::Vec2 
     return {clampLowFirst(p.x, lo.x, hi.x), clampLowFirst(p.y, lo.y, hi.y)};
 }
 
-// A touch point kept inside the window. A desktop mouse dragged past the window's edge reports points
-// outside it; a dish, fruit or object left there could never be touched again.
-inline engine::Vec2 insideWindow(engine::Vec2 p, engine::Size win) {
-    return clampLowFirst(p, {0.0f, 0.0f}, {win.w, win.h});
-}
-
 // The level progress bar grows in equal steps. The target is counted rather than read back from the
 // bar, so a step that starts while the previous growth still runs does not end short.
 class BarSteps {

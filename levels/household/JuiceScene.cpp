@@ -1,7 +1,6 @@
 #include "levels/household/JuiceScene.h"
 
 #include "engine/core/Log.h"
-#include "levels/household/HouseholdCommon.h"
 
 using namespace engine;
 
@@ -163,7 +162,7 @@ void JuiceScene::onTouchesMoved(const TouchSet& touches) {
     engine::logDebug("TouchesMoved.....");
     Vec2 p;
     if (!touchPoint(touches, p)) return;
-    tools.move(household::insideWindow(p, winSize));
+    tools.move(p);
 }
 
 // The fruit glides onto the juicer and the pusher starts to pulse: it may be taken now.

@@ -2,7 +2,6 @@
 
 #include "app/DragTools.h"
 #include "engine/core/Log.h"
-#include "levels/household/HouseholdCommon.h"
 
 using namespace engine;
 
@@ -125,7 +124,6 @@ void RoomCleaningScene::onTouchesBegan(const TouchSet& touches) {
 void RoomCleaningScene::onTouchesMoved(const TouchSet& touches) {
     Vec2 p;
     if (!dragging || !heldObject || !touchPoint(touches, p)) return;
-    p = household::insideWindow(p, winSize);
     heldObject->stopAllActions();  // its way back to its place
     heldObject->setPosition(p);
     for (int b = 0; b < kBoxCount; ++b) {

@@ -95,16 +95,17 @@ TEST_F(WindowHost, APressOnABarReachesNothingWhereverItGoes) {
     EXPECT_FLOAT_EQ(seen[1].view.y, 300);
 }
 
-TEST_F(WindowHost, ADragOffThePictureEndsOnItsEdge) {
+TEST_F(WindowHost, ADragOffThePictureKeepsAllItsPhases) {
+    // The points go on in the picture's pixels past its edges; the stage keeps them on the picture.
     open(960, 540);
     host.windowTouch(TouchPhase::Began, {480, 270}, events);
     host.windowTouch(TouchPhase::Moved, {900, 600}, events);   // over the right bar and below the window
     host.windowTouch(TouchPhase::Ended, {-20, -5}, events);    // past the left edge
     ASSERT_EQ(seen.size(), 3u);
-    EXPECT_FLOAT_EQ(seen[1].view.x, 404);
-    EXPECT_FLOAT_EQ(seen[1].view.y, 539);
-    EXPECT_FLOAT_EQ(seen[2].view.x, 0);
-    EXPECT_FLOAT_EQ(seen[2].view.y, 0);
+    EXPECT_FLOAT_EQ(seen[1].view.x, 900 - 277);
+    EXPECT_FLOAT_EQ(seen[1].view.y, 600);
+    EXPECT_FLOAT_EQ(seen[2].view.x, -20 - 277);
+    EXPECT_FLOAT_EQ(seen[2].view.y, -5);
 }
 
 TEST_F(WindowHost, StretchedTheWholeWindowIsThePicture) {

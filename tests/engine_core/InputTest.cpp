@@ -19,13 +19,16 @@ public:
         if (const Touch* any = t.any()) lastCancelled = any->world;
     }
     void onBackKey() override { journal_->push_back(name_ + " back"); }
-    Vec2 lastPrevious{}, lastCancelled{};
+    Vec2 lastPrevious{}, lastWorld{}, lastCancelled{};
     std::function<void()> onBegan;
 
 private:
     void note(const char* phase, const TouchSet& t) {
         journal_->push_back(name_ + " " + phase);
-        if (const Touch* any = t.any()) lastPrevious = any->previousWorld;
+        if (const Touch* any = t.any()) {
+            lastPrevious = any->previousWorld;
+            lastWorld = any->world;
+        }
         if (onBegan && std::string(phase) == "began") onBegan();
     }
     std::vector<std::string>* journal_;
@@ -81,6 +84,40 @@ TEST_F(InputTest, LayersGetTouchesTopmostFirstAndKeepEveryPhaseOfTheirTouch) {
     EXPECT_EQ(journal, (std::vector<std::string>{"top began", "bottom began", "top moved", "bottom moved",
                                                   "top ended", "bottom ended"}));
     EXPECT_EQ(top->lastPrevious, (Vec2{120, 130}));
+}
+
+// Every front end hands the stage view pixels that may lie off the picture (a finger sliding onto a bar
+// beside it, a mouse past the window's edge); the scene sees only points on it.
+TEST_F(InputTest, ScenesSeeOnlyPointsOnThePicture) {
+    TouchLayer* l = addLayer("l", 0, true);
+    eng.stage.setFrameSize({480, 640});  // half the design size: one view pixel is two points
+    struct Case {
+        const char* name;
+        Vec2 began, moved;  // view pixels
+        bool seen;
+        Vec2 movedWorld;
+    };
+    const Case cases[] = {
+        {"a drag past the left edge goes on along it", {100, 100}, {-50, 100}, true, {0, 1080}},
+        {"past the top", {100, 100}, {120, -300}, true, {240, 1280}},
+        {"past the bottom right corner: in the corner", {100, 100}, {900, 800}, true, {960, 0}},
+        {"the picture's own edge is on it", {480, 640}, {480, 640}, true, {960, 0}},
+        {"a touch that begins on a bar beside the picture goes nowhere", {-5, 100}, {100, 100}, false, {}},
+        {"one that begins below the picture", {100, 641}, {100, 100}, false, {}},
+    };
+    for (const Case& c : cases) {
+        journal.clear();
+        eng.stage.dispatchTouches(TouchPhase::Began, {{7, c.began}});
+        eng.stage.dispatchTouches(TouchPhase::Moved, {{7, c.moved}});
+        if (c.seen) {
+            EXPECT_EQ(l->lastWorld, c.movedWorld) << c.name;
+        }
+        eng.stage.dispatchTouches(TouchPhase::Ended, {{7, c.moved}});
+        EXPECT_EQ(journal.size(), c.seen ? 3u : 0u) << c.name;
+        if (c.seen) {
+            EXPECT_EQ(l->lastWorld, c.movedWorld) << c.name << " (its end)";
+        }
+    }
 }
 
 TEST_F(InputTest, MovedCarriesThePreviousPointAndEmptySetsAreIgnored) {

@@ -9,6 +9,8 @@ Cases:
                   the page's back control asks whether to quit
   two-fingers     the same level with a second finger resting on the screen the whole time, and two
                   fingers put down in one touch event
+  off-picture     a window wider than the picture: level 2's apple and banana dragged off the picture onto the
+                  bars stay on its edge and are fed from there
   storage-refused a browser without IndexedDB: the page says so in its log and on the page, the game plays
   two-tabs        two tabs of one browser: the second waits ("play here"), the first saves and stops; level 1
                   played in the second and the first taking the game back keep the progress and the photo
@@ -198,7 +200,11 @@ def play_script(game, path, frame_slack=1.0, after=None):
     """Plays a script's commands; its times are game frames (1/60 s each), counted by the page.
     after: {line: function} runs the function once that line of the script has been played."""
     with open(path) as f:
-        lines = f.read().splitlines()
+        play_text(game, f.read(), path, frame_slack, after)
+
+
+def play_text(game, text, path, frame_slack=1.0, after=None):
+    lines = text.splitlines()
     for number, line in enumerate(lines, 1):
         if number > 1 and after and lines[number - 2].strip() in after:
             after[lines[number - 2].strip()]()
@@ -601,6 +607,7 @@ REPLAYS = [
                            "--set-setting", "UserConsent=true"]),
     ("runner/lose_context.txt", None),
     ("runner/bad_command.txt", None),
+    ("care/level2_off_picture.txt", None),
 ]
 
 
@@ -638,7 +645,38 @@ def case_replay(page, args):
         print("replay %s: %d identical trace lines, status %s" % (script, len(trace), status))
 
 
-CASES = {"play": case_play, "two-fingers": case_two_fingers, "storage-refused": case_storage_refused,
+def case_off_picture(page, args):
+    """Level 2 in a window wider than the picture (bars beside it): the apple, then the banana, dragged
+    off the picture onto a bar stay on the picture's edge, and are fed from there."""
+    game = Game(page)
+    start = ["--start-scene", "BabyCareScene", "--set-setting", "level=2", "--set-setting", "UserConsent=true"]
+    page.open(args.url + "?" + urllib.parse.urlencode([("arg", a) for a in start]))
+    game.started()
+    apple, banana = "2 baby care scene/btns/apple.png", "2 baby care scene/btns/banana.png"
+    left = game.to_page((0, 0))[0]
+    check(left > 100, "the picture has no bar beside it (its left edge at %s CSS pixels)" % left, page)
+
+    def ends_on_the_edge(food, x):
+        at = game.find(food)
+        check(at is not None and abs(at[0] - x) < 1, "%s is at %s after the drag off the picture, not on its "
+              "edge x = %s" % (food, at, x), page)
+        return at
+
+    # Dragged onto the left bar (world x -220): the finger goes on off the picture, the apple stops.
+    play_text(game, 'wait 1.2\ndrag "%s" -220 302 30 1\nwait 0.2\n' % apple, "apple off")
+    at = ends_on_the_edge(apple, 0)
+    play_text(game, 'drag %s %s 540 600 60 1\nwait 2.2\n' % at, "apple fed")
+    # The banana onto the right bar, then fed from the edge.
+    play_text(game, 'drag "%s" 1180 300 60 1\nwait 0.2\n' % banana, "banana off")
+    at = ends_on_the_edge(banana, 960)
+    play_text(game, 'drag %s %s 540 600 60 1\nwait 2.2\n' % at, "banana fed")
+    check(eventually(lambda: not game.shows(apple) and not game.shows(banana)),
+          "the apple and the banana were not both eaten", page)
+    check(game.scene() == "BabyCareScene", "the level did not go on (running %s)" % game.scene(), page)
+
+
+CASES = {"play": case_play, "off-picture": case_off_picture, "two-fingers": case_two_fingers,
+         "storage-refused": case_storage_refused,
          "lifecycle": case_lifecycle, "mouse-and-keys": case_mouse_and_keys, "replay": case_replay,
          "quit-yes": case_quit_yes, "two-tabs": case_two_tabs, "storage-cleared": case_storage_cleared}
 
@@ -663,7 +701,8 @@ def main():
     server = browser.StaticServer(args.web, 0, {"/replay/": args.replay_dir} if args.replay_dir else {})
     args.url = server.url
     # The two-finger case runs on a screen with two device pixels per CSS pixel, as phones and tablets have.
-    page = browser.Browser(width=600, height=800, touch=args.case != "mouse-and-keys",
+    page = browser.Browser(width=900 if args.case == "off-picture" else 600, height=800,
+                           touch=args.case != "mouse-and-keys",
                            scale=2 if args.case in ("two-fingers", "mouse-and-keys") else 1)
     # Every touch identifier the canvas sees, for the two-finger case.
     page.call("Page.addScriptToEvaluateOnNewDocument", source=(
