@@ -181,10 +181,10 @@ void Progress::raise(int level) {
 void GameLayer::raiseProgress() const { Progress::raise(levelNumber()); }
 
 void GameLayer::getReadyForTheEnd() const {
-    // A level ends with its photo and the popup: the canvas the photo is drawn into is made now and
-    // the popup's pictures are read on the engine's worker while the level plays, not in the touch on
-    // "next".
-    engine::Canvas::prepare(static_cast<int>(winSize.w), static_cast<int>(winSize.h), photosAtEnd());
+    // A level ends with its photo and the popup: the canvas the photo is drawn into is made over the
+    // level's first frames (not in the tap that opened it) and the popup's pictures are read on the
+    // engine's worker while the level plays, not in the touch on "next".
+    engine::Canvas::prepareSoon(static_cast<int>(winSize.w), static_cast<int>(winSize.h), photosAtEnd());
     auto& textures = engine::current().textures;
     for (const char* path : shared_pictures::kPopUp) {
         textures.keepOverSwitches(path);

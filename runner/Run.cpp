@@ -53,11 +53,13 @@ std::string packLacksTooMuch(const std::string& assets) {
 }
 
 // A measurement for the benchmarks, not game data: a plain file, not in the trace.
-bool writeFrameTimes(const std::string& path, const std::vector<float>& ms) {
+// One drawn frame a line: its time in ms, then the scene it was the first frame of, if any.
+bool writeFrameTimes(const std::string& path, const std::vector<runner::Session::FrameTime>& frames) {
     std::FILE* f = std::fopen(path.c_str(), "w");
     if (!f) return false;
     bool ok = true;
-    for (float m : ms) ok = std::fprintf(f, "%.3f\n", double(m)) > 0 && ok;
+    for (const auto& [ms, scene] : frames)
+        ok = (scene.empty() ? std::fprintf(f, "%.3f\n", double(ms)) : std::fprintf(f, "%.3f %s\n", double(ms), scene.c_str())) > 0 && ok;
     return std::fclose(f) == 0 && ok;
 }
 

@@ -85,7 +85,8 @@ void Session::oneFrame() {
         if (window) {
             // A still scene is drawn a few times a second only; anything that moves, a touch, a timer
             // that fired, a new scene or an uncovered window draws the next frame.
-            redraw_ = redraw_ || !sceneIsStill() || eng_.stage.runningScene() != before || eng_.clock.size() != timers;
+            switchedSinceDrawn_ = switchedSinceDrawn_ || eng_.stage.runningScene() != before;
+        redraw_ = redraw_ || !sceneIsStill() || eng_.stage.runningScene() != before || eng_.clock.size() != timers;
             ++framesSinceDraw_;
             if ((redraw_ && !behind_) || framesSinceDraw_ >= kStillFrames) {
                 host_.draw(eng_.stage);
@@ -98,8 +99,11 @@ void Session::oneFrame() {
         }
     }
     showStorageNotice();
-    if (drawn && recordFrameTimes_)
-        frameTimes_.push_back(std::chrono::duration<float, std::milli>(std::chrono::steady_clock::now() - started).count());
+    if (drawn && recordFrameTimes_) {
+        const float ms = std::chrono::duration<float, std::milli>(std::chrono::steady_clock::now() - started).count();
+        frameTimes_.push_back({ms, switchedSinceDrawn_ ? runningSceneClass() : std::string()});
+        switchedSinceDrawn_ = false;
+    }
     // Real time: n frames take n / 60 s; a frame that falls behind skips its drawing to catch up.
     if (window) behind_ = !host_.paceFrame(kFrame);
 }

@@ -58,9 +58,14 @@ public:
     bool screenshot(const std::string& path, std::string& error);
     std::string runningSceneClass() const;
 
-    // In a window: keep each drawn frame's time from its start (events) to its end (presented), in ms.
+    // In a window: keep each drawn frame's time from its start (events) to its end (presented), in ms,
+    // and the class of the scene it switched to when it was the first drawn since a scene switch.
+    struct FrameTime {
+        float ms;
+        std::string enteredScene;
+    };
     void recordFrameTimes() { recordFrameTimes_ = true; }
-    const std::vector<float>& frameTimes() const { return frameTimes_; }
+    const std::vector<FrameTime>& frameTimes() const { return frameTimes_; }
 
     engine::Engine& engine() { return eng_; }
     engine::Host& host() { return host_; }
@@ -89,7 +94,8 @@ private:
     int framesSinceDraw_ = 0;
     std::string shownNotice_;
     bool recordFrameTimes_ = false;
-    std::vector<float> frameTimes_;
+    bool switchedSinceDrawn_ = false;
+    std::vector<FrameTime> frameTimes_;
 };
 
 }  // namespace runner

@@ -98,7 +98,7 @@ def median_run(repeats):
 def frame_stats(path):
     """Median, 95th percentile and worst of the drawn frames' times (ms)."""
     try:
-        ms = sorted(float(l) for l in open(path) if l.strip())
+        ms = sorted(float(l.split()[0]) for l in open(path) if l.strip())
     except OSError:
         return {}
     if not ms:

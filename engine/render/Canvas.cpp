@@ -45,6 +45,10 @@ void Canvas::prepare(int w, int h, int count) {
     if (Renderer* r = activeRenderer()) r->canvasStock().prepare(w, h, count);
 }
 
+void Canvas::prepareSoon(int w, int h, int count) {
+    if (Renderer* r = activeRenderer()) r->canvasStock().askFor(w, h, count);
+}
+
 void Canvas::begin() {
     Renderer* r = activeRenderer();
     if (!target_ || !r) return;

@@ -36,6 +36,8 @@ public:
 
     // Gets the running engine's renderer ready for `count` canvases of w x h (see CanvasStock::prepare).
     static void prepare(int w, int h, int count);
+    // The same over the next frames' ends, a piece a frame (see CanvasStock::askFor).
+    static void prepareSoon(int w, int h, int count);
     // Turns pixels read in kDrawFormat into RGBA, in place (the picture writer does it on its thread).
     static void toRgba(Image& drawFormatPixels);
 

@@ -26,6 +26,29 @@ void CanvasStock::prepare(int w, int h, int buffers) {
     while (int(buffers_.size()) < wanted) buffers_.push_back(zeroedImage(w, h));
 }
 
+void CanvasStock::askFor(int w, int h, int buffers) {
+    if (w <= 0 || h <= 0) return;
+    switches_ = 0;
+    wish_ = Wish{w, h, std::clamp(buffers, 0, kMaxBuffers)};
+}
+
+bool CanvasStock::makeAskedFor() {
+    if (!wish_) return false;
+    const Wish wish = *wish_;
+    if (!target_ || targetW_ != wish.w || targetH_ != wish.h) {
+        giveBack(SDL_CreateTexture(sdl_, kDrawFormat, SDL_TEXTUREACCESS_TARGET, wish.w, wish.h));
+        if (!target_) wish_.reset();  // the renderer cannot make it; a canvas will try again itself
+        return true;
+    }
+    std::erase_if(buffers_, [&](const Image& b) { return b.width != wish.w || b.height != wish.h; });
+    if (int(buffers_.size()) < wish.buffers) {
+        buffers_.push_back(zeroedImage(wish.w, wish.h));
+        return true;
+    }
+    wish_.reset();
+    return false;
+}
+
 SDL_Texture* CanvasStock::takeTarget(int w, int h) {
     if (target_ && targetW_ == w && targetH_ == h) {
         switches_ = 0;
@@ -63,6 +86,7 @@ void CanvasStock::clear() {
     buffers_.clear();
     buffers_.shrink_to_fit();
     switches_ = 0;
+    wish_.reset();
 }
 
 }  // namespace engine

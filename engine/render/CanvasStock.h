@@ -5,6 +5,7 @@
 // makes them ahead of the moment that needs them, such as the touch that takes a level photo. What is
 // neither prepared nor used again goes at the second scene switch, so screens that take no pictures
 // carry none of it.
+#include <optional>
 #include <vector>
 
 #include "engine/render/Texture.h"
@@ -26,6 +27,12 @@ public:
 
     // Makes a target of w x h (if none is kept) and buffers of that size up to `buffers` in all.
     void prepare(int w, int h, int buffers);
+    // Asks for the same, made a piece at a time by makeAskedFor() (each frame's end calls it once the
+    // frame has time): the frame that asks, a level's first, makes none of it.
+    void askFor(int w, int h, int buffers);
+    // Makes one piece of what was asked for (the target, or one buffer); false when nothing waits.
+    bool makeAskedFor();
+    bool askedFor() const { return wish_.has_value(); }
     // A render target of w x h: the kept one when it has that size, else a new one (null when the
     // renderer cannot make it). Hand it back with giveBack() when the canvas is done with it.
     SDL_Texture* takeTarget(int w, int h);
@@ -47,6 +54,10 @@ private:
     int targetW_ = 0, targetH_ = 0;
     std::vector<Image> buffers_;
     int switches_ = 0;  // scene switches since the stock was last prepared or used
+    struct Wish {
+        int w, h, buffers;
+    };
+    std::optional<Wish> wish_;
 };
 
 }  // namespace engine

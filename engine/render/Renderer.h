@@ -60,9 +60,9 @@ public:
     // Gets ready for a scene whose pictures are drawn scaled past the target's edges: what that needs
     // is made by a later makeReady().
     void prepareOverhangCopies() { overhang_.prepare(pw_, ph_); }
-    // Makes one thing asked for ahead; false when nothing waits.
-    bool makeReady() { return overhang_.makeAskedFor(); }
-    bool readyWaiting() const { return overhang_.askedFor(); }
+    // Makes one thing asked for ahead (canvases' targets and buffers first); false when nothing waits.
+    bool makeReady() { return stock_.makeAskedFor() || overhang_.makeAskedFor(); }
+    bool readyWaiting() const { return stock_.askedFor() || overhang_.askedFor(); }
     // A scene switch: what is kept for drawing and is not used any more goes.
     void sceneSwitched();
     // Off: copies that reach past the target go through SDL's own full-size stretch (for checking the

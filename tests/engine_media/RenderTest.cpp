@@ -361,6 +361,42 @@ TEST(Canvas, UsesWhatWasPreparedAndLetsItGoWhenUnused) {
     eng.renderer = nullptr;
 }
 
+// Asked for soon (a level's first frame), the canvas's target and buffers are made a piece a frame at
+// the frames' ends, none in the frame that asked; a canvas wanted before they are there makes its own.
+TEST(Canvas, WhatIsAskedForSoonIsMadeAPieceAFrame) {
+    engine::Engine eng;
+    SoftTarget screen(96, 128);
+    eng.renderer = &screen.r();
+    engine::CanvasStock& stock = screen.r().canvasStock();
+    engine::Canvas::prepareSoon(48, 64, 2);
+    EXPECT_FALSE(stock.holdsTarget());
+    EXPECT_TRUE(screen.r().readyWaiting());
+    const struct {
+        bool target;
+        int buffers;
+    } afterFrame[] = {{true, 0}, {true, 1}, {true, 2}, {true, 2}};
+    for (const auto& expected : afterFrame) {
+        eng.frame(1.0 / 60);
+        EXPECT_EQ(stock.holdsTarget(), expected.target);
+        EXPECT_EQ(stock.buffers(), expected.buffers);
+    }
+    EXPECT_FALSE(screen.r().readyWaiting());
+
+    engine::Canvas::prepareSoon(20, 10, 1);
+    {
+        engine::Canvas early(20, 10);
+        early.begin();
+        early.end();
+        EXPECT_EQ(early.pixels().width, 20) << "made its own target";
+    }
+    eng.releaseUnusedPictures();
+    eng.releaseUnusedPictures();
+    EXPECT_FALSE(screen.r().readyWaiting()) << "what was asked for goes with the stock";
+    EXPECT_EQ(stock.buffers(), 0);
+    engine::AutoreleasePool::instance().drain();
+    eng.renderer = nullptr;
+}
+
 TEST(Renderer, AdditiveTexturesAddTheirLight) {
     engine::Texture red(pixels(1, 1, {kRed})), green(pixels(1, 1, {kGreen}));
     for (bool additive : {false, true}) {
