@@ -137,19 +137,14 @@ ROWS = [
     ("level 7: each box's drop point on the box", "level7", 1,
      ("point", {"picture": "5 room cleaning scene/tools/star.png"}),
      [{"picture": "5 room cleaning scene/tools/box.png"}], 1.0),
-    # The sun hat (3) is drawn 30 pixels higher in its picture than the
-    # others and floats above the head: left out until redrawn.
     worn("level 4: the hats on the snowman's head", "level4",
-         "4 snow man scene/caps/%d.png", SNOWMAN, 0.1, band=0.2, skip=(3,)),
+         "4 snow man scene/caps/%d.png", SNOWMAN, 0.1, band=0.2),
     worn("level 4: the scarves on the snowman", "level4",
          "4 snow man scene/necklace/%d.png", SNOWMAN, 0.7),
     worn("level 5: the school clothes on the girl", "level5",
          "6 little girl ready for school/clothes/%d.png", GIRL5, 0.8),
-    # The flat shoes (3) and the sandals (5) lie below the feet: left out
-    # until redrawn.
     worn("level 5: the shoes on the girl's feet", "level5",
-         "6 little girl ready for school/shoes/%d.png", GIRL5, 0.12,
-         skip=(3, 5)),
+         "6 little girl ready for school/shoes/%d.png", GIRL5, 0.12),
     worn("level 5: the hair clips in the hair", "level5",
          "6 little girl ready for school/hair catch/%d.png", GIRL5_HAIR, 0.6,
          band=0.3),
@@ -163,11 +158,8 @@ ROWS = [
          "9 ready for office scene/necklace/%d.png", WOMAN8_HAIR, 0.6),
     worn("level 9: the dresses on the bride", "level9",
          "10 wedding scene/dresses/%d.png", BRIDE, 0.45),
-    # Crown 3 barely touches the hair (5 % of its lowest fifth): left out
-    # until redrawn.
     worn("level 9: the crowns on the bride's hair", "level9",
-         "10 wedding scene/crowns/%d.png", BRIDE_HAIR, 0.1, band=0.2,
-         skip=(3,)),
+         "10 wedding scene/crowns/%d.png", BRIDE_HAIR, 0.1, band=0.2),
     worn("level 9: the bouquets in the bride's hands", "level9",
          "10 wedding scene/flowes/%d.png", BRIDE, 0.2),
     ("level 3: the bib on the baby", "level3", 0,

@@ -808,6 +808,37 @@ def party_hat(w, h, base, args):
     return c.done()
 
 
+@drawing("tiara")
+def tiara(w, h, base, args):
+    """A bride's tiara seen from the front: a curved band along the bottom
+    of the picture (where it sits in the hair) with five peaks, the middle
+    one tallest, each with a gem in `base` colour."""
+    c = Canvas(w, h)
+    metal, dark = (236, 239, 244), (150, 160, 175)
+    peaks = [(-0.32, 0.55), (-0.17, 0.38), (0.0, 0.1), (0.17, 0.38),
+             (0.32, 0.55)]
+    band_y = 0.8
+    pts = [(0.12, band_y + 0.06)]
+    for k, (dx, top) in enumerate(peaks):
+        x = 0.5 + dx
+        pts += [(x - 0.06, band_y - 0.06), (x, top), (x + 0.06, band_y - 0.06)]
+    pts += [(0.88, band_y + 0.06), (0.88, band_y + 0.14),
+            (0.12, band_y + 0.14)]
+    c.poly(pts, metal, dark, 0.012)
+    c.line([(0.14, band_y + 0.1), (0.86, band_y + 0.1)], _light(dark, 0.4),
+           0.012)
+    for dx, top in peaks:
+        r = 0.045 if dx else 0.06
+        gy = top + r * w / h + 0.04
+        c.ellipse(0.5 + dx, gy, r, r * w / h, base, _darker(base, 0.3), 0.008)
+        c.ellipse(0.5 + dx - r * 0.3, gy - r * 0.3 * w / h, r * 0.3,
+                  r * 0.3 * w / h, (255, 255, 255))
+    for k in range(6):
+        c.ellipse(0.2 + k * 0.12, band_y + 0.1, 0.018, 0.018 * w / h,
+                  _light(base, 0.3))
+    return c.done()
+
+
 @drawing("scarf")
 def scarf(w, h, base, args):
     """A striped muffler: a band round the neck and one hanging end."""
