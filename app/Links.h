@@ -20,6 +20,11 @@ constexpr const char* privacyPageUrl(int tag) {
     return tag >= 1 && tag <= 5 ? kPrivacyPageUrls[tag - 1] : nullptr;
 }
 
+// The game's own pages, shipped with it (pages/): where a computer or a browser shows each link.
+inline constexpr const char* kPrivacyPage = "privacy.html";
+inline constexpr const char* kMoreGamesPage = "about.html#more-games";
+inline constexpr const char* kRateUsPage = "about.html#rate-us";
+
 // The game's own activity (advertising, exit dialog) and the platform's activity (opening links).
 inline constexpr const char* kGameActivityClass = "com/larkspur/pebbletown/PebbleTown";
 inline constexpr const char* kPlatformActivityClass = "org/pebbleengine/lib/PebbleEngineActivity";

@@ -57,6 +57,14 @@ std::string installedPlayDir() {
     return firstFile({play / "start.txt"}).empty() ? std::string() : play.lexically_normal().string();
 }
 
+std::string pagesDir() {
+    const std::string dir = programDir();
+    if (dir.empty()) return {};
+    const fs::path installed = fs::path(dir) / ".." / "share" / "pebbletown" / "pages";
+    const std::string found = firstFile({installed / "privacy.html", fs::path(dir) / "pages" / "privacy.html"});
+    return found.empty() ? std::string() : fs::path(found).parent_path().string();
+}
+
 std::string iconPath() {
     const std::string dir = programDir();
     if (dir.empty()) return {};

@@ -19,6 +19,9 @@ std::string packIndexPath();
 // The levels' play scripts --demo plays, as installed (<prefix>/share/pebbletown/play), or empty when
 // the program is not installed.
 std::string installedPlayDir();
+// The game's own pages (privacy.html, about.html): <prefix>/share/pebbletown/pages installed, <bin>/pages
+// in the build folder; empty when none is found.
+std::string pagesDir();
 // The window's icon, or empty when none is found.
 std::string iconPath();
 

@@ -75,10 +75,16 @@ public:
         });
     }
     // The engine's other events, once the settings given on the command line are stored.
-    void attachEngineEvents() {
+    void attachEngineEvents(Run::PageViewer viewer) {
         engine::Engine& eng = eng_;
         runner::Trace& trace = trace_;
         auto t = [&eng] { return eng.time; };
+        // A page the player opens (a link behind the parental gate) is a `page` line, and is shown
+        // where there is a viewer.
+        eng.openPage = [&trace, t, viewer](const std::string& page) {
+            trace.write(t(), "page", runner::JsonObject().str("name", page));
+            if (viewer) viewer(page);
+        };
         eng.audio.setEventSink([&trace, t](const engine::AudioEvent& e) {
             trace.write(t(), e.kind == "music" ? "music" : "sound", runner::audioFields(e));
         });
@@ -109,6 +115,7 @@ public:
         eng_.settings.setEventSink({});
         engine::Files::setEventSink({});
         engine::JavaBridge::setEventSink({});
+        eng_.openPage = {};
         eng_.stage.setSceneListener({});
     }
 
@@ -132,7 +139,9 @@ int Run::go(const Script& script) {
     }
     if (!presetSettings(eng_, o_))
         return finish(sinks, kExitFailure, "cannot store the settings given on the command line");
-    sinks.attachEngineEvents();
+    // Only a game played by a person opens pages; scripts and the monkey leave `page` lines.
+    const bool played = !o_.headless && o_.scriptPath.empty() && o_.monkeyEvents == 0;
+    sinks.attachEngineEvents(played ? viewer_ : nullptr);
     std::string error;
     const auto mode = o_.headless ? engine::Host::Mode::Headless : engine::Host::Mode::Window;
     host_.setStretch(o_.stretch);

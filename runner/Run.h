@@ -2,6 +2,8 @@
 // One run of the game as the runner's options describe it: storage, the host, the launch, the script's
 // commands through a Session, the monkey, and the trace around all of it. The desktop program and the
 // browser build both run scripts through it.
+#include <string>
+
 #include "engine/platform/Engine.h"
 #include "engine/platform/Host.h"
 #include "runner/Options.h"
@@ -17,7 +19,10 @@ class Session;
 
 class Run {
 public:
-    Run(const Options& o, Trace& trace) : o_(o), trace_(trace) {}
+    // Shows one of the game's own pages (a link the player followed); the desktop program passes the
+    // system's browser. Used only when the game is played in a window without a script or monkey.
+    using PageViewer = void (*)(const std::string& page);
+    Run(const Options& o, Trace& trace, PageViewer viewer = nullptr) : o_(o), trace_(trace), viewer_(viewer) {}
 
     // Runs the script (then the monkey, or in a window the game until it ends); the exit status.
     int go(const Script& script);
@@ -28,6 +33,7 @@ private:
 
     const Options& o_;
     Trace& trace_;
+    PageViewer viewer_;
     engine::Host host_;     // made before the engine and gone after it: textures free on a live renderer
     engine::Engine eng_;
 };

@@ -11,6 +11,7 @@
 
 #include "engine/storage/Files.h"
 #include "runner/Demo.h"
+#include "runner/OpenPage.h"
 #include "runner/Options.h"
 #include "runner/PackCheck.h"
 #include "runner/Paths.h"
@@ -133,7 +134,7 @@ int main(int argc, char** argv) {
         if (!result.script) return scriptError(result.error);
         script = std::move(*result.script);
     }
-    const int status = runner::Run(o, trace).go(script);
+    const int status = runner::Run(o, trace, runner::openPageInBrowser).go(script);
     // A trace that lost lines is no record of the run.
     if (!trace.close() && status == kExitOk) {
         std::fprintf(stderr, "pebbletown: cannot write the trace to %s\n", o.tracePath.c_str());

@@ -1,6 +1,7 @@
 #include "scenes/GDPRScene.h"
 
 #include "app/JavaCalls.h"
+#include "app/LinkOut.h"
 #include "app/Links.h"
 #include "app/RunState.h"
 #include "engine/actions/Easing.h"
@@ -54,7 +55,7 @@ void GDPRScene::getUserConsent() {
 }
 
 void GDPRScene::onPrivacyPolicyButtonClicked(engine::MenuItem* sender) {
-    if (const char* url = links::privacyPageUrl(sender->tag())) openURL(url);
+    openBehindGate(this, links::privacyPageUrl(sender->tag()), links::kPrivacyPage, openURL);
 }
 
 void GDPRScene::onAgreeButtonClicked(engine::MenuItem*) {

@@ -1,7 +1,9 @@
 #include "scenes/MainScene.h"
 
 #include "app/JavaCalls.h"
+#include "app/LinkOut.h"
 #include "app/Links.h"
+#include "app/ParentalGate.h"
 
 namespace {
 constexpr const char* kMusic = "sounds/backgruondmusic.mp3";
@@ -53,7 +55,7 @@ void MainScene::CreatePrivacyPolicyButton() {
 }
 
 void MainScene::OnPrivacyPolicyButtonClicked(engine::MenuItem* sender) {
-    if (const char* url = links::privacyPageUrl(sender->tag())) openURL1(url);
+    openBehindGate(this, links::privacyPageUrl(sender->tag()), links::kPrivacyPage, openURL1);
 }
 
 void MainScene::openURL1(const char* address) { java::openURL(address); }
@@ -64,6 +66,7 @@ void MainScene::onTouchesBegan(const engine::TouchSet& touches) {
     engine::Vec2 p;
     if (!touchPoint(touches, p)) return;
     auto& eng = engine::current();
+    if (ParentalGate::isOpenOn(this)) return;  // the gate answers its own touches
     // Every test runs, whatever the earlier ones found; the buttons behind the dialog keep working.
     if (hit(playButton, p)) {
         playSound("sound/click.mp3");
@@ -71,11 +74,11 @@ void MainScene::onTouchesBegan(const engine::TouchSet& touches) {
     }
     if (hit(moreGamesButton, p)) {
         playSound("sounds/click.wav");
-        openURL1(links::kDeveloperPageUrl);
+        openBehindGate(this, links::kDeveloperPageUrl, links::kMoreGamesPage, openURL1);
     }
     if (hit(rateUsButton, p)) {
         playSound("sounds/click.wav");
-        openURL1(links::kStorePageUrl);
+        openBehindGate(this, links::kStorePageUrl, links::kRateUsPage, openURL1);
     }
     if (quitDialogOpen()) {
         if (hitChild(quitYesButton, p)) {
@@ -96,6 +99,7 @@ void MainScene::onTouchesMoved(const engine::TouchSet&) { engine::logDebug("Touc
 void MainScene::onTouchesEnded(const engine::TouchSet&) { engine::logDebug("TouchesEnded....."); }
 
 void MainScene::onBackKey() {
+    if (ParentalGate::closeOn(this)) return;  // the back key leaves the grown-up's question first
     // A back key while the dialog stands open answers it "no", as a dialog's back key does; one while it
     // is still popping open pops it again.
     if (quitDialogOpen()) {

@@ -21,6 +21,13 @@ EM_JS(void, pageSaveStorage, (), {
     if (Module.pebbleStorage) Module.pebbleStorage.save();
 });
 
+// The game's pages open in a tab of their own; the page keeps a list of them for its tests.
+EM_JS(void, pageOpenPage, (const char* page), {
+    const url = UTF8ToString(page);
+    (Module.pagesOpened = Module.pagesOpened || []).push(url);
+    window.open(url, "_blank", "noopener");
+});
+
 EM_JS(void, pageMarkFirstFrame, (), {
     if (Module.firstFrameMs !== undefined) return;
     Module.firstFrameMs = performance.now();
@@ -49,6 +56,8 @@ std::string storageError() {
 }
 
 void saveStorage() { pageSaveStorage(); }
+
+void openPage(const std::string& page) { pageOpenPage(page.c_str()); }
 
 double pageMilliseconds() { return emscripten_get_now(); }
 

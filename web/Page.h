@@ -13,6 +13,8 @@ std::string storageError();
 // Writes the files of the data folder that changed to the browser's storage (at once, or after a
 // write still under way).
 void saveStorage();
+// Opens one of the game's own pages (privacy.html, about.html#credits, beside index.html) in a new tab.
+void openPage(const std::string& page);
 // Milliseconds since the page started loading.
 double pageMilliseconds();
 // The canvas's size on the page in CSS pixels.

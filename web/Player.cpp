@@ -37,6 +37,7 @@ bool Player::start(std::string& error) {
         if (op == "flush") save();
     });
     engine::Files::setEventSink([this](const std::string&, const std::string&) { save(); });
+    eng_.openPage = [](const std::string& page) { openPage(page); };
 
     double cssW = 0, cssH = 0;
     canvasCssSize(cssW, cssH);

@@ -2,6 +2,7 @@
 // The services of one running game: files, settings, pictures, sound, actions, timers and the stage.
 // One Engine exists while the game runs; engine::current() reaches it from game code.
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -48,6 +49,10 @@ struct Engine {
     // through it into their own targets.
     Renderer* renderer = nullptr;
     double time = 0;  // simulated seconds since start (the trace's t)
+    // How the platform shows one of the game's own pages ("privacy.html", "about.html#credits"): the
+    // system's browser on a computer, a new tab on the web. Unset on the phone, whose Java side opens
+    // the game's links itself.
+    std::function<void(const std::string& page)> openPage;
     // When set, each frame's end waits for the pictures being written, so their `file` events come at
     // the same point of every run (headless replays). Otherwise a frame reports the writes done by then.
     bool waitForWritesEachFrame = false;

@@ -53,6 +53,18 @@ class Installed(unittest.TestCase):
             self.assertEqual(head[:8], b"\x89PNG\r\n\x1a\n", icon)
             self.assertEqual(int.from_bytes(head[16:20], "big"), size, icon)
 
+    def test_the_games_own_pages_are_installed(self):
+        # The links behind the parental gate open these: the privacy page and the about page with the
+        # pack's credits.
+        pages = os.path.join(self.prefix, "share", "pebbletown", "pages")
+        self.assertEqual(sorted(os.listdir(pages)), ["about.html", "pages.css", "privacy.html"])
+        with open(os.path.join(pages, "privacy.html"), encoding="utf-8") as f:
+            self.assertIn("sends nothing", f.read())
+        with open(os.path.join(pages, "about.html"), encoding="utf-8") as f:
+            about = f.read()
+        self.assertIn("CC-BY", about)
+        self.assertNotIn("@CREDITS@", about)
+
     def test_installed_program_finds_its_own_pack(self):
         # A copy of the whole installation keeps its pictures too.
         copy = os.path.join(self.dir, "copied")
@@ -122,6 +134,7 @@ class DebianPackage(unittest.TestCase):
         files = subprocess.run(["dpkg-deb", "-c", self.deb], capture_output=True, text=True, check=True).stdout
         for path in ("./usr/games/pebbletown", "./usr/share/pebbletown/assets/" + PROBE,
                      "./usr/share/applications/pebbletown.desktop", "./usr/share/pebbletown/play/level1.txt",
+                     "./usr/share/pebbletown/pages/privacy.html", "./usr/share/pebbletown/pages/about.html",
                      "./usr/share/icons/hicolor/64x64/apps/pebbletown.png",
                      "./usr/share/doc/pebbletown/copyright", "./usr/share/doc/pebbletown/changelog.gz",
                      "./usr/share/man/man6/pebbletown.6.gz",

@@ -22,6 +22,9 @@ Cases:
   quit-yes        the back control and yes on the quit question end the game with a play-again screen (no
                   frames run, the settings are written); a tap on it starts the game again on its main menu
                   without a reload, twice; then the menu's play button works
+  parental-gate   each link (consent screen's privacy, the menu's more games, rate us and i) opens the
+                  grown-up's question first; a wrong answer opens nothing, the right one opens the game's own
+                  page from the folder in a new tab
   replay          replay scripts of the desktop tests run in the page (?script=): the trace on the console
                   is line for line the desktop runner's trace of the same script
 
@@ -43,6 +46,7 @@ import sys
 import tempfile
 import time
 import urllib.parse
+import urllib.request
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import browser  # noqa: E402
@@ -540,6 +544,78 @@ def case_storage_cleared(page, args):
     after_reload(game)
 
 
+def tap_picture(game, picture, then_wait=True):
+    at = game.resolve(picture)
+    game.down(at)
+    game.wait_frames(1)
+    game.up()
+    if then_wait:
+        game.wait_frames(1)
+
+
+def answer_gate(game, digits, opens=False):
+    """Types digits on the open parental gate. When they open a page its new tab hides the game's, whose
+    frames stop: nothing waits for them after the last key."""
+    check(eventually(lambda: game.shows("gate/card.png")), "no parental gate is showing", game.page)
+    game.wait_frames(20)  # the card pops in
+    for i, d in enumerate(digits):
+        tap_picture(game, "gate/key-%s.png" % d, then_wait=not (opens and i == len(digits) - 1))
+
+
+def other_tabs(page):
+    with urllib.request.urlopen("http://127.0.0.1:%d/json/list" % page.port) as r:
+        return [t for t in json.load(r) if t.get("type") == "page" and t["id"] != page.target]
+
+
+# The links of the consent screen and the main menu, in the order they are pressed: the picture, the
+# answer of the gate it opens (the gates ask 7+5, 8+6, 9+4, 6+5 in turn), the page it opens and words
+# that page must hold.
+LINKS = [
+    ("GDPRView/privacy_policy.png", "12", "privacy.html", "sends nothing"),
+    ("main screen/moregames.png", "14", "about.html#more-games", "CC-BY"),
+    ("main screen/rate-us.png", "13", "about.html#rate-us", "Rate us"),
+    ("main screen/quillfern.png", "11", "privacy.html", "Level photos"),
+]
+
+
+def case_parental_gate(page, args):
+    """Every link stands behind the grown-up's question: nothing opens on the press, nor on a wrong
+    answer; the right one opens the game's own page (shipped in the folder) in a new tab."""
+    game = Game(page)
+    page.open(args.url)
+    game.started()
+    time.sleep(0.8)
+    for picture, answer, target, words in LINKS:
+        if picture.startswith("main screen/") and game.scene() != "MainScene":
+            tap_picture(game, "GDPRView/i_agree.png")
+            check(eventually(lambda: game.scene() == "MainScene"), "agree did not open the main menu", page)
+            game.wait_frames(30)
+        opened = page.eval("(Module.pagesOpened || []).length")
+        tap_picture(game, picture)
+        check(eventually(lambda: game.shows("gate/card.png")), "%s opened no parental gate" % picture, page)
+        # A child's taps: a wrong answer opens nothing and the gate stays for another try.
+        answer_gate(game, "99")
+        game.wait_frames(30)
+        check(page.eval("(Module.pagesOpened || []).length") == opened and not other_tabs(page),
+              "%s opened a page before the grown-up's answer" % picture, page)
+        check(game.shows("gate/card.png"), "one wrong answer closed the gate", page)
+        answer_gate(game, answer, opens=True)
+        check(eventually(lambda: page.eval("(Module.pagesOpened || []).length") == opened + 1),
+              "the right answer after %s opened no page" % picture, page)
+        check(page.eval("Module.pagesOpened[Module.pagesOpened.length - 1]") == target,
+              "%s opened %s, not %s" % (picture, page.eval("Module.pagesOpened"), target), page)
+        check(eventually(lambda: any(t["url"].endswith("/" + target) for t in other_tabs(page))),
+              "no new tab shows %s (tabs: %s)" % (target, [t["url"] for t in other_tabs(page)]), page)
+        with urllib.request.urlopen(args.url + target.split("#")[0]) as r:
+            text = r.read().decode()
+        check(words in text, "the page %s does not say %r" % (target, words))
+        for t in other_tabs(page):
+            urllib.request.urlopen("http://127.0.0.1:%d/json/close/%s" % (page.port, t["id"])).close()
+        page.call("Page.bringToFront")
+        check(eventually(lambda: not page.eval("document.hidden")), "the game's tab did not come back", page)
+        check(not game.shows("gate/card.png"), "the gate stayed after the right answer", page)
+
+
 def case_storage_refused(page, args):
     game = Game(page)
     page.call("Page.addScriptToEvaluateOnNewDocument",
@@ -678,7 +754,8 @@ def case_off_picture(page, args):
 CASES = {"play": case_play, "off-picture": case_off_picture, "two-fingers": case_two_fingers,
          "storage-refused": case_storage_refused,
          "lifecycle": case_lifecycle, "mouse-and-keys": case_mouse_and_keys, "replay": case_replay,
-         "quit-yes": case_quit_yes, "two-tabs": case_two_tabs, "storage-cleared": case_storage_cleared}
+         "quit-yes": case_quit_yes, "two-tabs": case_two_tabs, "storage-cleared": case_storage_cleared,
+         "parental-gate": case_parental_gate}
 
 
 def main():

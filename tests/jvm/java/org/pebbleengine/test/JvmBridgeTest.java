@@ -88,6 +88,16 @@ public final class JvmBridgeTest {
         check(device.tap(picture), picture + " is shown in " + JvmHarness.sceneClass());
     }
 
+    /** A link asks the grown-up's sum first: nothing reaches Java until its answer is typed. */
+    private static void answerGate(Device device, String what, String digits) {
+        device.frames(20);
+        expectCalls(what + " before the grown-up's answer");
+        for (char d : digits.toCharArray()) {
+            tap(device, "gate/key-" + d + ".png");
+            device.frames(1);
+        }
+    }
+
     public static void main(String[] args) throws Exception {
         if (args.length == 1 && args[0].equals("--leak")) {
             JvmHarness.leakLocalRefs(200);
@@ -141,6 +151,7 @@ public final class JvmBridgeTest {
         expectCalls("before the consent screen hands over");
         device.frames(60);
         tap(device, "GDPRView/privacy_policy.png");
+        answerGate(device, "privacy button of the consent screen", "12");
         expectCalls("privacy button of the consent screen", PRIVACY);
         // The finger on "I agree" lifts while the app is in the background: its release never comes,
         // and the button still works afterwards.
@@ -159,13 +170,13 @@ public final class JvmBridgeTest {
         expectCalls("consent screen handing over", BANNER);
 
         tap(device, "main screen/rate-us.png");
-        device.frames(2);
+        answerGate(device, "rate-us button", "14");
         expectCalls("rate-us button", RATE_US);
         tap(device, "main screen/moregames.png");
-        device.frames(2);
+        answerGate(device, "more-games button", "13");
         expectCalls("more-games button", MORE_GAMES);
         tap(device, "main screen/quillfern.png");
-        device.frames(2);
+        answerGate(device, "privacy button of the main menu", "11");
         expectCalls("privacy button of the main menu", PRIVACY);
         device.back();
         expectCalls("back key on the main menu", QUIT_AD);
@@ -252,6 +263,7 @@ public final class JvmBridgeTest {
         expectScene("consent screen", "GDPRScene");
         // The platform's activity is still there: its calls go through.
         tap(device, "GDPRView/privacy_policy.png");
+        answerGate(device, "privacy button", "12");
         device.frames(30);
         expectScene("privacy button", "GDPRScene");
         expectCalls("privacy button", PRIVACY);
