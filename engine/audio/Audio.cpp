@@ -94,6 +94,10 @@ bool Audio::open(int bufferFrames) {
         return false;
     }
     Mix_Init(MIX_INIT_OGG | MIX_INIT_MP3);
+#ifdef __EMSCRIPTEN__
+    // The browser mixes through a script processor, which takes 256 to 16384 frames (a power of two).
+    bufferFrames = std::clamp(bufferFrames, 256, 16384);
+#endif
     if (Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, bufferFrames) != 0) {
         logWarn("Audio: cannot open the mixer (%s); sound stays silent", Mix_GetError());
         Mix_Quit();
