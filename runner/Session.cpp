@@ -1,5 +1,7 @@
 #include "runner/Session.h"
 
+#include "engine/render/Renderer.h"
+
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -59,15 +61,28 @@ void Session::toggleMute() {
     engine::log("runner: sound %s", muted ? "muted until the game closes (M turns it on again)" : "on");
 }
 
-bool Session::sceneIsStill() const {
-    if (eng_.actions.size() != 0) return false;
+bool Session::emitting() const {
     engine::Scene* scene = eng_.stage.runningScene();
-    if (!scene) return true;
-    bool still = true;
-    inDrawOrder(scene, [&still](Node* n) {
-        if (auto* e = dynamic_cast<engine::Emitter*>(n); e && (e->isActive() || e->particleCount() > 0)) still = false;
+    if (!scene) return false;
+    bool any = false;
+    inDrawOrder(scene, [&any](Node* n) {
+        if (auto* e = dynamic_cast<engine::Emitter*>(n); e && (e->isActive() || e->particleCount() > 0)) any = true;
     });
-    return still;
+    return any;
+}
+
+bool Session::pictureChanged() const {
+    if (eng_.actions.size() == 0) return emitting();
+    engine::Scene* scene = eng_.stage.runningScene();
+    if (!scene || emitting()) return true;
+    float pixelsPerPoint = 1;
+    if (const engine::Renderer* r = eng_.renderer; r && r->design().h > 0) pixelsPerPoint = float(r->pixelHeight()) / r->design().h;
+    switch (motion_.since(*scene, framesSinceDraw_, pixelsPerPoint)) {
+        case engine::MotionWatch::Change::None: return false;  // only actions nobody sees (a delay)
+        case engine::MotionWatch::Change::Slow: return framesSinceDraw_ >= kSlowFrames;
+        case engine::MotionWatch::Change::Other: return true;
+    }
+    return true;
 }
 
 void Session::oneFrame() {
@@ -83,13 +98,16 @@ void Session::oneFrame() {
         const std::size_t timers = eng_.clock.size();
         eng_.frame(kFrame);
         if (window) {
-            // A still scene is drawn a few times a second only; anything that moves, a touch, a timer
-            // that fired, a new scene or an uncovered window draws the next frame.
-            switchedSinceDrawn_ = switchedSinceDrawn_ || eng_.stage.runningScene() != before;
-        redraw_ = redraw_ || !sceneIsStill() || eng_.stage.runningScene() != before || eng_.clock.size() != timers;
+            // A still scene is drawn a few times a second only, one in slow motion at a quarter of the
+            // rate; anything else that moves, a touch, a timer that fired, a new scene or an uncovered
+            // window draws the next frame.
+            const bool switched = eng_.stage.runningScene() != before;
+            switchedSinceDrawn_ = switchedSinceDrawn_ || switched;
             ++framesSinceDraw_;
+            redraw_ = redraw_ || switched || eng_.clock.size() != timers || pictureChanged();
             if ((redraw_ && !behind_) || framesSinceDraw_ >= kStillFrames) {
                 host_.draw(eng_.stage);
+                if (engine::Scene* scene = eng_.stage.runningScene()) motion_.drawn(*scene);
                 drawn = true;
                 redraw_ = false;
                 framesSinceDraw_ = 0;

@@ -9,6 +9,7 @@
 #include "engine/input/Touch.h"
 #include "engine/platform/Engine.h"
 #include "engine/platform/Host.h"
+#include "engine/scene/MotionWatch.h"
 #include "runner/Script.h"
 #include "runner/Trace.h"
 
@@ -79,10 +80,15 @@ private:
     Result touchSet(const Command& cmd);
     Result drag(const Command& cmd);
     void oneFrame();
-    // Nothing moves by itself: no action runs and no particle is alive.
-    bool sceneIsStill() const;
+    // A particle of the running scene is alive.
+    bool emitting() const;
+    // What the window shows would change if drawn now: particles, or an action that changed a node
+    // visibly (slow motion only once kSlowFrames frames have passed since the last drawing).
+    bool pictureChanged() const;
     // A still scene is drawn again after this many frames (a quarter of a second).
     static constexpr int kStillFrames = 15;
+    // A scene in slow motion (MotionWatch) is drawn every this many frames: 15 a second.
+    static constexpr int kSlowFrames = 4;
 
     engine::Engine& eng_;
     engine::Host& host_;
@@ -95,6 +101,7 @@ private:
     std::string shownNotice_;
     bool recordFrameTimes_ = false;
     bool switchedSinceDrawn_ = false;
+    engine::MotionWatch motion_;
     std::vector<FrameTime> frameTimes_;
 };
 
