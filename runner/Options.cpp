@@ -48,9 +48,12 @@ bool toSetting(const std::string& s, std::pair<std::string, std::string>& out) {
 
 const char* usageText() {
     return "usage: pebbletown [options]\n"
-           "  --assets DIR          asset root (default: the generated pack of the build, then ./assets)\n"
-           "  --data-dir DIR        writable directory: settings file and level photos\n"
-           "                        (default: $XDG_DATA_HOME/pebbletown or ~/.local/share/pebbletown)\n"
+           "  --assets DIR          asset root (default: the first folder found of <bin>/../share/pebbletown/\n"
+           "                        assets and <bin>/assets beside the program, the pack of the build it\n"
+           "                        came from, ./assets)\n"
+           "  --data-dir DIR        writable directory: settings file and level photos (default:\n"
+           "                        $XDG_DATA_HOME/pebbletown if that is an absolute path, otherwise\n"
+           "                        ~/.local/share/pebbletown)\n"
            "  --headless            no window; fixed 1/60 s frames as fast as possible\n"
            "  --script FILE|-       replay script (headless or window)\n"
            "  --trace FILE|-        write the trace (JSON lines) to FILE or stdout\n"

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "engine/platform/HostAlsa.h"
 #include "engine/platform/HostX11.h"
 #include "engine/render/Renderer.h"
 #include "engine/scene/Stage.h"
@@ -144,7 +145,8 @@ bool Host::open(Mode mode, int width, int height, const std::string& title, std:
         error = "no display to open a window on (" + why + "); use --headless to run without one";
         return false;
     }
-    // Sound is optional: without an audio device the game plays silently.
+    // Sound is optional: without an audio device the game plays silently, saying so in one line.
+    routeAlsaMessagesToLog();
     SDL_InitSubSystem(SDL_INIT_AUDIO);
     if (mode == Mode::Window) {
         int x = SDL_WINDOWPOS_CENTERED, y = SDL_WINDOWPOS_CENTERED;

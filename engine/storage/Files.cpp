@@ -116,7 +116,11 @@ void Files::dropRunPhotoDir() {
 }
 
 std::string Files::defaultWritableDir() {
-    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return withSlash(xdg) + "pebbletown/";
+    // The XDG rules: a path that is not absolute is invalid and is ignored.
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) {
+        if (*xdg == '/') return withSlash(xdg) + "pebbletown/";
+        log("Files: XDG_DATA_HOME '%s' is not an absolute path; ignored", xdg);
+    }
     if (const char* home = std::getenv("HOME"); home && *home) return withSlash(home) + ".local/share/pebbletown/";
     return "./pebbletown/";
 }

@@ -27,7 +27,8 @@ public:
     // otherwise a folder made for this run (removed at its end), so nothing shared is written unlocked.
     // Empty when there is none: the photos are not kept.
     const std::string& photoDir() const { return reader_ ? photoDir_ : writable_; }
-    // Default writable directory of the desktop: $XDG_DATA_HOME/pebbletown or ~/.local/share/pebbletown.
+    // Default writable directory of the desktop: $XDG_DATA_HOME/pebbletown, or ~/.local/share/pebbletown
+    // when it is not set or not an absolute path.
     static std::string defaultWritableDir();
 
     // Absolute path of a picture/sound the game asks for: an asset-relative path (absolute paths and ".."
