@@ -324,6 +324,24 @@ class Pictures(OutDirTest):
         self.assertEqual(img.mode, "RGBA")
 
 
+class PngWriting(unittest.TestCase):
+    def test_every_pixel_format_is_kept_and_read_back_exactly(self):
+        # A picture with transparency, partial alpha and several colours per format.
+        base = Image.new("RGBA", (37, 23), (0, 0, 0, 0))
+        for x in range(37):
+            for y in range(23):
+                base.putpixel((x, y), ((x * 7) % 256, (y * 11) % 256, (x * y) % 256, (x + y * 5) % 256))
+        for mode in ("RGBA", "RGB", "LA", "L", "P"):
+            with self.subTest(mode=mode):
+                img = base.convert(mode)
+                data = assetgen.png_bytes(img)
+                back = Image.open(io.BytesIO(data))
+                back.load()
+                self.assertEqual(back.mode, mode)
+                self.assertEqual(back.size, img.size)
+                self.assertEqual(back.tobytes(), img.tobytes())
+
+
 class Sounds(OutDirTest):
     def test_speech_and_effects_are_audible_pcm_wavs(self):
         kinds = sorted(assetgen.EFFECT_DEFAULT_DUR)

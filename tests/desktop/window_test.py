@@ -278,7 +278,11 @@ def f11_helper(out, runner_args):
     while not os.path.exists(ready) and game.poll() is None and time.monotonic() < deadline:
         time.sleep(0.05)
     press_key("F11")
-    time.sleep(1.0)
+    # The game's own picture of the moment (a screenshot is drawn and shown) against what the screen shows
+    # right after it; the script waits a second after that screenshot.
+    after = os.path.join(out, "after.png")
+    while not os.path.exists(after) and game.poll() is None and time.monotonic() < deadline:
+        time.sleep(0.05)
     grab_screen(os.path.join(out, "screen.png"))
     return game.wait(timeout=60)
 
@@ -291,7 +295,7 @@ class FullscreenWithoutWindowManager(Run):
         os.makedirs(out)
         script = os.path.join(out, "s.txt")
         with open(script, "w") as f:
-            f.write("wait 0.3\nscreenshot %s/ready.png\nwait 2.5\nscreenshot %s/after.png\n" % (out, out))
+            f.write("wait 0.3\nscreenshot %s/ready.png\nwait 1.5\nscreenshot %s/after.png\nwait 1\n" % (out, out))
         data = os.path.join(out, "data")
         r = subprocess.run(XVFB + [sys.executable, os.path.abspath(__file__), "--f11", out, RUNNER, "--assets", ASSETS,
                                    "--data-dir", data, "--set-setting", "UserConsent=true", "--script", script],
