@@ -60,8 +60,8 @@ unset TSAN_OPTIONS
 
 step "fuzzers"
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DPEBBLE_FUZZ=ON -DPEBBLE_BENCH=OFF -DBUILD_TESTING=OFF
-ninja -C build-fuzz -j"$JOBS" fuzz_settings fuzz_atlas fuzz_emitter fuzz_script fuzz_png
-for target in settings atlas emitter script png; do
+ninja -C build-fuzz -j"$JOBS" fuzz_settings fuzz_atlas fuzz_emitter fuzz_script fuzz_png fuzz_sound
+for target in settings atlas emitter script png sound; do
   # New inputs go to a scratch folder; the committed corpus is only read.
   scratch="$(mktemp -d)"
   echo "fuzz_$target for ${FUZZ_SECONDS:-30} s"
