@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "engine/platform/Host.h"
 #include "engine/storage/Settings.h"
 #include "runner/Script.h"
 
@@ -23,7 +24,8 @@ bool toFrameSize(const std::string& s, std::pair<int, int>& out) {
     const auto x = s.find('x');
     uint64_t w, h;
     if (x == std::string::npos || !toUnsigned(s.substr(0, x), w) || !toUnsigned(s.substr(x + 1), h)) return false;
-    if (w < 1 || h < 1 || w > 8192 || h > 8192) return false;
+    constexpr uint64_t kMost = engine::Host::kMaxSurfaceSide;
+    if (w < 1 || h < 1 || w > kMost || h > kMost) return false;
     out = {int(w), int(h)};
     return true;
 }
@@ -158,7 +160,7 @@ OptionsResult parseOptions(const std::vector<std::string>& args) {
             o.demo = true;
         } else if (name == "--frame-size") {
             std::pair<int, int> size;
-            if (!toFrameSize(value, size)) return fail("expected WxH in pixels (1..8192), got '" + quotedForMessage(value) + "'");
+            if (!toFrameSize(value, size)) return fail("expected WxH in pixels (1.." + std::to_string(engine::Host::kMaxSurfaceSide) + "), got '" + quotedForMessage(value) + "'");
             o.frameSize = size;
         } else if (name == "--seed") {
             if (!toUnsigned(value, o.seed)) return fail("expected a whole number >= 0, got '" + quotedForMessage(value) + "'");

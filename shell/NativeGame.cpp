@@ -1,6 +1,8 @@
 #include "shell/NativeGame.h"
 
+#include <atomic>
 #include <memory>
+#include <thread>
 
 #include "app/StoredKeys.h"
 #include "engine/core/Log.h"
@@ -35,6 +37,38 @@ std::unique_ptr<Running>& running() {
     return game;
 }
 
+// The thread whose nativeInit started the game. Nothing in the engine may be touched from another one
+// (its nodes, pool and textures have no locks), so every later call checks this first.
+std::atomic<std::thread::id>& gameThread() {
+    static std::atomic<std::thread::id> id{};
+    return id;
+}
+
+// Whether `call` may run: on the game's thread (any thread before the game starts, when nothing
+// runs), and only until the game has asked to end. Otherwise one log line and nothing done.
+bool admitted(const char* call) {
+    const std::thread::id owner = gameThread().load();
+    if (owner != std::thread::id() && owner != std::this_thread::get_id()) {
+        engine::log("%s: called on another thread than the one that called nativeInit; refused", call);
+        return false;
+    }
+    if (running() && running()->engine.stage.endRequested()) {
+        engine::log("%s: the game has asked to end; refused", call);
+        return false;
+    }
+    return true;
+}
+
+// Surfaces larger than this (the largest target the engine draws into, the runner's --frame-size
+// limit) are refused: a wrong size from the platform would otherwise be gigabytes of pixels.
+bool drawableSize(const char* call, int width, int height) {
+    if (width > 0 && height > 0 && width <= engine::Host::kMaxSurfaceSide && height <= engine::Host::kMaxSurfaceSide)
+        return true;
+    engine::log("%s: no surface of %d x %d pixels (1 to %d a side); nothing done", call, width, height,
+                engine::Host::kMaxSurfaceSide);
+    return false;
+}
+
 bool start(int width, int height) {
     auto game = std::make_unique<Running>();
     std::string error;
@@ -65,6 +99,7 @@ void restoreContext(Running& game, int width, int height) {
 }  // namespace
 
 void NativeGame::setDirectories(std::string assetRoot, std::string writableDir) {
+    if (!admitted("nativeSetDirectories")) return;
     if (running()) {
         engine::log("nativeSetDirectories: the game is already running; kept where it was");
         return;
@@ -74,20 +109,32 @@ void NativeGame::setDirectories(std::string assetRoot, std::string writableDir) 
 }
 
 void NativeGame::surfaceCreated(int width, int height) {
-    if (width <= 0 || height <= 0) {
-        engine::log("nativeInit: no surface of %d x %d pixels; nothing done", width, height);
+    if (!admitted("nativeInit") || !drawableSize("nativeInit", width, height)) return;
+    if (running()) {
+        restoreContext(*running(), width, height);
         return;
     }
-    if (!running()) start(width, height);
-    else restoreContext(*running(), width, height);
+    // The first thread to get here owns the game; a second one racing it is refused.
+    std::thread::id none{};
+    if (!gameThread().compare_exchange_strong(none, std::this_thread::get_id()) &&
+        none != std::this_thread::get_id()) {
+        engine::log("nativeInit: called on another thread than the one that called nativeInit; refused");
+        return;
+    }
+    if (!start(width, height)) gameThread().store(std::thread::id());
 }
 
 void NativeGame::surfaceChanged(int width, int height) {
-    if (!running() || width <= 0 || height <= 0) return;
+    if (!admitted("nativeSurfaceChanged") || !running() || !drawableSize("nativeSurfaceChanged", width, height)) return;
     running()->engine.stage.setFrameSize({float(width), float(height)});
 }
 
 bool NativeGame::drawFrame() {
+    const std::thread::id owner = gameThread().load();
+    if (owner != std::thread::id() && owner != std::this_thread::get_id()) {
+        engine::log("nativeDrawFrame: called on another thread than the one that called nativeInit; refused");
+        return true;
+    }
     Running* game = running().get();
     if (!game) return true;
     engine::Engine& eng = game->engine;
@@ -100,14 +147,17 @@ bool NativeGame::drawFrame() {
 }
 
 void NativeGame::touches(engine::TouchPhase phase, const std::vector<std::pair<int, engine::Vec2>>& points) {
+    if (!admitted("nativeTouches")) return;
     if (Running* game = running().get(); game && !game->paused) game->engine.stage.dispatchTouches(phase, points);
 }
 
 void NativeGame::backKey() {
+    if (!admitted("nativeBackKey")) return;
     if (Running* game = running().get(); game && !game->paused) game->engine.stage.dispatchBackKey();
 }
 
 void NativeGame::pause() {
+    if (!admitted("nativePause")) return;
     Running* game = running().get();
     if (!game || game->paused) return;
     game->paused = true;
@@ -117,6 +167,7 @@ void NativeGame::pause() {
 }
 
 void NativeGame::resume() {
+    if (!admitted("nativeResume")) return;
     Running* game = running().get();
     if (!game || !game->paused) return;
     game->paused = false;

@@ -3,6 +3,9 @@
 // draws frame after frame and hands over touches, the back key and the app's trips to the
 // background. The first surface makes the engine, its drawing target and the application object and
 // runs the launch; a later one means the graphics context was lost and made again.
+// Every call must come from the thread whose surface started the game, and none but drawFrame after
+// the game asked to end: any other is refused with one log line (the engine has no locks). Surfaces
+// larger than Host::kMaxSurfaceSide a side are refused too.
 #include <string>
 #include <utility>
 #include <vector>

@@ -59,6 +59,8 @@ public:
     enum class Mode { Headless, Window };
     // The smallest window, in window points: the picture stays large enough to touch.
     static constexpr int kMinWindowWidth = 240, kMinWindowHeight = 320;
+    // The largest drawing surface a side, in pixels (a headless one of this size is 256 MiB).
+    static constexpr int kMaxSurfaceSide = 8192;
 
     Host() = default;
     ~Host();

@@ -98,6 +98,34 @@ public final class JvmBridgeTest {
         }
     }
 
+    /** Calls every entry point once, the touches at a point in surface pixels. */
+    private static void everyEntryPoint(boolean withSurfaces, float[] at) {
+        int[] ids = {0};
+        float[] xs = {at[0]};
+        float[] ys = {at[1]};
+        if (withSurfaces) {
+            PebbleEngineRenderer.nativeSetDirectories("/nonexistent-assets", "/nonexistent-data");
+            PebbleEngineRenderer.nativeInit(240, 320);
+        }
+        PebbleEngineRenderer.nativeSurfaceChanged(480, 640);
+        PebbleEngineRenderer.nativeDrawFrame();
+        PebbleEngineRenderer.nativeTouchesBegan(ids, xs, ys);
+        PebbleEngineRenderer.nativeTouchesMoved(ids, xs, ys);
+        PebbleEngineRenderer.nativeTouchesEnded(ids, xs, ys);
+        PebbleEngineRenderer.nativeTouchesCancelled(ids, xs, ys);
+        PebbleEngineRenderer.nativeBackKey();
+        PebbleEngineRenderer.nativePause();
+        PebbleEngineRenderer.nativeResume();
+    }
+
+    /** Every one of these entry points left a line saying it was refused for `why`. */
+    private static void expectRefused(String when, String why, List<String> log, String... calls) {
+        for (String call : calls) {
+            check(log.stream().anyMatch(l -> l.startsWith(call + ":") && l.contains(why)),
+                    when + ": no line says " + call + " was refused (" + why + ")");
+        }
+    }
+
     public static void main(String[] args) throws Exception {
         if (args.length == 1 && args[0].equals("--leak")) {
             JvmHarness.leakLocalRefs(200);
@@ -144,6 +172,15 @@ public final class JvmBridgeTest {
         JvmHarness.watch();
         check(JvmHarness.sceneClass().isEmpty(), "nothing runs before the first surface");
 
+        // Calls before any surface, in the wrong order, start nothing and break nothing.
+        everyEntryPoint(false, new float[] {120, 160});
+        check(JvmHarness.sceneClass().isEmpty(), "calls before the first surface start nothing");
+        // A surface larger than any the engine draws into is refused: the game does not start.
+        PebbleEngineRenderer.nativeInit(46341, 46341);
+        check(JvmHarness.sceneClass().isEmpty(), "a 46341 x 46341 surface starts nothing");
+        check(lines(JvmHarness.takeLog()).stream().anyMatch(l -> l.contains("46341 x 46341")),
+                "the refused surface has a log line");
+
         // The first surface starts the game: the consent screen, its popup sliding in.
         device.surfaceCreated(240, 320);
         device.frames(1);
@@ -168,6 +205,26 @@ public final class JvmBridgeTest {
         device.frames(1);
         expectScene("after agreeing", "MainScene");
         expectCalls("consent screen handing over", BANNER);
+
+        // A second thread calls every entry point (touches on the play button) while this one draws:
+        // each call is refused with a log line and the game goes on as if they never came.
+        device.frames(30);
+        JvmHarness.takeLog();
+        float[] play = JvmHarness.pictureAt("main screen/play.png");
+        check(play != null, "play button shown");
+        Thread other = new Thread(() -> {
+            long end = System.nanoTime() + 500_000_000L;
+            while (System.nanoTime() < end) everyEntryPoint(true, play);
+        }, "second-thread");
+        other.start();
+        while (other.isAlive()) device.frames(1);
+        other.join();
+        device.frames(30);
+        expectScene("after a second thread's calls", "MainScene");
+        expectCalls("after a second thread's calls");
+        expectRefused("a second thread", "another thread", lines(JvmHarness.takeLog()), "nativeSetDirectories",
+                "nativeInit", "nativeSurfaceChanged", "nativeDrawFrame", "nativeTouches", "nativeBackKey",
+                "nativePause", "nativeResume");
 
         tap(device, "main screen/rate-us.png");
         answerGate(device, "rate-us button", "14");
@@ -326,5 +383,12 @@ public final class JvmBridgeTest {
         tap(device, "main screen/yes.png");
         device.frames(2);
         check(device.ended(), "the frame after the quit dialog's yes says the game has ended");
+
+        // Once the game has asked to end, every call but the frame's is refused with a log line.
+        JvmHarness.takeLog();
+        everyEntryPoint(true, new float[] {120, 160});
+        check(!PebbleEngineRenderer.nativeDrawFrame(), "a frame after the end still says the game has ended");
+        expectRefused("after the end", "asked to end", lines(JvmHarness.takeLog()), "nativeSetDirectories",
+                "nativeInit", "nativeSurfaceChanged", "nativeTouches", "nativeBackKey", "nativePause", "nativeResume");
     }
 }
