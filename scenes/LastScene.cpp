@@ -14,9 +14,11 @@ using namespace engine;
 namespace {
 
 constexpr float kPhotoScale = 0.29f;
-// The wall's own pictures: what an empty place shows, the overlay over the photos, the frame that zooms
-// over a full wall.
-constexpr const char* kWallBackground = "others/bg.png";
+// The wall's own pictures: what an empty place shows (a dashed place with its level's number), the
+// overlay over the photos, the frame that zooms over a full wall.
+constexpr const char* kWallBackground = "others/photo-places.png";
+// The star burst goes beside the newest photo, this far past its edge that faces the middle of the wall.
+constexpr float kBurstGap = 24;
 constexpr const char* kWallOverlay = "others/lastbg.png";
 constexpr const char* kWallFrame = "others/frame.png";
 
@@ -42,7 +44,7 @@ bool LastScene::init() {
         if (!*photoFlag(n)) continue;
         Sprite* photo = addPhoto(n);
         if (photo && SelectionScene::selectedscene == n) {
-            starBurst->setPosition(photo->position());
+            starBurst->setPosition(besidePhoto(n));
             starBurst->resetSystem();
         }
     }
@@ -61,6 +63,14 @@ bool LastScene::init() {
     runAction(sequence(delay(3.0), call(&LastScene::changeScene)));
     setTouchEnabled(true);
     return true;
+}
+
+Vec2 LastScene::besidePhoto(int level) const {
+    const PhotoPlace& place = kLevelRows[level - 1].photo;
+    const Vec2 centre = at(place.at);
+    const float halfWidth = winSize.w * place.scaleX / 2;
+    const float side = centre.x < winSize.w / 2 ? 1.0f : -1.0f;
+    return {centre.x + side * (halfWidth + kBurstGap), centre.y};
 }
 
 ShownScale LastScene::photoScale(int level) {

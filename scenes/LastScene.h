@@ -16,6 +16,8 @@ public:
 private:
     // Level N's photo as the wall shows it: a scale of the picture, in the target's pixels.
     static engine::ShownScale photoScale(int level);
+    // Where the star burst marks level N's photo: beside it, toward the middle of the wall.
+    engine::Vec2 besidePhoto(int level) const;
     // Builds level N's photo from its file; null (with a log line) when the file cannot be read.
     engine::Sprite* addPhoto(int level);
     static void changeScene();

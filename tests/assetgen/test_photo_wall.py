@@ -2,7 +2,8 @@
 """The photo wall's overlay ("others/lastbg.png", drawn above the photos) is
 open at each of the photo places of the level table (as the build's layout
 export has them): its centre and a point just inside each corner of the
-photo are fully transparent.
+photo are fully transparent; and every place keeps its photo on the
+screen.
 
 Usage: test_photo_wall.py PACK_DIR LAYOUT_JSON
 """
@@ -55,6 +56,17 @@ class PhotoWall(unittest.TestCase):
                           min(h - 1, max(0, round(y))))
                     self.assertEqual(alpha.getpixel(px), 0,
                                      "covered at %s" % (px,))
+        # Every photo lies on the screen, its turned corners included.
+        for n, (fx, fy, sx, sy, degrees) in enumerate(places, 1):
+            a = math.radians(degrees)
+            hw, hh = sx * w / 2, sy * h / 2
+            ex = hw * abs(math.cos(a)) + hh * abs(math.sin(a))
+            ey = hw * abs(math.sin(a)) + hh * abs(math.cos(a))
+            with self.subTest(level=n, check="on screen"):
+                self.assertGreaterEqual(fx * w - ex, -0.5)
+                self.assertLessEqual(fx * w + ex, w + 0.5)
+                self.assertGreaterEqual(fy * h - ey, -0.5)
+                self.assertLessEqual(fy * h + ey, h + 0.5)
         # Between the places the wall is drawn: not an empty picture.
         self.assertEqual(alpha.getpixel((w // 2, h - 8)), 255)
 

@@ -589,10 +589,11 @@ TEST_F(ShellTest, PhotoWallShowsThisRunsPhotosAndSkipsUnreadableOnes) {
         EXPECT_FLOAT_EQ(p->rotation(), 5);
         EXPECT_EQ(p->zOrder(), 1);
     }
-    // The burst sits on the photo of the level just played; the frame stays hidden.
+    // The burst marks the photo of the level just played from beside it (past its edge toward the middle
+    // of the wall: half of 0.22 of the width, and 24 points); the frame stays hidden.
     for (const auto& child : wall->children()) {
         if (child->picturePath() == "star.plist") {
-            EXPECT_FLOAT_EQ(child->position().x, 0.373239f * 960);
+            EXPECT_FLOAT_EQ(child->position().x, 0.373239f * 960 + 0.22f * 960 / 2 + 24);
             EXPECT_FLOAT_EQ(child->position().y, 0.549583f * 1280);
         }
         if (child->picturePath() == "others/frame.png") {

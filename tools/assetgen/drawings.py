@@ -79,12 +79,33 @@ def photo_corners(w, h, place, grow=0.0):
             for dx, dy in ((-hw, -hh), (hw, -hh), (hw, hh), (-hw, hh))]
 
 
+def _place_corners(w, h, place, grow=0.0, bottom=None):
+    """photo_corners with its own growth below the photo (a polaroid's
+    wider lip); corners top left, top right, bottom right, bottom left."""
+    (fx, fy), sx, sy, degrees = place
+    cx, cy = fx * w, (1 - fy) * h
+    hw, top = sx * w / 2 + grow, sy * h / 2 + grow
+    low = sy * h / 2 + (grow if bottom is None else bottom)
+    a = math.radians(degrees)
+    cos, sin = math.cos(a), math.sin(a)
+    return [(cx + dx * cos - dy * sin, cy + dx * sin + dy * cos)
+            for dx, dy in ((-hw, -top), (hw, -top), (hw, low), (-hw, low))]
+
+
+def _wall_order(layout):
+    rows = layout["levels"]
+    return sorted(range(len(rows)),
+                  key=lambda i: (rows[i]["photo"]["z"], -rows[i]["number"]))
+
+
 @drawing("photo-wall", layout=True)
 def photo_wall(w, h, base, args, layout):
-    """A papered wall drawn above the photos: each place has a white mount,
-    a soft shadow and a strip of tape, and is open where the photo lies."""
+    """A papered wall drawn above the photos: each place has a white
+    polaroid mount (a wider lip below), a soft shadow and a strip of tape,
+    and is open where the photo lies, so no photo is covered."""
     from PIL import Image, ImageDraw, ImageFilter
     places = photo_places(layout)
+    order = _wall_order(layout)
     s = 2
     W, H = w * s, h * s
     img = Image.new("RGBA", (W, H), _rgba(_mix(base, (255, 255, 255), 0.45)))
@@ -93,21 +114,24 @@ def photo_wall(w, h, base, args, layout):
     step = max(8, W // 16)
     for x in range(0, W, step):
         dr.rectangle([x, 0, x + step // 3, H], fill=stripe)
+    lip = _num(args, "lip", 34) * s
+    side = _num(args, "side", 12) * s
     shadow = Image.new("L", (W, H), 0)
     sd = ImageDraw.Draw(shadow)
-    for place in places:
-        pts = photo_corners(W, H, place, grow=16 * s)
+    for i in order:
+        pts = _place_corners(W, H, places[i], grow=side, bottom=lip)
         sd.polygon([(x + 4 * s, y + 8 * s) for x, y in pts], fill=120)
     shadow = shadow.filter(ImageFilter.GaussianBlur(8 * s))
     img.alpha_composite(Image.merge("RGBA", [Image.new("L", (W, H), 60)] * 3
                                     + [shadow]))
     dr = ImageDraw.Draw(img)
     tape = (255, 243, 190, 220)
-    for place in places:
-        dr.polygon(photo_corners(W, H, place, grow=16 * s),
-                   fill=(255, 255, 255, 255))
-    for place in places:
-        top = photo_corners(W, H, place, grow=16 * s)
+    for i in order:
+        pts = _place_corners(W, H, places[i], grow=side, bottom=lip)
+        dr.polygon(pts, fill=(255, 255, 255, 255),
+                   outline=(222, 214, 204, 255))
+    for i in order:
+        top = _place_corners(W, H, places[i], grow=side, bottom=lip)
         (x0, y0), (x1, y1) = top[0], top[1]
         mx, my = (x0 + x1) / 2, (y0 + y1) / 2
         dx, dy = (x1 - x0), (y1 - y0)
@@ -124,6 +148,56 @@ def photo_wall(w, h, base, args, layout):
         # photo is ever covered.
         dr.polygon(photo_corners(W, H, place, grow=2 * s), fill=(0, 0, 0, 0))
     # A box filter keeps the openings exactly clear (no ringing into them).
+    return img.reduce(s)
+
+
+@drawing("photo-places", layout=True)
+def photo_places_picture(w, h, base, args, layout):
+    """What the wall shows under its photos, seen through the overlay's
+    openings where a level has no photo yet: a pale card with a dashed
+    border and the level's number, waiting for its photo."""
+    from PIL import Image, ImageDraw, ImageFont
+    places = photo_places(layout)
+    s = 2
+    W, H = w * s, h * s
+    paper = _mix(base, (255, 255, 255), 0.82)
+    img = Image.new("RGBA", (W, H), _rgba(paper))
+    dr = ImageDraw.Draw(img)
+    ink = _mix(base, (90, 70, 60), 0.35)
+    try:
+        font = ImageFont.truetype(
+            "/usr/share/fonts/truetype/comfortaa/Comfortaa-Bold.ttf",
+            int(110 * s))
+    except OSError:
+        font = ImageFont.load_default()
+    for i in _wall_order(layout):
+        place = places[i]
+        dr.polygon(photo_corners(W, H, place, grow=2 * s), fill=_rgba(paper))
+        # A dashed border just inside the opening.
+        pts = photo_corners(W, H, place, grow=-14 * s)
+        for k in range(4):
+            (x0, y0), (x1, y1) = pts[k], pts[(k + 1) % 4]
+            length = math.hypot(x1 - x0, y1 - y0)
+            dash, gap = 22 * s, 14 * s
+            n = max(1, int((length + gap) / (dash + gap)))
+            pitch = length / n
+            for d in range(n):
+                a = d * pitch + (pitch - dash) / 2
+                b = a + dash
+                dr.line([(x0 + (x1 - x0) * a / length, y0 + (y1 - y0) * a / length),
+                         (x0 + (x1 - x0) * b / length, y0 + (y1 - y0) * b / length)],
+                        fill=_rgba(ink, 120), width=int(4 * s))
+        # The level's number, turned with the place.
+        label = str(layout["levels"][i]["number"])
+        box = dr.textbbox((0, 0), label, font=font)
+        tw, th = box[2] - box[0], box[3] - box[1]
+        tile = Image.new("RGBA", (tw + 40 * s, th + 40 * s), (0, 0, 0, 0))
+        ImageDraw.Draw(tile).text((20 * s - box[0], 20 * s - box[1]), label,
+                                  font=font, fill=_rgba(ink, 80))
+        tile = tile.rotate(-place[3], resample=Image.BICUBIC, expand=True)
+        (fx, fy) = place[0]
+        img.alpha_composite(tile, (int(fx * W - tile.width / 2),
+                                   int((1 - fy) * H - tile.height / 2)))
     return img.reduce(s)
 
 
