@@ -9,9 +9,17 @@ namespace {
 
 // The number picture sits at the same point of every icon, in the icon's own coordinates.
 constexpr Frac kNumberAt{0.057f, 0.05f};
+// A finished level's star sits on its icon's top right corner (points in the icon's own coordinates,
+// from its bottom-left corner), above the number picture.
+constexpr const char* kDonePicture = "selection/done.png";
+constexpr float kDoneInset = 14;
+constexpr int kDoneZ = 1;
 
 // Level i is open when the progress value is greater than i - 1.
 constexpr bool isOpen(int level, int progress) { return progress > level - 1; }
+// Level i is finished when the progress went past it, or (level 10, which leaves the progress as it is)
+// when its photo was taken in this run.
+bool isFinished(int level, int progress) { return progress > level || *photoFlag(level); }
 
 }  // namespace
 
@@ -36,6 +44,12 @@ bool SelectionScene::init() {
         auto* number = addSprite(numbered("selection/%d.png", i), at(kNumberAt), 0, levelIcons[i - 1]);
         number->setTag(i);
         levelNumbers[i - 1] = number;
+    }
+    for (int i = 1; i <= kLevels; ++i) {
+        if (!isFinished(i, levelProgress)) continue;
+        engine::Sprite* icon = levelIcons[i - 1];
+        const engine::Size size = icon->contentSize();
+        addSprite(kDonePicture, Vec2(size.w - kDoneInset, size.h - kDoneInset), kDoneZ, icon);
     }
     for (int i = 1; i <= kLevels; ++i) {
         auto* lock = addSprite("selection/lock.png", levelIcons[i - 1]->position(), 0);

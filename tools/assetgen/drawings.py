@@ -151,6 +151,69 @@ def photo_wall(w, h, base, args, layout):
     return img.reduce(s)
 
 
+@drawing("level-map", layout=True)
+def level_map(w, h, base, args, layout):
+    """The level selection's backdrop (a `backdrop` with the same args) with
+    a trail of stepping stones from each level's icon to the next, 1 to 10,
+    so a child can follow the order; a small arrow on each stretch points
+    the way."""
+    img = DRAWINGS["backdrop"](w, h, base, args)
+    dw, dh = layout["design"]
+    pts = [(row["icon"][0] / dw, 1 - row["icon"][1] / dh)
+           for row in layout["levels"]]
+    c = Canvas(w, h, ss=2)
+    stone, rim = (255, 250, 235), (196, 170, 130)
+    icon_r = _num(args, "clear", 75) / w    # keep clear of the icons
+    for k in range(len(pts) - 1):
+        (x0, y0), (x1, y1) = pts[k], pts[k + 1]
+        # A gentle bow between the icons (a quadratic curve).
+        mx, my = (x0 + x1) / 2, (y0 + y1) / 2
+        nx, ny = -(y1 - y0) * h / w, (x1 - x0) * w / h
+        bow = 0.12 if k % 2 else -0.12
+        cx, cy = mx + nx * bow, my + ny * bow
+        curve = [((1 - t) ** 2 * x0 + 2 * (1 - t) * t * cx + t * t * x1,
+                  (1 - t) ** 2 * y0 + 2 * (1 - t) * t * cy + t * t * y1)
+                 for t in [i / 200 for i in range(201)]]
+        # Stones every 34 px along the curve, outside the icons.
+        spaced, walked = [], 0.0
+        for (ax, ay), (bx, by) in zip(curve, curve[1:]):
+            walked += math.hypot((bx - ax) * w, (by - ay) * h)
+            if walked >= 34:
+                walked = 0.0
+                spaced.append((bx, by))
+        spaced = [(x, y) for x, y in spaced
+                  if min(math.hypot((x - px) * w, (y - py) * h)
+                         for px, py in (pts[k], pts[k + 1])) > icon_r * w]
+        for x, y in spaced:
+            c.ellipse(x, y, 9 / w, 7 / h, stone, rim, 0.003)
+        if len(spaced) >= 3:
+            (ax, ay), (bx, by) = spaced[len(spaced) // 2 - 1], \
+                spaced[len(spaced) // 2]
+            ang = math.atan2((by - ay) * h, (bx - ax) * w)
+            tip = (bx, by)
+            back = [(bx - math.cos(ang + d) * 22 / w,
+                     by - math.sin(ang + d) * 22 / h) for d in (0.5, -0.5)]
+            c.poly([tip] + back, (255, 152, 0), (190, 100, 0), 0.003)
+    img.alpha_composite(c.done())
+    return img
+
+
+@drawing("padlock")
+def padlock(w, h, base, args):
+    """A locked level: a grey veil over the whole icon and a large padlock
+    in its middle."""
+    c = Canvas(w, h)
+    c.rrect(0.02, 0.02, 0.98, 0.98, 0.18, (120, 124, 140, 185))
+    body = (255, 196, 61)
+    dark = _darker(body, 0.4)
+    c.arc(0.5, 0.42, 0.2, 0.16, 180, 360, (150, 150, 160), 0.085)
+    c.arc(0.5, 0.42, 0.2, 0.16, 180, 360, (205, 205, 215), 0.05)
+    c.rrect(0.22, 0.42, 0.78, 0.8, 0.06, body, dark, 0.02)
+    c.ellipse(0.5, 0.57, 0.06, 0.045, dark)
+    c.rrect(0.475, 0.58, 0.525, 0.7, 0.02, dark)
+    return c.done()
+
+
 @drawing("photo-places", layout=True)
 def photo_places_picture(w, h, base, args, layout):
     """What the wall shows under its photos, seen through the overlay's
