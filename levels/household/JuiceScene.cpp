@@ -71,7 +71,7 @@ void JuiceScene::buildLayout() {
     banana = addSprite("8 kitchen scene/machine/banana.png", at(0.794877f, 0.304258f), 3);
     strawberry = addSprite("8 kitchen scene/machine/strawberry.png", at(0.697221f, 0.26129f), 3);
     glass = addSprite("8 kitchen scene/glass.png", at(0.363626f, 0.283855f), 3);
-    dropMarker = addSprite("8 kitchen scene/machine/strawberry.png", at(0.230884f, 0.458464f), 3);
+    dropMarker = addSprite("8 kitchen scene/machine/drop-area.png", at(0.230884f, 0.458464f), 3);
     dropMarker->setVisible(false);
 
     auto addFrame = [&](const char* atlas, const char* frame, Frac pos) {
