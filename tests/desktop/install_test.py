@@ -8,6 +8,7 @@ Usage: install_test.py CMAKE CPACK BUILD_DIR [unittest args]
 """
 
 import gzip
+import html
 import json
 import os
 import re
@@ -172,6 +173,22 @@ class DebianPackage(unittest.TestCase):
         # The code, the art set, the fonts and the voices.
         self.assertTrue({"Expat", "CC-BY-4.0", "OFL-1.1", "Bitstream-Vera", "GPL-3+"} <= used, used)
         self.assertIn("Twemoji", text)
+
+    def test_about_page_shows_the_credits_and_every_licence_text(self):
+        with open(os.path.join(self.root, "usr", "share", "doc", "pebbletown", "copyright")) as f:
+            copyright_text = f.read()
+        with open(os.path.join(self.root, "usr", "share", "pebbletown", "pages", "about.html")) as f:
+            about = html.unescape(f.read())
+        with open(os.path.join(self.root, "usr", "share", "pebbletown", "assets", "CREDITS.txt")) as f:
+            credits = f.read().strip()
+        self.assertIn(credits, about)
+        for words in ("Twemoji", "CC-BY", "Comfortaa", "Open Font License", "DejaVu", "espeak-ng", "GPL", "MIT"):
+            self.assertIn(words, credits)
+        # Each licence paragraph of the copyright file, its full text included.
+        standalone = [p for p in re.split(r"\n\s*\n", copyright_text) if p.startswith("License:")]
+        self.assertGreaterEqual(len(standalone), 5)
+        for paragraph in standalone:
+            self.assertIn(paragraph.strip(), about, paragraph.splitlines()[0])
 
     def test_lintian_finds_no_error_and_no_warning(self):
         if not tool("lintian"):

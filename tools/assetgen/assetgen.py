@@ -1802,11 +1802,21 @@ def credits_text(ctx):
                      "fetch it: no npm or no network), so the props are "
                      "plain shapes instead of pictures. All pictures are "
                      "drawn by the generator.\n")
-    parts.append("\nFonts\n=====\n\nWords are set in Comfortaa (SIL Open "
-                 "Font License 1.1) and DejaVu Sans (Bitstream Vera licence), "
-                 "from Debian's fonts-comfortaa and fonts-dejavu-core.\n")
-    parts.append("\nSounds\n======\n\nVoices are spoken by espeak-ng; "
-                 "effects and music are synthesised with sox.\n")
+    parts.append("\nFonts\n=====\n\nWords are set in Comfortaa, Copyright "
+                 "2008-2017 Johan Aakerlund (SIL Open Font License 1.1: "
+                 "https://openfontlicense.org), and DejaVu Sans, Copyright "
+                 "2003 Bitstream, Inc. (Bitstream Vera licence; the DejaVu "
+                 "changes are in the public domain), from Debian's "
+                 "fonts-comfortaa and fonts-dejavu-core. The pictures hold "
+                 "the drawn words only, no font file.\n")
+    parts.append("\nSounds\n======\n\nVoices are spoken by espeak-ng with "
+                 "its voice data (espeak-ng-data, GNU GPL version 3 or later: "
+                 "https://www.gnu.org/licenses/gpl-3.0.html); effects and "
+                 "music are synthesised with sox and encoded with lame.\n")
+    parts.append("\nThe game\n========\n\nThe game and this pack's "
+                 "generator are free software under the MIT licence. The "
+                 "copyright file (share/doc/pebbletown/copyright) has every "
+                 "licence's full text.\n")
     return "".join(parts)
 
 
