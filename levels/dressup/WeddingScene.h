@@ -4,6 +4,7 @@
 #include <array>
 
 #include "levels/dressup/DressUpScene.h"
+#include "levels/dressup/WeddingLayout.h"
 
 class WeddingScene : public DressUpScene {
     PEBBLE_LEVEL_SCENE(WeddingScene, 9)
@@ -34,9 +35,9 @@ public:
     static constexpr std::array<dressup::Category, 5> kCategories{{
         {"10 wedding scene/hair/%d.png", {687.03094f, 920.265f}, 15, 0, 3, {687.03094f, 920.265f}, 10},
         {"10 wedding scene/back/%d.png", {671.21606f, 880.34766f}, 0, 0, 1, dressup::frac(1.687271f, 0.64923f), 0},
-        {"10 wedding scene/dresses/%d.png", {593.2806f, 393.01456f}, 10, 0, 3, {593.2806f, 393.01456f}, 10},
+        {"10 wedding scene/dresses/%d.png", wedding::kDressPos, 10, 0, 3, wedding::kDressPos, 10},
         {"10 wedding scene/crowns/%d.png", {689.7696f, 1104.0148f}, 16, 0, 1, dressup::frac(1.673209f, 0.575077f), 10},
-        {"10 wedding scene/flowes/%d.png", {687.0f, 548.0f}, 100, 0, 1, dressup::frac(1.280762f, 0.210167f), 2},
+        {"10 wedding scene/flowes/%d.png", wedding::kBouquetPos, 100, 0, 1, dressup::frac(1.280762f, 0.210167f), 2},
     }};
 
 protected:

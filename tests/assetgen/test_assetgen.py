@@ -54,7 +54,9 @@ def small_layout(places):
             "BabySpaScene": {"baby": [45, 65], "face": [45, 80],
                              "eyesClosedInBaby": [45, 85],
                              "headArea": {"at": [45, 122], "size": [20, 12]},
-                             "bodyArea": {"at": [45, 40], "size": [30, 30]}}}
+                             "bodyArea": {"at": [45, 40], "size": [30, 30]}},
+            # Level 9's gown filling the design, the bouquet held in front.
+            "WeddingScene": {"dress": [45, 65], "bouquet": [45, 80]}}
 
 
 def write_json(value):

@@ -838,6 +838,21 @@ def garment(w, h, base, args):
     return c.done()
 
 
+@drawing("gown", layout=True)
+def gown(w, h, base, args, layout):
+    """A bride's gown (a garment of style gown) drawn to level 9's places:
+    the bride stands where she holds the bouquet, so the gown is centred on
+    the bouquet's x in its picture (placed at the dress place) and its arms
+    bring the hands together at the bouquet."""
+    places = layout["WeddingScene"]
+    (dx, dy), (bx, by) = places["dress"], places["bouquet"]
+    left, top = dx - w / 2, dy + h / 2            # world points
+    worn = dict(args, style="gown")
+    worn["cx"] = "%.4f" % ((bx - left) / w)
+    worn["hands"] = "%.4f,%.4f" % ((bx - left) / w, (top - by) / h)
+    return garment(w, h, base, worn)
+
+
 @drawing("coat")
 def coat(w, h, base, args):
     """An open jacket: two front panels with lapels, pockets and buttons,

@@ -11,6 +11,7 @@
 #include "app/Design.h"
 #include "app/Levels.h"
 #include "levels/care/BabySpaLayout.h"
+#include "levels/dressup/WeddingLayout.h"
 
 namespace {
 
@@ -62,6 +63,14 @@ std::string babySpa() {
            "  }";
 }
 
+std::string weddingPlaces() {
+    using namespace wedding;
+    return "{\n"
+           "    \"dress\": " + pair(kDressPos.x, kDressPos.y) + ",\n"
+           "    \"bouquet\": " + pair(kBouquetPos.x, kBouquetPos.y) + "\n"
+           "  }";
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -73,7 +82,8 @@ int main(int argc, char** argv) {
                              "  \"design\": " + pair(kDesignSize.w, kDesignSize.h) + ",\n"
                              "  \"levelCount\": " + std::to_string(kLevelCount) + ",\n"
                              "  \"levels\": " + levels() + ",\n"
-                             "  \"BabySpaScene\": " + babySpa() + "\n"
+                             "  \"BabySpaScene\": " + babySpa() + ",\n"
+                             "  \"WeddingScene\": " + weddingPlaces() + "\n"
                              "}\n";
     // Written beside the target and renamed over it, so a build never reads half a file.
     const std::string tmp = std::string(argv[1]) + ".tmp";
