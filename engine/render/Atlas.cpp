@@ -83,7 +83,14 @@ public:
         const Size size{f.rect.w, f.rect.h};
         ranOut_ = false;
         if (sheet->isPlaceholder()) return std::nullopt;
-        if (!f.rotated) return SpriteFrame{sheet, f.rect, false, size};
+        if (!f.rotated) {
+            // An upright frame is drawn straight from the sheet: one reaching past it would show
+            // whatever the renderer makes of pixels that are not there.
+            const bool inside = f.rect.x >= 0 && f.rect.y >= 0 && f.rect.w > 0 && f.rect.h > 0 &&
+                                f.rect.x + f.rect.w <= float(sheet->width()) && f.rect.y + f.rect.h <= float(sheet->height());
+            if (!inside) return std::nullopt;
+            return SpriteFrame{sheet, f.rect, false, size};
+        }
         const Key key{f.rect.x, f.rect.y, f.rect.w, f.rect.h};
         auto it = copies_.find(key);
         if (it == copies_.end()) {

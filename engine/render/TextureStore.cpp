@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <unordered_set>
 
 #include "engine/core/Log.h"
 #include "engine/render/AreaFilter.h"
@@ -70,8 +71,26 @@ std::optional<TextureStore::Loaded> TextureStore::load(const std::string& path) 
     return std::nullopt;
 }
 
+std::size_t TextureStore::heldBytes() const {
+    std::unordered_set<const Texture*> counted;
+    std::size_t bytes = 0;
+    for (const auto& [key, tex] : cache_) {
+        if (tex && !tex->isPlaceholder() && counted.insert(tex.get()).second)
+            bytes += std::size_t(tex->pixelWidth()) * std::size_t(tex->pixelHeight()) * 4;
+    }
+    return bytes;
+}
+
 std::shared_ptr<Texture> TextureStore::keep(const std::string& key, const std::string& path,
                                             std::shared_ptr<Texture> tex) {
+    if (tex && !tex->isPlaceholder()) {
+        const std::size_t bytes = std::size_t(tex->pixelWidth()) * std::size_t(tex->pixelHeight()) * 4;
+        if (const std::size_t held = heldBytes(); held + bytes > kMostHeldBytes) {
+            log("picture '%s' would make the pictures held %zu MiB, more than the %zu MiB a scene may hold",
+                path.c_str(), (held + bytes) >> 20, kMostHeldBytes >> 20);
+            tex = nullptr;
+        }
+    }
     if (!tex) {
         logWarn("cannot load picture '%s', showing a placeholder", path.c_str());
         tex = placeholder();

@@ -77,6 +77,12 @@ public:
     // Drops every GPU copy (lost graphics context); they are made again on the next draw.
     void dropGpuCopies();
     std::shared_ptr<Texture> placeholder();
+    // The decoded pictures the store may hold at once: several times the game's heaviest scene. A pack
+    // whose pictures, each within its own limits, add up to more shows placeholders for the rest (with
+    // a log line) instead of taking the device's memory.
+    static constexpr std::size_t kMostHeldBytes = std::size_t(256) << 20;
+    // The pixels of every picture held now, in bytes.
+    std::size_t heldBytes() const;
 
 private:
     struct Loaded {

@@ -466,3 +466,31 @@ TEST(HostileFiles, TurnedParticlesCostAtMostTheirTarget) {
         EXPECT_LT(run.peakKiB, kPeakAllowedKiB);
     }
 }
+
+// Pictures each within their own limits, but more of them than a scene may hold decoded: the store
+// shows placeholders for the rest, with a log line.
+TEST(HostileFiles, APackOfManyLargePicturesStopsAtTheStoresBudget) {
+    constexpr int kSide = 2048, kPictures = 24;  // 16 MiB each decoded, 384 MiB in all
+    const auto run = runInChild(
+        [] {
+            Game g;
+            const engine::Image big{kSide, kSide, std::vector<uint8_t>(std::size_t(kSide) * kSide * 4, 180)};
+            for (int i = 0; i < kPictures; ++i) {
+                if (!engine::writePNG(g.dir / ("assets/others/big" + std::to_string(i) + ".png"), big)) return false;
+            }
+            LogCapture log;
+            int shown = 0;
+            std::vector<std::shared_ptr<engine::Texture>> held;
+            for (int i = 0; i < kPictures; ++i) {
+                held.push_back(g.textures.get("others/big" + std::to_string(i) + ".png"));
+                shown += !held.back()->isPlaceholder();
+            }
+            const std::size_t fit = engine::TextureStore::kMostHeldBytes / (std::size_t(kSide) * kSide * 4);
+            return shown == int(fit) && g.textures.heldBytes() <= engine::TextureStore::kMostHeldBytes &&
+                   log.any("a scene may hold");
+        },
+        kSecondsAllowed * 3, kAddressSpace);
+    media_test::printCost("24 pictures of 2048 x 2048 (384 MiB decoded) in one scene", run);
+    EXPECT_TRUE(run.finished) << "the pictures past the budget were not refused (" << run.seconds << " s)";
+    EXPECT_LT(run.peakKiB, kPeakAllowedKiB);
+}

@@ -178,6 +178,13 @@ TEST_F(PictureFixture, AtlasProblemsLogAndLeaveNoBrokenFrames) {
     EXPECT_FALSE(atlases.frame("walk1.png")->texture->isPlaceholder());
     EXPECT_TRUE(log.any("walk2.png"));
 
+    // An upright frame reaching past its sheet (walk1 needs 32 columns): the same.
+    writeBytes(dir / "assets/narrow/walk.plist", kAtlas);
+    ASSERT_TRUE(engine::writePNG(dir / "assets/narrow/walk.png", solid(31, 44, 0, 200, 0)));
+    ASSERT_TRUE(atlases.addFramesFromFile("narrow/walk.plist"));
+    EXPECT_TRUE(atlases.frame("walk1.png")->texture->isPlaceholder());
+    EXPECT_TRUE(log.any("sprite frame 'walk1.png' of 'narrow/walk.plist' lies outside its sheet"));
+
     // Description fine, sheet missing: the frames show the whole placeholder.
     writeBytes(dir / "assets/anim/walk.plist", kAtlas);
     ASSERT_TRUE(atlases.addFramesFromFile("anim/walk.plist"));
