@@ -152,7 +152,7 @@ bool isLevelScene(const std::string& sceneClass) {
     return true;
 }
 
-double playThrough(const std::vector<Replay>& replays) {
+double playThrough(const std::vector<Replay>& replays, PictureWork* work) {
     resetRunWideValues();
     TempDir data;
     double simulated = 0;
@@ -162,6 +162,17 @@ double playThrough(const std::vector<Replay>& replays) {
         if (!run.playAll(replay.script, error)) fatal(replay.path + ": " + error);
         run.finish();
         simulated += run.engine().time;
+        if (work) {
+            run.engine().pictureReader.waitForReads();
+            const auto written = run.engine().photoWriter.work();
+            const auto read = run.engine().pictureReader.work();
+            work->written += written.written;
+            work->writeSeconds += written.seconds;
+            work->decoded += read.decoded;
+            work->shrunkFromWrites += read.shrunkFromWrites;
+            work->readSeconds += read.seconds;
+            work->photoReadSeconds += read.shrunkSeconds;
+        }
     }
     return simulated;
 }

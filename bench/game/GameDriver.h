@@ -91,7 +91,12 @@ bool isLevelScene(const std::string& sceneClass);
 
 // Plays a whole play-through on one fresh data dir, from the values a new process starts with.
 // Returns the simulated seconds it took; a failing script is fatal.
-double playThrough(const std::vector<Replay>& replays);
+// The picture worker's totals over a play-through: photos written, pictures read and shrunk.
+struct PictureWork {
+    int written = 0, decoded = 0, shrunkFromWrites = 0;
+    double writeSeconds = 0, readSeconds = 0, photoReadSeconds = 0;
+};
+double playThrough(const std::vector<Replay>& replays, PictureWork* work = nullptr);
 
 // Puts the process-wide game values back to what a fresh process starts with, so one process can play
 // the game again from the start.

@@ -5,8 +5,9 @@ taken from the kernel (wait4's rusage) when it ends.
 Usage: real_program.py BUILD_DIR OUT_JSON
 
 Runs, each on a fresh data dir:
-  - the game's whole-game script (tests/replay/game/all_levels.txt up to its restart) once and ten times
-    over in one process (the selection onward played again), headless;
+  - the game's whole-game script (tests/replay/game/all_levels.txt up to its restart) once, ten and
+    thirty times over in one process (the selection onward played again), headless;
+  - the time a headless run takes to end after its last frame (five runs of one play-through);
   - the same once with every frame drawn (--draw-every-frame), as the window would;
   - `--version`, the program's own floor;
   - with REAL_PROGRAM_WINDOW=1 and Xvfb present, in a window on an Xvfb server of its own, with each
@@ -23,6 +24,10 @@ Writes {"runs": {name: {"peak_mb", "wall_s", "cpu_s", "status", ...}}, "simulate
 
 import json
 import os
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import frame_times  # noqa: E402
 import statistics
 import re
 import shutil
@@ -35,12 +40,14 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 ALL_LEVELS = os.path.join(HERE, "..", "..", "tests", "replay", "game", "all_levels.txt")
 RESTART = re.compile(r"^\s*#\s*---\s*restart\s*---\s*$")
 REPEATS = 10
+LONG_REPEATS = 30
+EXIT_RUNS = 5
 SHORT_REPEATS = 3
 
 
 def scripts():
-    """(one play-through, ten in a row): the script's first process, and the same with everything from
-    the first level's tap at the selection on played ten times."""
+    """(one play-through, ten in a row, thirty in a row): the script's first process, and the same with
+    everything from the first level's tap at the selection on played ten and thirty times."""
     lines = []
     for line in open(ALL_LEVELS):
         if RESTART.match(line):
@@ -51,7 +58,8 @@ def scripts():
     start = next(i for i, l in enumerate(lines) if l.startswith('tap "selection/1.png"'))
     once = "\n".join(lines) + "\n"
     ten = "\n".join(lines[:start] + lines[start:] * REPEATS) + "\n"
-    return once, ten
+    thirty = "\n".join(lines[:start] + lines[start:] * LONG_REPEATS) + "\n"
+    return once, ten, thirty
 
 
 def measure(cmd, env=None):
@@ -95,6 +103,26 @@ def median_run(repeats):
     return r
 
 
+def exit_times(runner, assets, script, work):
+    """Median of EXIT_RUNS headless runs: from the trace's end line (written after the last frame) to the
+    process's end, beside a whole `--version` run."""
+    exits, versions = [], []
+    for i in range(EXIT_RUNS):
+        proc = subprocess.Popen([runner, "--headless", "--assets", assets, "--data-dir", os.path.join(work, "exit%d" % i),
+                                 "--script", script, "--trace", "-"], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+        ended = None
+        for line in proc.stdout:
+            if b'"ev":"end"' in line:
+                ended = time.monotonic()
+        proc.wait()
+        if ended is not None:
+            exits.append(1000 * (time.monotonic() - ended))
+        started = time.monotonic()
+        subprocess.run([runner, "--version"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        versions.append(1000 * (time.monotonic() - started))
+    return {"exit_ms": statistics.median(exits), "version_ms": statistics.median(versions)} if exits else {}
+
+
 def frame_stats(path):
     """Median, 95th percentile and worst of the drawn frames' times (ms)."""
     try:
@@ -103,8 +131,10 @@ def frame_stats(path):
         return {}
     if not ms:
         return {}
-    return {"frames_drawn": len(ms), "frame_median_ms": statistics.median(ms),
-            "frame_p95_ms": ms[min(len(ms) - 1, int(len(ms) * 0.95))], "frame_max_ms": ms[-1]}
+    stats = {"frames_drawn": len(ms), "frame_median_ms": statistics.median(ms),
+             "frame_p95_ms": ms[min(len(ms) - 1, int(len(ms) * 0.95))], "frame_max_ms": ms[-1]}
+    stats.update(frame_times.figures(frame_times.read(path)))
+    return stats
 
 
 def main():
@@ -114,9 +144,9 @@ def main():
     assets = os.path.join(build, "assets")
     work = tempfile.mkdtemp(prefix="pebble-real-")
     try:
-        once, ten = scripts()
+        once, ten, thirty = scripts()
         paths = {}
-        for name, text in (("once", once), ("ten", ten)):
+        for name, text in (("once", once), ("ten", ten), ("thirty", thirty)):
             paths[name] = os.path.join(work, name + ".txt")
             with open(paths[name], "w") as f:
                 f.write(text)
@@ -136,6 +166,7 @@ def main():
             runs["version"] = measure([runner, "--version"])
             runs["playthrough_1"] = game("playthrough_1", paths["once"])
             runs["playthrough_10"] = game("playthrough_10", paths["ten"])
+            runs["playthrough_30"] = game("playthrough_30", paths["thirty"])
             runs["playthrough_1_every_frame"] = game("playthrough_1_every_frame", paths["once"], "--draw-every-frame")
         if os.environ.get("REAL_PROGRAM_WINDOW") == "1" and shutil.which("Xvfb"):
             idle = os.path.join(work, "idle.txt")
@@ -169,8 +200,9 @@ def main():
         trace = subprocess.run([runner, "--headless", "--assets", assets, "--data-dir", os.path.join(work, "t"),
                                 "--script", paths["once"], "--trace", "-"], capture_output=True, text=True).stdout
         last = [json.loads(l) for l in trace.splitlines() if l.strip()][-1]
+        exits = exit_times(runner, assets, paths["once"], work) if not window_only else {}
         with open(out, "w") as f:
-            json.dump({"runs": runs, "simulated_s": last.get("t", 0), "repeats": REPEATS}, f, indent=1)
+            json.dump({"runs": runs, "simulated_s": last.get("t", 0), "repeats": REPEATS, "exit_ms": exits}, f, indent=1)
     finally:
         shutil.rmtree(work, ignore_errors=True)
 

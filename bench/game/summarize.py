@@ -262,6 +262,16 @@ def memory_rows(t, entries):
           "%.3fx; %.3fx" % (e["heap_last_mb"] / e["heap_first_mb"] if e["heap_first_mb"] else 0,
                             e["peak_rss_mb"] / e["peak_first_mb"]),
           "no growth", heap_growth <= 0.5 and peak_growth <= 2.0)
+    if "photo_read_s" in e:
+        ends = max(e["photos_written"] - 1, 1)  # the level photos (the diva doll's picture is the eleventh)
+        t.add("the photo wall's worker time per level end (its photos read and shrunk), one play-through",
+              "%.2f ms (%d decoded, %d shrunk from the written pixels)"
+              % (1000 * e["photo_read_s"] / ends, e["pictures_decoded"], e["photos_shrunk_from_writes"]),
+              "%.2f ms writing each photo" % (1000 * e["photo_write_s"] / e["photos_written"]),
+              "%.2fx" % (e["photo_read_s"] / e["photo_write_s"] if e["photo_write_s"] else 0),
+              "no photo read again", e["photos_shrunk_from_writes"] >= ends)
+        t.note("the worker's reads ahead of the pack's pictures per level end (popup, wall)",
+               "%.1f ms" % (1000 * (e["picture_read_s"] - e["photo_read_s"]) / ends), "-", "-")
 
 
 def hitch_rows(t, entries):
@@ -301,10 +311,22 @@ def real_program_rows(t, results):
                   "%.1fx" % (r["peak_mb"] / floor), "<= 150 MB", r["peak_mb"] <= 150 and r["status"] == 0)
     window_rows(t, runs)
     one, ten = runs.get("playthrough_1"), runs.get("playthrough_10")
+    if one:
+        t.add("pebbletown peak RSS: one headless play-through, against the budget",
+              "%.1f MB" % one["peak_mb"], "%.1f MB --version" % floor, "%.2fx" % (one["peak_mb"] / floor),
+              "<= 64 MB", one["peak_mb"] <= 64)
+    for n in (10, 30):
+        many = runs.get("playthrough_%d" % n)
+        if one and many:
+            t.add("pebbletown peak RSS: %d play-throughs in one process" % n, "%.1f MB" % many["peak_mb"],
+                  "%.1f MB one play-through" % one["peak_mb"], "%.3fx" % (many["peak_mb"] / one["peak_mb"]),
+                  "<= 1.01x", many["peak_mb"] <= one["peak_mb"] * 1.01 and many["status"] == 0)
+    exits = real.get("exit_ms")
+    if exits:
+        t.add("pebbletown headless: exit after its last frame (the trace's end line to the process's end), median of 5",
+              "%.1f ms" % exits["exit_ms"], "%.1f ms a whole --version run" % exits["version_ms"],
+              "%.2fx" % (exits["exit_ms"] / exits["version_ms"]), "< 10 ms", exits["exit_ms"] < 10)
     if one and ten:
-        t.add("pebbletown peak RSS: %d play-throughs in one process" % real["repeats"], "%.1f MB" % ten["peak_mb"],
-              "%.1f MB one play-through" % one["peak_mb"], "%.3fx" % (ten["peak_mb"] / one["peak_mb"]),
-              "no growth (<= 1.02x)", ten["peak_mb"] <= one["peak_mb"] * 1.02 and ten["status"] == 0)
         speed = real["simulated_s"] * real["repeats"] / ten["wall_s"]
         t.add("pebbletown headless: %d play-throughs in one process" % real["repeats"], "%.1f s wall" % ten["wall_s"],
               "%.0f s simulated" % (real["simulated_s"] * real["repeats"]), "%.0fx real time" % speed,
@@ -312,6 +334,9 @@ def real_program_rows(t, results):
         cpu = ten["cpu_s"] / ten["wall_s"]
         t.note("pebbletown CPU over those play-throughs (all threads)", "%.1f s CPU" % ten["cpu_s"],
                "%.1f s wall" % ten["wall_s"], "%.2f cores" % cpu)
+
+
+SHELL_SCENES = ("GDPRScene", "MainScene", "SelectionScene", "PopUp", "LastScene")
 
 
 def window_rows(t, runs):
@@ -325,12 +350,30 @@ def window_rows(t, runs):
         t.add("pebbletown peak RSS: the demo in a window (Xvfb)", "%.1f MB" % ours["peak_mb"],
               "%.1f MB with OpenGL (llvmpipe)" % gl["peak_mb"], "%.2fx" % (ours["peak_mb"] / gl["peak_mb"]),
               "<= 150 MB", ours["peak_mb"] <= 150 and ours["status"] == 0)
+        if "p99_ms" in ours:
+            t.add("the demo in a window (Xvfb): every drawn frame, median / p99 / worst",
+                  "%.2f / %.2f / %.2f ms" % (ours["median_ms"], ours["p99_ms"], ours["worst_ms"]),
+                  "%.2f / %.2f / %.2f ms with OpenGL" % (gl.get("median_ms", 0), gl.get("p99_ms", 0), gl.get("worst_ms", 0)),
+                  "%.1f %% within 8.3 ms" % (100 * ours["share_within_8_3_ms"]), "p99 <= 8.3 ms", ours["p99_ms"] <= 8.3)
+            levels = [s for s in ours["enter_worst_ms"] if s not in SHELL_SCENES]
+            worst_in = max((ours["enter_worst_ms"][s] for s in levels), default=0)
+            worst_out = max((ours["leave_worst_ms"].get(s, 0) for s in levels), default=0)
+            t.add("the demo in a window: worst frame entering / leaving a level (first 4 frames of each scene)",
+                  "%.2f / %.2f ms" % (worst_in, worst_out), "%.2f ms the median frame" % ours["median_ms"],
+                  "%.1fx" % (max(worst_in, worst_out) / ours["median_ms"] if ours["median_ms"] else 0),
+                  "<= 16.7 ms", max(worst_in, worst_out) <= 16.7)
+            for scene in levels:
+                t.note("  entering / leaving %s" % scene, "%.2f / %.2f ms" % (ours["enter_worst_ms"][scene],
+                       ours["leave_worst_ms"].get(scene, 0)), "-", "-")
     ours, gl = pair("window_menu_10s")
     if ours and gl:
         cores, gl_cores = ours["cpu_s"] / ours["wall_s"], gl["cpu_s"] / gl["wall_s"]
-        t.add("pebbletown in a window (Xvfb), 10 s of the idle main menu: CPU (all threads)", "%.2f cores" % cores,
-              "%.2f cores with OpenGL (llvmpipe)" % gl_cores, "%.2fx" % (cores / gl_cores), "no more than OpenGL",
-              cores <= gl_cores)
+        t.add("pebbletown in a window (Xvfb), 10 s of the idle main menu: CPU (all threads)", "%.3f cores" % cores,
+              "%.3f cores with OpenGL (llvmpipe)" % gl_cores, "%.2fx" % (cores / gl_cores), "<= 0.05 cores",
+              cores <= 0.05)
+        t.add("the same with OpenGL (llvmpipe)", "%.3f cores" % gl_cores, "-", "-", "<= 0.15 cores", gl_cores <= 0.15)
+        t.note("peak RSS of that idle menu", "%.1f MB" % ours["peak_mb"], "%.1f MB with OpenGL" % gl["peak_mb"],
+               "%.2fx" % (gl["peak_mb"] / ours["peak_mb"]))
     ours, gl = pair("window_level1_10s")
     if ours and gl and "frame_median_ms" in ours and "frame_median_ms" in gl:
         t.add("pebbletown in a window (Xvfb), level 1 (heaviest): frame time, median (p95)",

@@ -1,5 +1,7 @@
 #include "engine/render/PhotoWriter.h"
 
+#include <chrono>
+
 #include "engine/render/Canvas.h"
 #include "engine/render/Png.h"
 #include "engine/render/WorkQueue.h"
@@ -31,15 +33,19 @@ void PhotoWriter::write(std::string absolutePath, Image pixels, bool inDrawForma
     queue_.post(
         this,
         [this, job, inDrawFormat] {
+            const auto start = std::chrono::steady_clock::now();
             if (inDrawFormat) Canvas::toRgba(job->second);
             Finished f = run(job->first, job->second);
-            finished(std::move(job->first), std::move(job->second), std::move(f));
+            const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            finished(std::move(job->first), std::move(job->second), std::move(f), seconds);
         },
         WorkQueue::Priority::Urgent);
 }
 
-void PhotoWriter::finished(std::string path, Image pixels, Finished f) {
+void PhotoWriter::finished(std::string path, Image pixels, Finished f, double seconds) {
     std::lock_guard lock(mutex_);
+    ++work_.written;
+    work_.seconds += seconds;
     // What was written is what a reader would get back.
     if (f.ok) written_[path] = Written{std::make_shared<Image>(std::move(pixels))};
     else written_.erase(path);
@@ -105,6 +111,15 @@ void PhotoWriter::dropStaleReads() {
             ++it;
         }
     }
+}
+
+}  // namespace engine
+
+namespace engine {
+
+PhotoWriter::Work PhotoWriter::work() const {
+    std::lock_guard lock(mutex_);
+    return work_;
 }
 
 }  // namespace engine

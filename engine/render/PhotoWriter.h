@@ -56,6 +56,12 @@ public:
     // The same pixels, left in place (the reader's worker job shrinks a photo from them); null when none.
     std::shared_ptr<const Image> written(const std::string& absolutePath) const;
     void dropStaleReads();
+    // What the worker has done so far: photos written, and seconds spent encoding and writing them.
+    struct Work {
+        int written = 0;
+        double seconds = 0;
+    };
+    Work work() const;
 
 private:
     struct Written {
@@ -64,7 +70,7 @@ private:
     };
     // Encodes and writes; runs on the worker.
     static Finished run(const std::string& path, const Image& pixels);
-    void finished(std::string path, Image pixels, Finished f);
+    void finished(std::string path, Image pixels, Finished f, double seconds);
 
     WorkQueue& queue_;
     mutable std::mutex mutex_;
@@ -73,6 +79,7 @@ private:
     std::unordered_map<std::string, uint64_t> asked_;
     std::vector<Finished> finished_;
     std::unordered_map<std::string, Written> written_;
+    Work work_;
 };
 
 }  // namespace engine

@@ -61,6 +61,7 @@ void PictureReader::read(const Key& key, uint64_t version) {
 
     std::lock_guard lock(mutex_);
     work_.seconds += seconds;
+    if (kept(key)) work_.shrunkSeconds += seconds;
     ++(written ? work_.shrunkFromWrites : work_.decoded);
     const auto it = entries_.find(key);
     if (it == entries_.end() || it->second.version != version) return;  // asked for again since

@@ -59,6 +59,7 @@ public:
         int decoded = 0;
         int shrunkFromWrites = 0;
         double seconds = 0;
+        double shrunkSeconds = 0;  // of it, on pictures read shrunk (the wall's photos)
     };
     Work work() const;
 
