@@ -9,20 +9,26 @@ bool DragTools::takable(const Row& row, engine::Vec2 p) {
 }
 
 const DragTools::Row* DragTools::take(engine::Vec2 p) {
+    std::size_t under = kNone;
+    for (std::size_t i = 0; i < rows_.size() && under == kNone; ++i)
+        if (takable(rows_[i], p)) under = i;
+    if (under == kNone) return nullptr;
     if (holding()) {
         Row& r = rows_[held_];
-        if (!r.retake || !takable(r, p)) return nullptr;
-        if (r.onTake) r.onTake();
-        return &r;
+        if (under == held_) {
+            if (!r.retake) return nullptr;
+            if (r.onTake) r.onTake();
+            return &r;
+        }
+        // A new finger on another tool takes that one, and the one held is let go, unless it keeps its
+        // hold.
+        if (r.keepsHold) return nullptr;
+        release();
     }
-    for (std::size_t i = 0; i < rows_.size(); ++i) {
-        Row& r = rows_[i];
-        if (!takable(r, p)) continue;
-        held_ = i;
-        if (r.onTake) r.onTake();
-        return &r;
-    }
-    return nullptr;
+    held_ = under;
+    Row& r = rows_[under];
+    if (r.onTake) r.onTake();
+    return &r;
 }
 
 DragTools::Step DragTools::step(std::size_t i, engine::Vec2 p) {

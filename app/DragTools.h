@@ -1,7 +1,8 @@
 #pragma once
 // The tools of a drag-to-target level, one row per tool: its picture, its home, the node it is dragged
 // onto, and what the level does when it is taken, when it arrives and when it is let go before that.
-// The level forwards its touches; one tool is held at a time and follows the finger.
+// The level forwards its touches; one tool is held at a time and follows the finger. A new touch takes
+// the tool under it: a second finger on another tool takes that one, and the first one is let go.
 #include <functional>
 #include <optional>
 #include <vector>
@@ -26,6 +27,9 @@ public:
         std::function<bool()> arrived{};  // whether it has arrived (empty: its box meets the target's)
         const engine::Node* grip = nullptr;  // what a touch must land on to take it (empty: the picture)
         bool retake = false;  // a touch on it while it is held takes it once more (onTake again)
+        // While it is held, a touch on another tool takes nothing (else that one is taken and this one
+        // let go, as its onRelease says).
+        bool keepsHold = false;
     };
 
     // A tool that follows any moving finger without being taken, while `when` holds for the finger's
@@ -42,6 +46,8 @@ public:
     }
 
     // Takes the first ready tool whose grip is under p (in the pictures' parent space); null when none.
+    // A tool held already is let go first (its onRelease), unless it keeps its hold; a touch on the held
+    // tool itself takes it again only with `retake`.
     const Row* take(engine::Vec2 p);
     // The held tool, then each follower whose `when` holds at p, follows p and arrives when it meets
     // its target. A held tool that finds no place ends the move there. False when none moved.

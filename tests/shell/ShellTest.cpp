@@ -264,6 +264,53 @@ TEST_F(ShellTest, EveryLevelRowOpensASceneOfItsLevel) {
         EXPECT_EQ(levelOf[screen], 0) << screen;
 }
 
+// A second finger takes the tool under it: the one held is let go (its onRelease) unless it keeps its
+// hold; a touch on the held tool itself takes it again only with retake.
+TEST_F(ShellTest, DragToolsNewTouchTakesTheToolUnderIt) {
+    auto* layer = run<CaptureLayer>(CaptureLayer::scene());
+    ASSERT_NE(layer, nullptr);
+    struct Case {
+        const char* what;
+        bool keepsHold, retake;
+        Vec2 second;           // where the second finger lands
+        int held;              // the tool held after it (0 or 1; -1 none)
+        int releasesOfFirst;   // onRelease calls of tool 0
+        int takesOfFirst;      // onTake calls of tool 0
+    };
+    const Case cases[] = {
+        {"on the other tool: it is taken, the first let go", false, false, {500, 300}, 1, 1, 1},
+        {"on the other tool, the first keeps its hold", true, false, {500, 300}, 0, 0, 1},
+        {"on no tool: the first stays held", false, false, {800, 800}, 0, 0, 1},
+        {"on the held tool itself", false, false, {300, 300}, 0, 0, 1},
+        {"on the held tool itself, with retake", false, true, {300, 300}, 0, 0, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DragTools tools;
+        engine::Sprite* pictures[2] = {engine::Sprite::createRect({40, 40}), engine::Sprite::createRect({40, 40})};
+        pictures[0]->setPosition({300, 300});
+        pictures[1]->setPosition({500, 300});
+        int releases = 0, takes = 0;
+        for (engine::Sprite* picture : pictures) layer->addChild(picture, 3);
+        DragTools::Row first, second;
+        first.picture = pictures[0];
+        first.onTake = [&] { ++takes; };
+        first.onRelease = [&](const DragTools::Row&) { ++releases; };
+        first.retake = c.retake;
+        first.keepsHold = c.keepsHold;
+        second.picture = pictures[1];
+        tools.add(first);
+        tools.add(second);
+        ASSERT_NE(tools.take({300, 300}), nullptr);  // the first finger
+        tools.take(c.second);
+        const DragTools::Row* held = tools.held();
+        EXPECT_EQ(held ? int(held - tools.rows().data()) : -1, c.held);
+        EXPECT_EQ(releases, c.releasesOfFirst);
+        EXPECT_EQ(takes, c.takesOfFirst);
+        for (engine::Sprite* picture : pictures) layer->removeChild(picture);
+    }
+}
+
 // A thing is covered when its centre lies in the box of a visible picture drawn above it.
 TEST_F(ShellTest, DragToolsCoveredLooksOnlyAbove) {
     auto* layer = run<CaptureLayer>(CaptureLayer::scene());

@@ -684,6 +684,11 @@ REPLAYS = [
     ("runner/lose_context.txt", None),
     ("runner/bad_command.txt", None),
     ("care/level2_off_picture.txt", None),
+    # The two-finger table: a finger rests on one tool, another drags a second one.
+    ("two_fingers/level1_bath.txt", None),
+    ("two_fingers/level2_toys.txt", None),
+    ("two_fingers/level6_juice.txt", None),
+    ("two_fingers/level10_bottles.txt", None),
 ]
 
 
