@@ -20,4 +20,13 @@ struct HitArea {
 inline constexpr HitArea kHeadArea{{90, 60}, {0.549838f, 0.869838f}};
 inline constexpr HitArea kBodyArea{{160, 160}, {0.558039f, 0.521078f}};
 
+// The shower head, held by its anchor near its top right corner. Its children are placed in its own
+// coordinates, as fractions of the window size: the spray area (where the water washes foam off, a
+// "1.png" at that scale) and the water jet, turned by that many degrees from straight down.
+inline constexpr engine::Vec2 kShowerAnchor{0.9f, 0.95f};
+inline constexpr Frac kSprayAreaPos{0.932052f, 0.473882f};
+inline constexpr float kSprayAreaScale = 8;
+inline constexpr Frac kSprayPos{0.846177f, 0.4666f};
+inline constexpr float kSprayRotation = -60;
+
 }  // namespace baby_spa

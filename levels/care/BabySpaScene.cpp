@@ -61,11 +61,9 @@ constexpr Frac kShampooTipped{0.64f, 0.873343f};
 constexpr float kShampooTipAngle = -35;
 constexpr double kShampooTippedSeconds = 0.3, kShampooUprightSeconds = 0.2;
 
-// The shower head's anchor, near its top right corner; the spray area, a child of the head, is where
-// the water washes foam off.
-constexpr Vec2 kShowerAnchor{0.9f, 0.95f};
-constexpr Frac kSprayAreaPos{0.932052f, 0.473882f};
-constexpr float kSprayAreaScale = 8;
+using baby_spa::kShowerAnchor;
+using baby_spa::kSprayAreaPos;
+using baby_spa::kSprayAreaScale;
 constexpr double kShowerBackSeconds = 0.4;
 
 // The water coming out of the shower head.
@@ -75,14 +73,14 @@ struct SprayLook {
     Vec2 gravity;
     float radialAccel, rotation;
 };
-constexpr SprayLook kSpray{.pos = {0.846177f, 0.4666f},
+constexpr SprayLook kSpray{.pos = baby_spa::kSprayPos,
                            .scale = 0.6f,
                            .startSize = 3,
                            .endSize = 50,
                            .emissionRate = 600,
                            .gravity = {0, -700},
                            .radialAccel = 500,
-                           .rotation = -60};
+                           .rotation = baby_spa::kSprayRotation};
 
 // The duck's target in the water blinks until the duck is there; the duck then rocks on the water.
 constexpr Frac kDuckTargetPos{0.857333f, 0.464768f};

@@ -54,7 +54,11 @@ def small_layout(places):
             "BabySpaScene": {"baby": [45, 65], "face": [45, 80],
                              "eyesClosedInBaby": [45, 85],
                              "headArea": {"at": [45, 122], "size": [20, 12]},
-                             "bodyArea": {"at": [45, 40], "size": [30, 30]}},
+                             "bodyArea": {"at": [45, 40], "size": [30, 30]},
+                             "shower": {"anchor": [0.9, 0.95],
+                                        "sprayArea": [80, 110],
+                                        "sprayAreaScale": 8, "spray": [70, 105],
+                                        "sprayRotation": -60}},
             # Level 9's gown filling the design, the bouquet held in front.
             "WeddingScene": {"dress": [45, 65], "bouquet": [45, 80]}}
 

@@ -506,6 +506,50 @@ def bath_baby(w, h, base, args, layout):
     return img
 
 
+@drawing("hand-shower", layout=True)
+def hand_shower(w, h, base, args, layout):
+    """Level 1's shower as the finger holds it (by the level's anchor, near
+    the picture's top right): a handle from the finger down to a round head
+    whose face and nozzles point along the level's water jet, at the jet's
+    place, so the water leaves the nozzles toward the spray area under the
+    finger. Everything else is clear, and nothing hangs below the head: held
+    over the hair, the shower stays above the baby's eyes."""
+    shower = layout["BabySpaScene"]["shower"]
+    dw, dh = layout["design"]
+    ax, ay = shower["anchor"][0] * w, shower["anchor"][1] * h  # y up
+    ex, ey = shower["spray"]
+    turn = math.radians(shower["sprayRotation"])
+    # The jet leaves straight down, turned clockwise by the rotation.
+    dx, dy = -math.sin(turn), -math.cos(turn)
+    c = Canvas(w, h, ss=2)
+
+    def f(x, y):
+        return (x / w, 1 - y / h)
+    r = _num(args, "head", 46)
+    hx, hy = ex - dx * r * 0.7, ey - dy * r * 0.7
+    # The handle, from the head's back past the finger.
+    ux, uy = ax - hx, ay - hy
+    length = math.hypot(ux, uy)
+    ux, uy = ux / length, uy / length
+    end = (ax + ux * 40, ay + uy * 40)
+    metal, dark = (176, 190, 197), (96, 110, 120)
+    c.line([f(hx, hy), f(*end)], dark, 30 / w)
+    c.line([f(hx, hy), f(*end)], metal, 22 / w)
+    c.line([f(hx + ux * r, hy + uy * r), f(*end)], (129, 199, 240), 10 / w)
+    # The head: a disc seen from the side a little, its face toward the jet.
+    c.ellipse(*f(hx, hy), r / w, r / h, metal, dark, 3 / w)
+    fx, fy = hx + dx * r * 0.35, hy + dy * r * 0.35
+    c.ellipse(*f(fx, fy), r * 0.72 / w, r * 0.72 / h, (225, 236, 242), dark,
+              2 / w)
+    for k in range(7):
+        a = 2 * math.pi * k / 7
+        nx = fx + math.cos(a) * r * 0.42 + dx * 3
+        ny = fy + math.sin(a) * r * 0.42 + dy * 3
+        c.ellipse(*f(nx, ny), 4 / w, 4 / h, (66, 165, 245))
+    c.ellipse(*f(fx + dx * 3, fy + dy * 3), 4 / w, 4 / h, (66, 165, 245))
+    return c.done()
+
+
 def _in_water(c, y):
     """Sitting in the bath: the body ends at the water line y, where a band
     of foam bubbles lies; the water behind shows below it."""

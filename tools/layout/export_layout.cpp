@@ -59,7 +59,10 @@ std::string babySpa() {
            "    \"face\": " + point(kFacePos) + ",\n"
            "    \"eyesClosedInBaby\": " + pair(kEyesClosedPos.x, kEyesClosedPos.y) + ",\n"
            "    \"headArea\": " + area(kHeadArea) + ",\n"
-           "    \"bodyArea\": " + area(kBodyArea) + "\n"
+           "    \"bodyArea\": " + area(kBodyArea) + ",\n"
+           "    \"shower\": {\"anchor\": " + pair(kShowerAnchor.x, kShowerAnchor.y) +
+           ", \"sprayArea\": " + point(kSprayAreaPos) + ", \"sprayAreaScale\": " + num(kSprayAreaScale) +
+           ", \"spray\": " + point(kSprayPos) + ", \"sprayRotation\": " + num(kSprayRotation) + "}\n"
            "  }";
 }
 
