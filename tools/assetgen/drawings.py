@@ -227,6 +227,8 @@ def photo_places_picture(w, h, base, args, layout):
     img = Image.new("RGBA", (W, H), _rgba(paper))
     dr = ImageDraw.Draw(img)
     ink = _mix(base, (90, 70, 60), 0.35)
+    # Soft, so a wall with one photo shows that photo first.
+    dash_ink = _mix(base, (255, 255, 255), 0.35)
     try:
         font = ImageFont.truetype(
             "/usr/share/fonts/truetype/comfortaa/Comfortaa-Bold.ttf",
@@ -249,7 +251,7 @@ def photo_places_picture(w, h, base, args, layout):
                 b = a + dash
                 dr.line([(x0 + (x1 - x0) * a / length, y0 + (y1 - y0) * a / length),
                          (x0 + (x1 - x0) * b / length, y0 + (y1 - y0) * b / length)],
-                        fill=_rgba(ink, 120), width=int(4 * s))
+                        fill=_rgba(dash_ink), width=int(4 * s))
         # The level's number, turned with the place.
         label = str(layout["levels"][i]["number"])
         box = dr.textbbox((0, 0), label, font=font)
