@@ -6,6 +6,7 @@
 #include "app/ThingTags.h"
 #include "engine/core/Log.h"
 #include "levels/household/BabyLayer.h"
+#include "levels/household/CheckupLayout.h"
 #include "levels/household/HouseholdCommon.h"
 
 using namespace engine;
@@ -15,7 +16,7 @@ namespace {
 
 // Examination room.
 constexpr Frac kCentre{0.5f, 0.5f};
-constexpr Frac kMotherPos{0.615535f, 0.494792f};
+using checkup::kMotherPos;
 constexpr Frac kToolPanelPos{-0.003353f, 0.503996f};
 constexpr Vec2 kEyesClosedPos{378.3192f, 1000.59845f};  // in the mother's own coordinates
 constexpr Vec2 kHairPos{430.93942f, 933.09845f};        // in the mother's own coordinates
@@ -67,7 +68,7 @@ constexpr Frac kStethoHome{0.185417f, 0.46875f};
 constexpr Frac kStethoMin{0.126595f, 0.071379f}, kStethoMax{0.582845f, 0.596379f};
 constexpr Frac kStethoOnHeart{0.57347f, 0.471379f};
 constexpr Frac kHeartStart{0.839095f, 0.423461f};
-constexpr Frac kHeartChest{0.595345f, 0.477628f};
+using checkup::kHeartChest;
 constexpr float kHeartMarkerScale = 0.6f;
 constexpr Pulse kHeartMarkerPulse{0.5, 0.4f, 0.6f};
 // It glides to the heart (and home) in this time, and listens there this long.
@@ -75,7 +76,8 @@ constexpr double kStethoMoveSeconds = 0.3;
 constexpr double kListenSeconds = 3;
 
 // ECG.
-constexpr Frac kWireAway{0.500554f, -1.347824f}, kWireShown{0.494304f, 0.304074f}, kWireGone{0.494304f, -1.354074f};
+using checkup::kWireShown;
+constexpr Frac kWireAway{0.500554f, -1.347824f}, kWireGone{0.494304f, -1.354074f};
 constexpr Frac kMonitorAway{1.772429f, 0.179074f}, kMonitorShown{0.772429f, 0.179074f};
 constexpr Frac kTraceStart{0.091179f, 0.156157f}, kTraceEnd{0.329304f, 0.156157f};
 // Wire and monitor slide in, stay, and slide away; the check counts as done this long after it began.

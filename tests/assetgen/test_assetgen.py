@@ -60,7 +60,10 @@ def small_layout(places):
                                         "sprayAreaScale": 8, "spray": [70, 105],
                                         "sprayRotation": -60}},
             # Level 9's gown filling the design, the bouquet held in front.
-            "WeddingScene": {"dress": [45, 65], "bouquet": [45, 80]}}
+            "WeddingScene": {"dress": [45, 65], "bouquet": [45, 80]},
+            # Level 10's wire over the design, the heart above its middle.
+            "MommyCheckupScene": {"mother": [45, 65], "heart": [40, 110],
+                                  "wireShown": [45, 65]}}
 
 
 def write_json(value):

@@ -2003,19 +2003,35 @@ def probe(w, h, base, args):
     return c.done()
 
 
-@drawing("ecg-wire")
-def ecg_wire(w, h, base, args):
-    """A heart monitor's leads: three round sticky pads where they stick on
-    the chest (`pads=X,Y,X,Y,X,Y`, fractions), each with a lead that joins
-    the others in one cable running to the plug at `plug=X,Y` (the monitor
-    stands over it)."""
+# Where a monitor's three pads stick, from the heart the stethoscope
+# listens at: a short column on the chest just below it and to its side
+# (points, y up).
+ECG_PADS_FROM_HEART = [(23, -54), (32, -102), (20, -150)]
+
+
+@drawing("ecg-wire", layout=True)
+def ecg_wire(w, h, base, args, layout):
+    """A heart monitor's leads drawn to level 10's places: three round sticky
+    pads on the mother's chest by her heart, where the wire lies while the
+    check runs, each with a lead that joins the others (at `join=X,Y`) in
+    one cable running to the plug at `plug=X,Y` (the monitor stands over
+    it)."""
     c = Canvas(w, h)
     dark = _darker(base, 0.35)
-    p = _pairs(args, "pads", "0.82,0.09,0.9,0.21,0.8,0.33")
-    pads = list(zip(p[0::2], p[1::2]))
+    places = layout["MommyCheckupScene"]
+    (wx, wy), (hx, hy) = places["wireShown"], places["heart"]
+    left, top = wx - w / 2, wy + h / 2            # world points
+    r = _num(args, "pad", 0.075)
+    rh = r * w / h
+
+    def inside(v, lo, hi):
+        return min(max(v, lo), hi)
+
+    pads = [(inside((hx + dx - left) / w, r, 1 - r),
+             inside((top - (hy + dy)) / h, rh, 1 - rh))
+            for dx, dy in ECG_PADS_FROM_HEART]
     px, py = _pairs(args, "plug", "0.86,0.86")
     jx, jy = _pairs(args, "join", "0.62,0.62")
-    r = _num(args, "pad", 0.075)
     for x, y in pads:
         # Each lead droops from its pad to the joint.
         mid = ((x + jx) / 2 - 0.12, (y + jy) / 2 + 0.04)

@@ -12,6 +12,7 @@
 #include "app/Levels.h"
 #include "levels/care/BabySpaLayout.h"
 #include "levels/dressup/WeddingLayout.h"
+#include "levels/household/CheckupLayout.h"
 
 namespace {
 
@@ -74,6 +75,15 @@ std::string weddingPlaces() {
            "  }";
 }
 
+std::string checkupPlaces() {
+    using namespace checkup;
+    return "{\n"
+           "    \"mother\": " + point(kMotherPos) + ",\n"
+           "    \"heart\": " + point(kHeartChest) + ",\n"
+           "    \"wireShown\": " + point(kWireShown) + "\n"
+           "  }";
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -86,7 +96,8 @@ int main(int argc, char** argv) {
                              "  \"levelCount\": " + std::to_string(kLevelCount) + ",\n"
                              "  \"levels\": " + levels() + ",\n"
                              "  \"BabySpaScene\": " + babySpa() + ",\n"
-                             "  \"WeddingScene\": " + weddingPlaces() + "\n"
+                             "  \"WeddingScene\": " + weddingPlaces() + ",\n"
+                             "  \"MommyCheckupScene\": " + checkupPlaces() + "\n"
                              "}\n";
     // Written beside the target and renamed over it, so a build never reads half a file.
     const std::string tmp = std::string(argv[1]) + ".tmp";
