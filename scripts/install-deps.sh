@@ -18,7 +18,7 @@ TEST_PKGS=(
   clang libclang-rt-14-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   openjdk-17-jdk-headless
-  xvfb xauth libxtst6
+  xvfb xauth libxtst6 x11-utils
   lintian appstream desktop-file-utils man-db
 )
 for arg in "$@"; do

@@ -270,7 +270,7 @@ void Host::showNotice(const std::string& notice) {
     if (notice == notice_) return;
     notice_ = notice;
     if (!window_) return;
-    const std::string shown = notice.empty() ? title_ : title_ + " \u2014 " + notice;
+    const std::string shown = notice.empty() ? title_ : title_ + " - " + notice;
     SDL_SetWindowTitle(window_, shown.c_str());
 }
 

@@ -319,6 +319,34 @@ class FullscreenWithoutWindowManager(Run):
             os.path.join(out, "ready.png")))), "the window's own size is kept for leaving fullscreen")
 
 
+@unittest.skipUnless(shutil.which("xvfb-run") and shutil.which("xprop") and shutil.which("xwininfo"),
+                     "xvfb-run, xprop or xwininfo is not installed")
+class StorageNotice(Run):
+    # Looks for the game's window until its title carries the note, prints the title, ends the game.
+    PROBE = r"""
+"$@" & game=$!
+for i in $(seq 150); do
+  id=$(xwininfo -root -tree | awk '/"Pebble Town/ {print $1; exit}')
+  title=$([ -n "$id" ] && xprop -id "$id" _NET_WM_NAME)
+  case "$title" in *"not being kept"*) echo "$title"; break;; esac
+  sleep 0.2
+done
+kill "$game"; wait "$game"
+"""
+
+    def test_a_game_that_cannot_lock_its_folder_says_so_in_its_title(self):
+        data = os.path.join(self.dir, "data")
+        os.makedirs(os.path.join(data, "pebbletown.lock", "inside"))  # a directory where the lock goes
+        script = os.path.join(self.dir, "s.txt")
+        with open(script, "w") as f:
+            f.write("wait 60\n")
+        r = subprocess.run(XVFB + ["bash", "-c", self.PROBE, "probe", RUNNER, "--assets", ASSETS, "--data-dir", data,
+                                   "--script", script],
+                           capture_output=True, text=True, timeout=120, stdin=subprocess.DEVNULL,
+                           env=dict(os.environ, SDL_AUDIODRIVER="dummy", ASAN_OPTIONS="detect_leaks=0"))
+        self.assertIn("Pebble Town - progress is not being kept (cannot lock", r.stdout, r.stderr[-2000:])
+
+
 class NoDisplay(Run):
     def test_window_without_display_exits_1_at_once(self):
         base = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER")}
