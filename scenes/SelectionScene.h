@@ -17,8 +17,8 @@ public:
     void ShowAd();
 
     // Run-wide values (see app/RunState.h).
-    static inline int selectedscene = 1;
-    static inline bool flagShowAd = false;
+    static inline int& selectedscene = runState.selectedLevel;
+    static inline bool& flagShowAd = runState.showAdNext;
     // The photo flags under the selection's names.
     static inline bool &flaglevel1 = levelPhotoTaken[0], &flaglevel2 = levelPhotoTaken[1],
                        &flaglevel3 = levelPhotoTaken[2], &flaglevel4 = levelPhotoTaken[3],

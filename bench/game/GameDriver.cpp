@@ -177,15 +177,6 @@ double playThrough(const std::vector<Replay>& replays, PictureWork* work) {
     return simulated;
 }
 
-void resetRunWideValues() {
-    tag1 = tag2 = tag3 = 1;
-    item1 = item2 = item3 = 0;
-    foodtag = thinkcount1 = thinkcount = 1;
-    toycount1 = 0;
-    currentAccountTag = 0;
-    SelectionScene::selectedscene = 1;
-    SelectionScene::flagShowAd = false;
-    for (int level = 1; level <= SelectionScene::kLevels; ++level) *photoFlag(level) = false;
-}
+void resetRunWideValues() { runState.reset(); }
 
 }  // namespace benchgame

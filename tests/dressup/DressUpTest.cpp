@@ -115,18 +115,12 @@ protected:
             if (e.kind == "sound" && e.op == "play") sounds.push_back(e.path);
         });
         engine::setLogToStderr(false);
-        resetRunWide();
+        runState.reset();  // a fresh run (the snowman keeps its dressing in it)
     }
     void TearDown() override {
         eng.audio.setEventSink({});
         engine::setLogToStderr(true);
-        resetRunWide();
-    }
-    // The values a fresh run starts with (the snowman keeps its dressing in them).
-    static void resetRunWide() {
-        tag1 = tag2 = tag3 = 1;
-        item1 = item2 = item3 = 0;
-        for (int n = 1; n <= SelectionScene::kLevels; ++n) *photoFlag(n) = false;
+        runState.reset();
     }
 
     void frames(int n) {
@@ -215,7 +209,7 @@ const CycleCase kCycles[] = {
 TEST_F(DressUpTest, EachToolCyclesItsPicturesWithFaceAndPraise) {
     for (const auto& c : kCycles) {
         SCOPED_TRACE("level " + std::to_string(c.level) + " tool " + std::to_string(c.tool + 1));
-        resetRunWide();
+        runState.reset();
         auto level = open(c.level);
         const auto* pattern = [&]() -> const char* {
             switch (c.level) {
@@ -271,7 +265,7 @@ TEST_F(DressUpTest, BarGrowsPerChoiceUpToItsLimit) {
     } cases[] = {{3, 0.8f}, {4, 0.7f}, {5, 0.7f}, {8, 0.7f}, {9, 0.7f}};
     for (const auto& c : cases) {
         SCOPED_TRACE("level " + std::to_string(c.level));
-        resetRunWide();
+        runState.reset();
         auto level = open(c.level);
         EXPECT_FLOAT_EQ(level->bar(), 0.0f);
         for (int n = 1; n <= 10; ++n) {
@@ -281,7 +275,7 @@ TEST_F(DressUpTest, BarGrowsPerChoiceUpToItsLimit) {
         }
         // Quick taps: each growth starts from the bar's momentary scale, so two taps a frame apart
         // end well short of 0.2.
-        resetRunWide();
+        runState.reset();
         auto quick = open(c.level);
         tapTool(*quick, 0);
         tapTool(*quick, 0);
@@ -311,7 +305,7 @@ const CompletionCase kCompletions[] = {
 TEST_F(DressUpTest, CompletesOnTheEarliestChoiceAndAgainOnlyThroughTheMarker) {
     for (const auto& c : kCompletions) {
         SCOPED_TRACE("level " + std::to_string(c.level));
-        resetRunWide();
+        runState.reset();
         auto level = open(c.level);
         for (std::size_t i = 0; i + 1 < c.dressAll.size(); ++i) tapTool(*level, c.dressAll[i]);
         EXPECT_EQ(played(kThankYou), 0);
@@ -350,7 +344,7 @@ TEST_F(DressUpTest, ProgressStepsOnlyFromItsOwnLevel) {
     for (const auto& c : kCompletions) {
         for (int stored : {c.level - 1, c.level, c.level + 1, 10}) {
             SCOPED_TRACE("level " + std::to_string(c.level) + ", stored " + std::to_string(stored));
-            resetRunWide();
+            runState.reset();
             auto level = open(c.level, stored);
             for (std::size_t t : c.dressAll) tapTool(*level, t);
             EXPECT_EQ(storedLevel(), stored == c.level ? c.level + 1 : stored);

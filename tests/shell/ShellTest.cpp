@@ -63,11 +63,6 @@ public:
     using GameLayer::hitChild;
 };
 
-void resetRunState() {
-    for (int n = 1; n <= SelectionScene::kLevels; ++n) *photoFlag(n) = false;
-    SelectionScene::selectedscene = 1;
-    SelectionScene::flagShowAd = false;
-}
 
 class ShellTest : public ::testing::Test {
 protected:
@@ -87,7 +82,7 @@ protected:
         engine::Files::setEventSink([this](const std::string& op, const std::string& path) {
             fileEvents.push_back(op + " " + path);
         });
-        resetRunState();
+        runState.reset();
     }
     void TearDown() override {
         std::error_code ignored;
@@ -95,7 +90,7 @@ protected:
         engine::setLogSink({});
         engine::setLogToStderr(true);
         engine::Files::setEventSink({});
-        resetRunState();
+        runState.reset();
     }
 
     // Makes `scene` the running scene and returns its layer, one frame in.
