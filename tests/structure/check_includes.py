@@ -3,6 +3,9 @@
 
     engine/ <- app/ <- scenes/, levels/ <- shell/ <- runner/, web/, android/
 
+android/ includes no other host program; the engine's tests (tests/engine_core, tests/engine_media)
+include only the engine. (web/ is not checked yet: it still builds the runner's session in.)
+
 Every quoted #include of a C or C++ file under the given root is read; an include that points against
 the arrow (or sideways between scenes/ and levels/) is printed as FILE:LINE and the exit status is 1.
 Only engine/ includes the SDL or JNI headers (<SDL...>, <jni.h>).
@@ -31,7 +34,13 @@ FORBIDDEN = {
                **{f: "game code includes a host program" for f in HOSTS}},
     "shell": {f: "game code includes a host program" for f in HOSTS},
     "runner": {},
+    "android": {f: "one host program includes another" for f in ("runner", "web")},
+    # The engine's own tests stand on the engine alone, as the engine does.
+    "tests/engine_core": {f: "an engine test includes game code" for f in GAME + HOSTS},
+    "tests/engine_media": {f: "an engine test includes game code" for f in GAME + HOSTS},
 }
+# Tests may include the platform headers: they check what the engine does with them.
+PLATFORM_HEADERS_ALLOWED = ("engine", "tests/engine_core", "tests/engine_media")
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
 PLATFORM_HEADER = re.compile(r'^\s*#\s*include\s*<((SDL[^>]*)|jni\.h)>')
@@ -49,7 +58,7 @@ def faults(root):
                 with open(path, encoding="utf-8", errors="replace") as f:
                     for number, line in enumerate(f, 1):
                         rel = os.path.relpath(path, root)
-                        if top != "engine" and PLATFORM_HEADER.match(line):
+                        if top not in PLATFORM_HEADERS_ALLOWED and PLATFORM_HEADER.match(line):
                             found.append(f"{rel}:{number}: only the engine includes SDL or JNI headers")
                         m = INCLUDE.match(line)
                         if not m:
@@ -76,6 +85,9 @@ SELF_TEST_CASES = [
     ({"app/G.cpp": '#include "runner/Trace.h"\n', "shell/E.cpp": '#include "web/Main.h"\n',
       "levels/d/D.h": '#include "android/X.h"\n'}, 3),
     ({"scenes/S.txt": '#include "levels/A.h"\n', "levels/A.cpp": '// #include "scenes/B.h"\n'}, 0),
+    ({"android/P.cpp": '#include "shell/NativeGame.h"\n#include "runner/Session.h"\n#include <jni.h>\n'}, 2),
+    ({"tests/engine_core/T.cpp": '#include "engine/scene/Stage.h"\n#include "app/GameLayer.h"\n',
+      "tests/engine_media/R.cpp": '#include <SDL.h>\n#include "shell/SceneTable.h"\n'}, 2),
 ]
 
 
