@@ -16,7 +16,8 @@ namespace engine {
 
 struct Audio::Chunk {
     Mix_Chunk* chunk = nullptr;
-    explicit Chunk(Mix_Chunk* c) : chunk(c) {}
+    unsigned usedAt = 0;  // the scene switches there had been when it was last played or preloaded
+    Chunk(Mix_Chunk* c, unsigned at) : chunk(c), usedAt(at) {}
     ~Chunk() {
         if (chunk) Mix_FreeChunk(chunk);
     }
@@ -195,14 +196,17 @@ bool Audio::isMusicPlaying() const {
 // --- effects -----------------------------------------------------------------------------------------
 
 Audio::Chunk* Audio::chunkFor(const std::string& path) {
-    if (auto it = chunks_.find(path); it != chunks_.end()) return it->second->chunk ? it->second.get() : nullptr;
+    if (auto it = chunks_.find(path); it != chunks_.end()) {
+        it->second->usedAt = switches_;
+        return it->second->chunk ? it->second.get() : nullptr;
+    }
     Mix_Chunk* c = nullptr;
     if (auto abs = files_.resolve(path)) {
         c = loadEffect(*abs);
     }
     if (!c) logWarn("cannot load sound '%s'", path.c_str());
     // A failure is remembered too, so a missing file is reported once.
-    auto& slot = chunks_[path] = std::make_unique<Chunk>(c);
+    auto& slot = chunks_[path] = std::make_unique<Chunk>(c, switches_);
     return slot->chunk ? slot.get() : nullptr;
 }
 
@@ -265,6 +269,25 @@ bool Audio::isEffectPlaying(unsigned id) const {
     const auto it = playing_.find(id);
     if (it == playing_.end()) return false;
     return it->second.channel >= 0 ? Mix_Playing(it->second.channel) != 0 : it->second.loop;
+}
+
+void Audio::sceneSwitched() {
+    ++switches_;
+    if (!open_) return;
+    forgetFinishedEffects();
+    std::erase_if(chunks_, [this](const auto& entry) {
+        const Chunk& c = *entry.second;
+        // A failure stays remembered (logged once); the scene before the old one is the last that may
+        // still use it (its successor's init ran before this switch).
+        if (!c.chunk || c.usedAt + 1 >= switches_) return false;
+        for (const auto& [id, p] : playing_)
+            if (p.path == entry.first && p.channel >= 0) return false;  // still playing
+        return true;
+    });
+}
+
+std::size_t Audio::effectsHeld() const {
+    return std::size_t(std::count_if(chunks_.begin(), chunks_.end(), [](const auto& e) { return e.second->chunk != nullptr; }));
 }
 
 void Audio::stopLoopsOf(const void* owner) {

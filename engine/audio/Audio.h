@@ -60,6 +60,12 @@ public:
     void setOwner(const void* owner) { owner_ = owner; }
     // Stops the looping effects that `owner` started (scene replaced).
     void stopLoopsOf(const void* owner);
+    // A scene switch: effects decoded for scenes before the last one and not used since (played or
+    // preloaded) are freed once they have stopped playing, so the decoded sound of a level goes with
+    // it; one that many scenes use stays while they use it, and a later use decodes it again.
+    void sceneSwitched();
+    // How many effects are held decoded.
+    std::size_t effectsHeld() const;
 
     void setEventSink(std::function<void(const AudioEvent&)> sink) { sink_ = std::move(sink); }
 
@@ -90,6 +96,7 @@ private:
     unsigned nextId_ = 1;
     const void* owner_ = nullptr;
     std::unordered_map<std::string, std::unique_ptr<Chunk>> chunks_;
+    unsigned switches_ = 0;  // scene switches so far: when each chunk was last used
     std::map<unsigned, Playing> playing_;
     std::function<void(const AudioEvent&)> sink_;
 };

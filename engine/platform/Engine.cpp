@@ -63,6 +63,7 @@ void Engine::releaseUnusedPictures() {
     textures.releaseUnusedSoon();
     photoWriter.dropStaleReads();
     pictureReader.dropStale();
+    audio.sceneSwitched();
     if (renderer) renderer->sceneSwitched();
 }
 

@@ -78,8 +78,8 @@ struct Engine {
     // wait, after all of them have finished. Called at each frame's end and before the game stops.
     void reportFinishedWrites(bool wait);
     // Lets go of the atlases and pictures nothing on the stage holds any more (the pictures over the
-    // next frames), and of the canvas stock not prepared or used since the previous switch (after a
-    // scene switch).
+    // next frames), of the canvas stock not prepared or used since the previous switch and of the
+    // decoded effects no recent scene used (after a scene switch).
     void releaseUnusedPictures();
 };
 

@@ -133,4 +133,35 @@ TEST_P(AudioModes, MissingMusicAndPreloadCarryOn) {
     audio.stopEffect(12345);  // an id that never played
 }
 
+// Decoded effects go with the scenes that used them: one no scene since the one before the last used is
+// freed at a switch, one used in every scene stays, a loop still playing stays until it stops; a
+// missing file stays remembered (logged once), and an effect freed is decoded again when played.
+TEST_P(AudioModes, DecodedEffectsGoWithTheirScenes) {
+    if (!deviceExpected()) GTEST_SKIP() << "nothing is decoded without a device";
+    writeBytes(dir / "assets/sounds/click.wav", wavTone(0.05f));
+    LogCapture log;
+    Audio audio(files);
+    ASSERT_TRUE(audio.open());
+    const unsigned own = audio.playEffect("sounds/a.wav");  // the level's own sound
+    audio.preloadEffect("sounds/click.wav");
+    const unsigned loop = audio.playEffect("sounds/loop.mp3", true);
+    audio.preloadEffect("sounds/none.wav");
+    EXPECT_EQ(audio.effectsHeld(), 3u);
+    const int missingLines = log.count("sounds/none.wav");
+    audio.stopEffect(own);  // over (the device plays in real time)
+    audio.sceneSwitched();  // the level leaves; its successor's init ran before the switch
+    EXPECT_EQ(audio.effectsHeld(), 3u);
+    audio.preloadEffect("sounds/click.wav");
+    audio.sceneSwitched();
+    EXPECT_EQ(audio.effectsHeld(), 2u) << "a.wav went; the click is used, the loop still plays";
+    audio.stopEffect(loop);
+    audio.preloadEffect("sounds/click.wav");
+    audio.sceneSwitched();
+    EXPECT_EQ(audio.effectsHeld(), 1u) << "the stopped loop went";
+    audio.preloadEffect("sounds/none.wav");
+    EXPECT_EQ(log.count("sounds/none.wav"), missingLines) << "a missing file is reported once";
+    audio.preloadEffect("sounds/a.wav");
+    EXPECT_EQ(audio.effectsHeld(), 2u) << "decoded again";
+}
+
 INSTANTIATE_TEST_SUITE_P(Drivers, AudioModes, ::testing::Values("dummy", "pebble-no-such-driver"));
