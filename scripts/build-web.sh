@@ -13,5 +13,5 @@ export EMSDK_PYTHON=/usr/bin/python3 NODE_PATH=/usr/share/nodejs
 emcmake cmake -S "$root" -B "$root/build-emscripten" -G Ninja -DCMAKE_BUILD_TYPE=Release -DPEBBLE_WERROR=ON \
   -DBUILD_TESTING=OFF -DPEBBLE_BENCH=OFF -DPEBBLE_WEB_PREFIX="$("$root/scripts/web-deps.sh" --prefix)" \
   -DCMAKE_FIND_ROOT_PATH="$("$root/scripts/web-deps.sh" --prefix)" >/dev/null
-ninja -C "$root/build-emscripten" -j"$jobs" pebbletown_web
+ninja -C "$root/build-emscripten" -j"$jobs" pebbletown_page
 echo "build-web: $root/build-web"

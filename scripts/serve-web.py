@@ -1,28 +1,46 @@
 #!/usr/bin/python3
-"""Serves the browser build (build-web/) on 127.0.0.1, as any static web server would.
+"""Serves the browser build (build-web/) on 127.0.0.1, as a static web server set up for it would:
+
+- a file's brotli (`NAME.br`) or gzip (`NAME.gz`) copy beside it is sent instead when the browser takes
+  that encoding (`Content-Encoding`, `Vary: Accept-Encoding`);
+- files named by their content (`pebbletown.3f9c0a1b2c3d.wasm`) are kept by browsers for a year
+  (`Cache-Control: public, max-age=31536000, immutable`); everything else (the page, sw.js, the
+  manifest, the icons) is asked for again each time (`no-cache`), so a new build is seen at once.
 
 Usage: serve-web.py [--port 8080] [FOLDER]
-Tests import StaticServer from here; they may serve further folders under their own URL prefixes.
+Tests import StaticServer from here; they may serve further folders under their own URL prefixes, and
+refuse chosen requests (a download that fails).
 """
 
 import argparse
-import functools
 import http.server
 import os
+import re
 import threading
+
+CONTENT_NAMED = re.compile(r"\.[0-9a-f]{12}\.[a-z]+$")
+ENCODINGS = (("br", ".br"), ("gzip", ".gz"))
 
 
 class StaticServer:
     """Serves `root` on 127.0.0.1:`port` (0: a free port) in a background thread; `extra` maps URL
-    prefixes to further folders."""
+    prefixes to further folders. `refuse(path)`, when given and true for a request's path, answers
+    503 instead; tests may change `server.refuse` and `server.root` (a new version) at any time."""
 
-    def __init__(self, root, port=0, extra=None):
+    def __init__(self, root, port=0, extra=None, refuse=None):
         extra = dict(extra or {})
+        self.refuse = refuse
+        self.root = root
+        server = self
 
         class Handler(http.server.SimpleHTTPRequestHandler):
             extensions_map = {**http.server.SimpleHTTPRequestHandler.extensions_map,
                               ".wasm": "application/wasm", ".js": "text/javascript",
-                              ".data": "application/octet-stream"}
+                              ".data": "application/octet-stream",
+                              ".webmanifest": "application/manifest+json", ".ico": "image/x-icon"}
+
+            def __init__(self, *args, **kwargs):
+                super().__init__(*args, directory=server.root, **kwargs)
 
             def translate_path(self, path):
                 path = path.split("?", 1)[0].split("#", 1)[0]
@@ -32,9 +50,40 @@ class StaticServer:
                         return os.path.join(folder, *parts)
                 return super().translate_path(path)
 
+            def send_head(self):
+                path = self.path.split("?", 1)[0]
+                if server.refuse and server.refuse(path):
+                    self.send_error(503, "refused for the test")
+                    return None
+                plain = self.translate_path(self.path)
+                self.encoding = None
+                if path.endswith("/") and os.path.isfile(os.path.join(plain, "index.html")):
+                    plain = os.path.join(plain, "index.html")
+                if os.path.isfile(plain):
+                    taken = self.headers.get("Accept-Encoding", "")
+                    for name, suffix in ENCODINGS:
+                        if re.search(r"\b%s\b" % name, taken) and os.path.isfile(plain + suffix):
+                            self.encoding = name
+                            return self.send_file(plain + suffix, self.guess_type(plain))
+                return super().send_head()
+
+            def send_file(self, path, content_type):
+                f = open(path, "rb")
+                self.send_response(200)
+                self.send_header("Content-Type", content_type)
+                self.send_header("Content-Length", str(os.fstat(f.fileno()).st_size))
+                self.end_headers()
+                return f
+
             def end_headers(self):
-                # A rebuilt game is picked up by a reload.
-                self.send_header("Cache-Control", "no-cache")
+                path = self.path.split("?", 1)[0]
+                if CONTENT_NAMED.search(path):
+                    self.send_header("Cache-Control", "public, max-age=31536000, immutable")
+                else:
+                    self.send_header("Cache-Control", "no-cache")
+                if getattr(self, "encoding", None):
+                    self.send_header("Content-Encoding", self.encoding)
+                self.send_header("Vary", "Accept-Encoding")
                 super().end_headers()
 
             def log_message(self, *args):
@@ -46,7 +95,7 @@ class StaticServer:
             def handle_error(self, request, client_address):
                 pass  # a page that goes away mid-download is no fault of the server
 
-        self.httpd = Server(("127.0.0.1", port), functools.partial(Handler, directory=root))
+        self.httpd = Server(("127.0.0.1", port), Handler)
         self.port = self.httpd.server_address[1]
         self.url = "http://127.0.0.1:%d/" % self.port
         self.thread = threading.Thread(target=self.httpd.serve_forever, daemon=True)

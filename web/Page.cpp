@@ -38,6 +38,16 @@ EM_JS(void, pageMarkEnded, (), {
     if (Module.onGameEnded) Module.onGameEnded();
 });
 
+EM_JS(void, pageMarkConsent, (), {
+    if (Module.onConsent) Module.onConsent();
+});
+
+EM_JS(int, pageLevelsReady, (), { return Module.levelsReady ? 1 : 0; });
+
+EM_JS(void, pageWaitForLevels, (), {
+    if (typeof loader !== "undefined") loader.waitForLevels();
+});
+
 EM_JS(void, pageMarkScriptEnded, (int status, double ms), {
     Module.scriptMs = ms;
     Module.scriptStatus = status;
@@ -66,6 +76,12 @@ void canvasCssSize(double& width, double& height) { emscripten_get_element_css_s
 void markFirstFrame() { pageMarkFirstFrame(); }
 
 void markEnded() { pageMarkEnded(); }
+
+void markConsent() { pageMarkConsent(); }
+
+bool levelsReady() { return pageLevelsReady() != 0; }
+
+void waitForLevels() { pageWaitForLevels(); }
 
 void markScriptEnded(int status, double ms) { pageMarkScriptEnded(status, ms); }
 

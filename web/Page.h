@@ -23,6 +23,12 @@ void canvasCssSize(double& width, double& height);
 void markFirstFrame();
 // Tells the page the game ended (a page cannot close itself; it offers to start again).
 void markEnded();
+// Tells the page a grown-up has agreed to the consent (it asks the browser to keep the storage).
+void markConsent();
+// Whether the levels' pictures are in the asset folder (the page fetches them after the first frame).
+bool levelsReady();
+// Tells the page a touch was held back because the levels' pictures are still on their way.
+void waitForLevels();
 // Tells the page a replay script run ended with this exit status after `ms` milliseconds.
 void markScriptEnded(int status, double ms);
 

@@ -33,9 +33,11 @@ bool Player::start(std::string& error) {
                     refused.c_str());
     // Each flush of the settings and each photo written or removed goes on to the browser's storage at
     // the end of that animation frame.
-    eng_.settings.setEventSink([this](const std::string& op, const std::string&, const std::string&) {
+    eng_.settings.setEventSink([this](const std::string& op, const std::string& key, const std::string& value) {
         if (op == "flush") save();
+        if (op == "set" && key == kConsentKey && value == "true") markConsent();
     });
+    if (eng_.settings.getBool(kConsentKey)) markConsent();
     engine::Files::setEventSink([this](const std::string&, const std::string&) { save(); });
     eng_.openPage = [](const std::string& page) { openPage(page); };
 
@@ -61,7 +63,10 @@ bool Player::start(std::string& error) {
 
 void Player::tick(double nowMs) {
     if (!session_) return;
-    host_.pollEvents({.touch = [this](engine::TouchPhase p, engine::Vec2 v) { eng_.stage.dispatchTouches(p, {{0, v}}); },
+    host_.pollEvents({.touch =
+                          [this](engine::TouchPhase p, engine::Vec2 v) {
+                              if (!holdForLevels(p)) eng_.stage.dispatchTouches(p, {{0, v}});
+                          },
                       .back = [this] { back(); },
                       .close = {},
                       .background = {},
@@ -128,8 +133,17 @@ void Player::playAgain() {
     drawn_ = false;
 }
 
+
+bool Player::holdForLevels(engine::TouchPhase phase) {
+    // Past the consent every screen leads to pictures of the levels' pack; a touch that could open one
+    // waits for it (the page says so), the consent's own buttons need only the start pack.
+    if (phase != engine::TouchPhase::Began || levelsReady() || sceneClass() == "GDPRScene") return false;
+    waitForLevels();
+    return true;
+}
+
 void Player::touches(engine::TouchPhase phase, const std::vector<std::pair<int, engine::Vec2>>& css) {
-    if (!session_ || hidden_ || ended_ || css.empty()) return;
+    if (!session_ || hidden_ || ended_ || css.empty() || holdForLevels(phase)) return;
     double cssW = 0, cssH = 0;
     canvasCssSize(cssW, cssH);
     if (cssW <= 0 || cssH <= 0) return;

@@ -49,6 +49,8 @@ private:
     void save() { saveDue_ = true; }
     // The game asked to end: writes what it holds, stops its sound and tells the page.
     void endGame();
+    // True when a touch must wait for the levels' pictures (the page is told).
+    bool holdForLevels(engine::TouchPhase phase);
 
     runner::Options options_;
     engine::Host host_;  // made before the engine and gone after it: textures free on a live renderer

@@ -86,6 +86,16 @@ Mix_Chunk* loadEffect(const std::string& absolutePath) {
 
 Audio::Audio(Files& files) : files_(files) {}
 
+std::optional<std::string> Audio::soundFile(const std::string& path) const {
+    auto abs = files_.resolve(path);
+    // A pack may carry an effect compressed, as NAME.mp3 beside (or instead of) NAME: the browser's
+    // pack does, to download a sixth of the bytes. The mixer tells the format from the content.
+    if (abs && !Files::exists(*abs)) {
+        if (auto compressed = files_.resolve(path + ".mp3"); compressed && Files::exists(*compressed)) return compressed;
+    }
+    return abs;
+}
+
 Audio::~Audio() { close(); }
 
 bool Audio::open(int bufferFrames) {
@@ -201,7 +211,7 @@ Audio::Chunk* Audio::chunkFor(const std::string& path) {
         return it->second->chunk ? it->second.get() : nullptr;
     }
     Mix_Chunk* c = nullptr;
-    if (auto abs = files_.resolve(path)) {
+    if (auto abs = soundFile(path)) {
         c = loadEffect(*abs);
     }
     if (!c) logWarn("cannot load sound '%s'", path.c_str());

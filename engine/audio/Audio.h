@@ -5,6 +5,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 
@@ -79,6 +80,8 @@ private:
     // channel -1: silent mode, or no free channel; a loop is still tracked so that it can be stopped.
     struct Playing { int channel; bool loop; const void* owner; std::string path; };
     Chunk* chunkFor(const std::string& path);
+    // Where an effect's file is: the path itself, or its compressed NAME.mp3 when only that is there.
+    std::optional<std::string> soundFile(const std::string& path) const;
     void freeMusic();
     void forgetFinishedEffects();
     void emit(AudioEvent e) { if (sink_) sink_(e); }

@@ -164,4 +164,22 @@ TEST_P(AudioModes, DecodedEffectsGoWithTheirScenes) {
     EXPECT_EQ(audio.effectsHeld(), 2u) << "decoded again";
 }
 
+TEST_P(AudioModes, AnEffectMayComeAsItsCompressedCopy) {
+    if (!deviceExpected()) GTEST_SKIP() << "without a device nothing is loaded";
+    // Only the copy (the browser's pack): it is read. Both (a bad copy beside a good WAV): the WAV is.
+    writeBytes(dir / "assets/sounds/only-copy.wav.mp3", wavTone(0.05f));
+    writeBytes(dir / "assets/sounds/both.wav", wavTone(0.05f));
+    writeBytes(dir / "assets/sounds/both.wav.mp3", "not a sound at all");
+    LogCapture log;
+    Audio audio(files);
+    ASSERT_TRUE(audio.open());
+    audio.preloadEffect("sounds/only-copy.wav");
+    audio.preloadEffect("sounds/both.wav");
+    audio.preloadEffect("sounds/neither.wav");
+    EXPECT_FALSE(log.any("only-copy")) << "the compressed copy was not read";
+    EXPECT_FALSE(log.any("both.wav")) << "the copy was read although the WAV is there";
+    EXPECT_TRUE(log.any("sounds/neither.wav"));
+    audio.close();
+}
+
 INSTANTIATE_TEST_SUITE_P(Drivers, AudioModes, ::testing::Values("dummy", "pebble-no-such-driver"));

@@ -13,7 +13,7 @@ Usage: web_figures.py --web build-web --runner build/pebbletown --assets build/a
 """
 
 import argparse
-import gzip
+import glob
 import json
 import os
 import statistics
@@ -32,11 +32,13 @@ SHAPES = [("phone-portrait", 390, 844), ("phone-landscape", 844, 390),
 
 
 def sizes(web):
+    """(file, bytes, bytes as served: its .br copy, else its .gz copy, else itself) of the page's files."""
     rows = []
-    for name in ("pebbletown.wasm", "pebbletown.data", "pebbletown.js", "index.html"):
-        with open(os.path.join(web, name), "rb") as f:
-            data = f.read()
-        rows.append((name, len(data), len(gzip.compress(data, 9))))
+    for pattern in ("pebbletown.*.wasm", "pebbletown.*.js", "start.*.data", "start.*.js", "levels.*.data",
+                    "levels.*.js", "index.html"):
+        for path in sorted(glob.glob(os.path.join(web, pattern))):
+            served = next((path + s for s in (".br", ".gz") if os.path.exists(path + s)), path)
+            rows.append((os.path.basename(path), os.path.getsize(path), os.path.getsize(served)))
     return rows
 
 
@@ -78,7 +80,7 @@ def main():
     server = browser.StaticServer(os.path.abspath(args.web), 0, {"/scripts/": scripts})
     page = browser.Browser(width=600, height=800)
     try:
-        print("| file | bytes | gzip -9 |\n|---|---|---|")
+        print("| file | bytes | as served (brotli) |\n|---|---|---|")
         total = [0, 0]
         for name, raw, packed in sizes(args.web):
             print("| %s | %d | %d |" % (name, raw, packed))

@@ -27,6 +27,12 @@ Cases:
                   page from the folder in a new tab
   replay          replay scripts of the desktop tests run in the page (?script=): the trace on the console
                   is line for line the desktop runner's trace of the same script
+  offline         a first visit leaves the page installable (no installability errors) and its service worker
+                  holding every file; with the server gone the game starts and plays
+  download-fails  a download refused (the program, the start pack) or a browser without WebAssembly shows
+                  the problem card; its button tried once the server answers again starts the game; a levels
+                  pack refused after the first frame holds the first touch past the consent, says so, and
+                  comes by itself once the server answers
 
 The touch steps come from a script in the runner's own script language (tests/web/*.txt); this driver
 plays its commands in the game's own time (frames the page counts): `wait S`, `tap T`, `down T`, `move T`, `up T`, `drag T1 T2 [N [S]]`
@@ -37,6 +43,7 @@ Exit status 77 (a skip) when the browser build or Chromium is missing.
 
 import argparse
 import base64
+import glob
 import json
 import os
 import shlex
@@ -681,7 +688,8 @@ def case_lifecycle(page, args):
 REPLAYS = [
     ("care/baby_spa.txt", ["--start-scene", "BabySpaScene", "--set-setting", "level=1",
                            "--set-setting", "UserConsent=true"]),
-    ("runner/lose_context.txt", None),
+    # The page's pack has no demo scene: the lost context is replayed on the game's own screens.
+    ("shell/pause_keeps_consent.txt", None),
     ("runner/bad_command.txt", None),
     ("care/level2_off_picture.txt", None),
     # The two-finger table: a finger rests on one tool, another drags a second one.
@@ -756,11 +764,118 @@ def case_off_picture(page, args):
     check(game.scene() == "BabyCareScene", "the level did not go on (running %s)" % game.scene(), page)
 
 
+def installability(page):
+    errors = page.call("Page.getInstallabilityErrors")["installabilityErrors"]
+    return [e.get("errorId") for e in errors]
+
+
+def cache_state(page):
+    """{cache name: number of entries} of the page's origin."""
+    return page.eval("(async () => { const out = {}; for (const name of await caches.keys())"
+                     " out[name] = (await (await caches.open(name)).keys()).length; return out; })()")
+
+
+def served_files(web):
+    with open(os.path.join(web, "sw.js")) as f:
+        text = f.read()
+    start = text.index("const FILES = ") + len("const FILES = ")
+    return json.loads(text[start:text.index(";", start)])
+
+
+def tap_agree(game):
+    time.sleep(0.5)
+    game.down(game.resolve("GDPRView/i_agree.png"))
+    game.wait_frames(1)
+    game.up()
+    check(eventually(lambda: game.scene() == "MainScene"), "agree did not open the main menu", game.page)
+
+
+def case_offline(page, args):
+    game = Game(page)
+    page.call("Network.enable")
+    page.call("Network.setCacheDisabled", cacheDisabled=True)  # only the service worker can keep a file
+    page.open(args.url)
+    game.started()
+    page.wait_for("Module.levelsReady && Module.offlineReady", 30, "the service worker keeping the files")
+    check(installability(page) == [], "the browser would not install the page: %s" % installability(page), page)
+    manifest = page.call("Page.getAppManifest")
+    check(not manifest.get("errors"), "the manifest has errors: %s" % manifest.get("errors"), page)
+    files = served_files(args.web)
+    check(eventually(lambda: list(cache_state(page).values()) == [len(files)], 15),
+          "the service worker keeps %s, not the %d files of the version" % (cache_state(page), len(files)), page)
+    # The server goes away: the page and the game come from the service worker.
+    args.server.close()
+    page.open(args.url)
+    game.started()
+    page.wait_for("Module.levelsReady", 10, "the levels' pictures from the offline copy")
+    tap_agree(game)
+
+
+def problem_shown(page):
+    return page.eval("(() => { const p = document.getElementById('problem');"
+                     " return p.hidden ? null : document.getElementById('problem-title').textContent; })()")
+
+
+# (what goes wrong, the server's refusal or a page script, the problem the card names)
+DOWNLOAD_FAILURES = [
+    ("the program", lambda path: path.endswith(".wasm"), None, "download"),
+    ("the start pack", lambda path: path.startswith("/start."), None, "download"),
+    ("no WebAssembly", None, "delete window.WebAssembly;", "noWasm"),
+]
+
+
+def fresh_downloads(page):
+    """Every file from the server: neither the browser's cache nor a service worker answers."""
+    page.call("Network.enable")
+    page.call("Network.setCacheDisabled", cacheDisabled=True)
+    page.call("Network.setBypassServiceWorker", bypass=True)
+
+
+def case_download_fails(page, args):
+    game = Game(page)
+    fresh_downloads(page)
+    for what, refuse, script, kind in DOWNLOAD_FAILURES:
+        added = None
+        if script:
+            added = page.call("Page.addScriptToEvaluateOnNewDocument", source=script)["identifier"]
+        args.server.refuse = refuse
+        page.open(args.url)
+        page.wait_for("Module.loadProblem", 30, "the problem card (%s)" % what)
+        check(page.eval("Module.loadProblem") == kind, "%s: the card says %s" % (what, page.eval("Module.loadProblem")), page)
+        check(problem_shown(page), "%s: the problem card is not shown" % what, page)
+        check(page.eval("Module.firstFrameMs === undefined"), "%s: the game drew all the same" % what, page)
+        # The cause goes away; the card's button starts the game.
+        args.server.refuse = None
+        if added:
+            page.call("Page.removeScriptToEvaluateOnNewDocument", identifier=added)
+        page.eval("window.pebbleOldPage = true")
+        game.tap_element("retry")
+        page.wait_for("!window.pebbleOldPage", 20, "the reload by the retry button (%s)" % what)
+        game.started()
+        check(not problem_shown(page), "%s: the problem card stays after a retry that worked" % what, page)
+        print("%s: the card, then the game after its button" % what)
+    # The levels' pack refused after the first frame: the consent plays, the next touch waits and says so.
+    args.server.refuse = lambda path: path.startswith("/levels.")
+    page.open(args.url)
+    game.started()
+    tap_agree(game)
+    time.sleep(0.5)
+    game.down(game.to_page((480, 640)))
+    game.up()
+    check(eventually(lambda: not page.eval("document.getElementById('waiting').hidden")),
+          "a touch held for the levels' pictures says nothing", page)
+    check(page.eval("!Module.levelsReady"), "the levels' pack was there although refused", page)
+    args.server.refuse = None
+    page.wait_for("Module.levelsReady", 20, "the levels' pictures once the server answers")
+    check(eventually(lambda: page.eval("document.getElementById('waiting').hidden")), "the waiting line stays", page)
+    play_script(game, os.path.join(HERE, "level1_opens.txt"))
+
+
 CASES = {"play": case_play, "off-picture": case_off_picture, "two-fingers": case_two_fingers,
          "storage-refused": case_storage_refused,
          "lifecycle": case_lifecycle, "mouse-and-keys": case_mouse_and_keys, "replay": case_replay,
          "quit-yes": case_quit_yes, "two-tabs": case_two_tabs, "storage-cleared": case_storage_cleared,
-         "parental-gate": case_parental_gate}
+         "parental-gate": case_parental_gate, "offline": case_offline, "download-fails": case_download_fails}
 
 
 def main():
@@ -774,14 +889,14 @@ def main():
     for name in ("web", "runner", "assets", "replay_dir"):
         if getattr(args, name):
             setattr(args, name, os.path.abspath(getattr(args, name)))
-    if not os.path.exists(os.path.join(args.web, "pebbletown.wasm")):
+    if not glob.glob(os.path.join(args.web, "pebbletown.*.wasm")):
         print("SKIPPED: no browser build in %s (./play.sh --web --no-serve or ./test.sh makes it)" % args.web)
         return SKIP
     if not os.access(browser.CHROMIUM, os.X_OK):
         print("SKIPPED: no Chromium at %s (scripts/install-web-tools.sh installs it)" % browser.CHROMIUM)
         return SKIP
     server = browser.StaticServer(args.web, 0, {"/replay/": args.replay_dir} if args.replay_dir else {})
-    args.url = server.url
+    args.url, args.server = server.url, server
     # The two-finger case runs on a screen with two device pixels per CSS pixel, as phones and tablets have.
     page = browser.Browser(width=900 if args.case == "off-picture" else 600, height=800,
                            touch=args.case != "mouse-and-keys",
@@ -799,7 +914,7 @@ def main():
         return 1
     finally:
         page.close()
-        server.close()
+        args.server.close()
     print("passed: %s" % args.case)
     return 0
 
