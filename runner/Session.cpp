@@ -1,7 +1,5 @@
 #include "runner/Session.h"
 
-#include "engine/render/Renderer.h"
-
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -9,8 +7,8 @@
 #include <vector>
 
 #include "shell/Entry.h"
+#include "shell/RedrawRule.h"
 #include "engine/core/Log.h"
-#include "engine/particles/Emitter.h"
 #include "engine/platform/Application.h"
 #include "engine/render/Png.h"
 
@@ -44,7 +42,7 @@ Session::Session(engine::Engine& eng, engine::Host& host, Trace& trace, bool dra
     : eng_(eng), host_(host), trace_(trace), drawEveryFrame_(drawEveryFrame) {
     events_ = {.touch = [this](TouchPhase p, engine::Vec2 v) {
                    eng_.stage.dispatchTouches(p, {{0, v}});
-                   redraw_ = true;
+                   redraw_.markChanged();
                },
                .back = [this] { back(); },
                .close = [this] { markEnded(); },
@@ -52,37 +50,13 @@ Session::Session(engine::Engine& eng, engine::Host& host, Trace& trace, bool dra
                .foreground = [this] { resume(); },
                .resized = [this](int w, int h) { eng_.stage.setFrameSize({float(w), float(h)}); },
                .mute = [this] { toggleMute(); },
-               .exposed = [this] { redraw_ = true; }};
+               .exposed = [this] { redraw_.markChanged(); }};
 }
 
 void Session::toggleMute() {
     const bool muted = !eng_.audio.isMuted();
     eng_.audio.setMuted(muted);
     engine::log("runner: sound %s", muted ? "muted until the game closes (M turns it on again)" : "on");
-}
-
-bool Session::emitting() const {
-    engine::Scene* scene = eng_.stage.runningScene();
-    if (!scene) return false;
-    bool any = false;
-    inDrawOrder(scene, [&any](Node* n) {
-        if (auto* e = dynamic_cast<engine::Emitter*>(n); e && (e->isActive() || e->particleCount() > 0)) any = true;
-    });
-    return any;
-}
-
-bool Session::pictureChanged() const {
-    if (eng_.actions.size() == 0) return emitting();
-    engine::Scene* scene = eng_.stage.runningScene();
-    if (!scene || emitting()) return true;
-    float pixelsPerPoint = 1;
-    if (const engine::Renderer* r = eng_.renderer; r && r->design().h > 0) pixelsPerPoint = float(r->pixelHeight()) / r->design().h;
-    switch (motion_.since(*scene, framesSinceDraw_, pixelsPerPoint)) {
-        case engine::MotionWatch::Change::None: return false;  // only actions nobody sees (a delay)
-        case engine::MotionWatch::Change::Slow: return framesSinceDraw_ >= kSlowFrames;
-        case engine::MotionWatch::Change::Other: return true;
-    }
-    return true;
 }
 
 void Session::oneFrame() {
@@ -95,22 +69,13 @@ void Session::oneFrame() {
         eng_.time += kFrame;
     } else {
         engine::Scene* before = eng_.stage.runningScene();
-        const std::size_t timers = eng_.clock.size();
+        redraw_.beforeFrame(eng_);
         eng_.frame(kFrame);
         if (window) {
-            // A still scene is drawn a few times a second only, one in slow motion at a quarter of the
-            // rate; anything else that moves, a touch, a timer that fired, a new scene or an uncovered
-            // window draws the next frame.
-            const bool switched = eng_.stage.runningScene() != before;
-            switchedSinceDrawn_ = switchedSinceDrawn_ || switched;
-            ++framesSinceDraw_;
-            redraw_ = redraw_ || switched || eng_.clock.size() != timers || pictureChanged();
-            if ((redraw_ && !behind_) || framesSinceDraw_ >= kStillFrames) {
+            switchedSinceDrawn_ = switchedSinceDrawn_ || eng_.stage.runningScene() != before;
+            if (redraw_.afterFrame(eng_, behind_)) {
                 host_.draw(eng_.stage);
-                if (engine::Scene* scene = eng_.stage.runningScene()) motion_.drawn(*scene);
                 drawn = true;
-                redraw_ = false;
-                framesSinceDraw_ = 0;
             }
         } else if (drawEveryFrame_) {
             host_.draw(eng_.stage);

@@ -9,9 +9,9 @@
 #include "engine/input/Touch.h"
 #include "engine/platform/Engine.h"
 #include "engine/platform/Host.h"
-#include "engine/scene/MotionWatch.h"
 #include "runner/Script.h"
 #include "runner/Trace.h"
+#include "shell/RedrawRule.h"
 
 namespace runner {
 
@@ -80,15 +80,6 @@ private:
     Result touchSet(const Command& cmd);
     Result drag(const Command& cmd);
     void oneFrame();
-    // A particle of the running scene is alive.
-    bool emitting() const;
-    // What the window shows would change if drawn now: particles, or an action that changed a node
-    // visibly (slow motion only once kSlowFrames frames have passed since the last drawing).
-    bool pictureChanged() const;
-    // A still scene is drawn again after this many frames (a quarter of a second).
-    static constexpr int kStillFrames = 15;
-    // A scene in slow motion (MotionWatch) is drawn every this many frames: 15 a second.
-    static constexpr int kSlowFrames = 4;
 
     engine::Engine& eng_;
     engine::Host& host_;
@@ -96,12 +87,11 @@ private:
     bool drawEveryFrame_;
     bool paused_ = false, ended_ = false;
     engine::Host::Events events_;
-    bool redraw_ = true, behind_ = false;
-    int framesSinceDraw_ = 0;
+    shell::RedrawRule redraw_;  // in a window: which frames are drawn
+    bool behind_ = false;
     std::string shownNotice_;
     bool recordFrameTimes_ = false;
     bool switchedSinceDrawn_ = false;
-    engine::MotionWatch motion_;
     std::vector<FrameTime> frameTimes_;
 };
 

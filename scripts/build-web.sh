@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Builds the browser version into build-web/ (index.html, pebbletown.js, pebbletown.wasm and the asset
-# pack pebbletown.data): the emscripten libraries first (scripts/web-deps.sh, cached), then the game with
+# Builds the browser version into build-web/ (the page, its service worker and manifest, the icons, the
+# program and its two asset packs): the emscripten libraries first (scripts/web-deps.sh, cached), then the game with
 # emcmake into build-emscripten/.
 # Environment: JOBS (default: all cores), PEBBLE_WEB_CACHE (see scripts/web-deps.sh).
 set -euo pipefail

@@ -7,6 +7,7 @@
 #include "engine/core/Log.h"
 #include "engine/platform/Application.h"
 #include "shell/Entry.h"
+#include "shell/RedrawRule.h"
 #include "shell/SceneTable.h"
 #include "web/Page.h"
 
@@ -65,13 +66,19 @@ void Player::tick(double nowMs) {
     if (!session_) return;
     host_.pollEvents({.touch =
                           [this](engine::TouchPhase p, engine::Vec2 v) {
-                              if (!holdForLevels(p)) eng_.stage.dispatchTouches(p, {{0, v}});
+                              if (holdForLevels(p)) return;
+                              eng_.stage.dispatchTouches(p, {{0, v}});
+                              redraw_.markChanged();
                           },
                       .back = [this] { back(); },
                       .close = {},
                       .background = {},
                       .foreground = {},
-                      .resized = [this](int w, int h) { eng_.stage.setFrameSize({float(w), float(h)}); }});
+                      .resized =
+                          [this](int w, int h) {
+                              eng_.stage.setFrameSize({float(w), float(h)});
+                              redraw_.markChanged();
+                          }});
     if (lastMs_ < 0) lastMs_ = nowMs;
     owedSeconds_ += std::min(0.25, (nowMs - lastMs_) / 1000.0);
     lastMs_ = nowMs;
@@ -83,10 +90,14 @@ void Player::tick(double nowMs) {
     }
     // Fixed 1/60 s frames as on every other platform; half a frame of slack keeps a 60 Hz display at
     // one frame a tick despite its jitter.
+    // Only frames that changed something are drawn, as in the desktop's window.
     int due = 0;
+    bool draw = false;
     const double start = pageMilliseconds();
     while (owedSeconds_ > kFrameSeconds / 2 && due < kMostFramesPerTick) {
+        redraw_.beforeFrame(eng_);
         eng_.frame(kFrameSeconds);
+        draw = redraw_.afterFrame(eng_, false) || draw;
         owedSeconds_ -= kFrameSeconds;
         ++due;
     }
@@ -95,7 +106,7 @@ void Player::tick(double nowMs) {
     const double afterFrames = pageMilliseconds();
     frames_ += due;
     frameMs_ += afterFrames - start;
-    if ((due > 0 || !drawn_) && !contextLost_) {
+    if ((draw || !drawn_) && !contextLost_) {
         host_.draw(eng_.stage);
         drawMs_ += pageMilliseconds() - afterFrames;
         ++draws_;
@@ -152,6 +163,7 @@ void Player::touches(engine::TouchPhase phase, const std::vector<std::pair<int, 
     view.reserve(css.size());
     for (const auto& [id, p] : css) view.emplace_back(id, engine::Vec2{p.x * sx, p.y * sy});
     eng_.stage.dispatchTouches(phase, view);
+    redraw_.markChanged();
 }
 
 void Player::back() {

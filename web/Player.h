@@ -13,6 +13,7 @@
 #include "runner/Options.h"
 #include "runner/Session.h"
 #include "runner/Trace.h"
+#include "shell/RedrawRule.h"
 
 namespace web {
 
@@ -57,6 +58,7 @@ private:
     engine::Engine eng_;
     runner::Trace noTrace_;  // a session's dumps go nowhere while playing
     std::optional<runner::Session> session_;
+    shell::RedrawRule redraw_;
     bool hidden_ = false, contextLost_ = false, saveDue_ = false, drawn_ = false, ended_ = false;
     double lastMs_ = -1, owedSeconds_ = 0;
     // Time spent in the game's frames and drawings, for the page's figures.

@@ -396,8 +396,9 @@ def case_two_fingers(page, args):
     check(page.eval("window.pebbleTouchIds.size") >= 2, "the page saw fewer than two touch ids", page)
     check(game.scene() == "GDPRScene", "two fingers off the buttons left the consent screen", page)
     size = json.loads(game.call("pebble_web_stats"))
-    check((size["width"], size["height"]) == (1200, 1600), "the canvas has %sx%s pixels for 600x800 CSS "
-          "pixels at two device pixels each" % (size["width"], size["height"]), page)
+    # Two device pixels per CSS pixel would be 1200 x 1600; the canvas stops at the art's own pixels.
+    check((size["width"], size["height"]) == (960, 1280), "the canvas has %sx%s pixels for 600x800 CSS "
+          "pixels at two device pixels each, not the art's 960x1280" % (size["width"], size["height"]), page)
     # Level 1 with two fingers on the screen at once: one takes a tool, the other scrubs with it.
     finish_level_one(game, os.path.join(HERE, "level1_two_fingers.txt"))
 
