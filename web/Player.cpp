@@ -97,7 +97,8 @@ void Player::tick(double nowMs) {
     while (owedSeconds_ > kFrameSeconds / 2 && due < kMostFramesPerTick) {
         redraw_.beforeFrame(eng_);
         eng_.frame(kFrameSeconds);
-        draw = redraw_.afterFrame(eng_, false) || draw;
+        // --draw-every-frame draws them all, as the page did before (a baseline for the figures).
+        draw = redraw_.afterFrame(eng_, false) || options_.drawEveryFrame || draw;
         owedSeconds_ -= kFrameSeconds;
         ++due;
     }

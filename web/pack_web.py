@@ -25,6 +25,10 @@ from PIL import Image
 # Folders and top-level files of the start pack; everything else the game reads is in the levels pack.
 START_FOLDERS = ("GDPRView", "main screen", "selection", "sound", "sounds")
 START_FILES = ("CREDITS.txt", "star.plist", "star-particle.png")
+# Inside those folders but left for the levels pack: the music is as large as the rest of the start pack,
+# and a first visit cannot play it before the first touch anyway (browsers allow sound only after one);
+# the main menu starts it again, and later visits have both packs before the game starts.
+LATER_FILES = ("sounds/backgruondmusic.mp3",)
 # Never read by the page's game (the demo scene is the desktop runner's; the rest is the generator's).
 LEFT_OUT_FOLDERS = ("demo",)
 LEFT_OUT_FILES = (".assetgen-state.json", ".assets.stamp", "manifest-paths.txt")
@@ -32,6 +36,8 @@ FILE_PACKAGER = "/usr/share/emscripten/tools/file_packager.py"
 
 
 def pack_of(relative):
+    if relative in LATER_FILES:
+        return "levels"
     top = relative.split("/", 1)[0]
     if "/" not in relative:
         return "start" if top in START_FILES else "levels"
