@@ -89,14 +89,16 @@ class WebSocket:
 class Browser:
     """One headless Chromium with one page; console lines are collected as they come."""
 
-    def __init__(self, width=600, height=800, touch=True, scale=1):
+    def __init__(self, width=600, height=800, touch=True, scale=1, flags=()):
         self.profile = tempfile.mkdtemp(prefix="pebble-chromium-")
+        extra = flags
         flags = ["--headless", "--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking",
                  "--disable-component-update", "--disable-sync", "--user-data-dir=" + self.profile,
                  "--remote-debugging-port=0", "--window-size=%d,%d" % (width, height),
                  "--autoplay-policy=user-gesture-required"]
         if os.geteuid() == 0:
             flags.append("--no-sandbox")
+        flags += list(extra)
         self.proc = subprocess.Popen([CHROMIUM] + flags + ["about:blank"], stdout=subprocess.DEVNULL,
                                      stderr=subprocess.PIPE, text=True)
         port = None

@@ -32,7 +32,8 @@ Cases:
   download-fails  a download refused (the program, the start pack) or a browser without WebAssembly shows
                   the problem card; its button tried once the server answers again starts the game; a levels
                   pack refused after the first frame holds the first touch past the consent, says so, and
-                  comes by itself once the server answers
+                  comes by itself once the server answers; without WebGL the game fills the canvas at one
+                  pixel per CSS pixel and a tap lands on its button
 
 The touch steps come from a script in the runner's own script language (tests/web/*.txt); this driver
 plays its commands in the game's own time (frames the page counts): `wait S`, `tap T`, `down T`, `move T`, `up T`, `drag T1 T2 [N [S]]`
@@ -870,6 +871,23 @@ def case_download_fails(page, args):
     page.wait_for("Module.levelsReady", 20, "the levels' pictures once the server answers")
     check(eventually(lambda: page.eval("document.getElementById('waiting').hidden")), "the waiting line stays", page)
     play_script(game, os.path.join(HERE, "level1_opens.txt"))
+    # Without WebGL the game is drawn by SDL's software renderer: on the whole canvas, one pixel per CSS
+    # pixel, and a tap lands on the button it is on.
+    plain = browser.Browser(width=600, height=800, scale=2, flags=["--disable-webgl", "--disable-3d-apis"])
+    try:
+        soft = Game(plain)
+        plain.open(args.url)
+        soft.started()
+        check(plain.eval("window.pebbleSoftwareDrawing === true"), "the browser has WebGL after all", plain)
+        size = json.loads(soft.call("pebble_web_stats"))
+        css = plain.eval("(() => { const r = canvas.getBoundingClientRect(); return [canvas.width, canvas.height,"
+                         " Math.round(r.width), Math.round(r.height)]; })()")
+        check(css[0] == css[2] and css[1] == css[3] and (size["width"], size["height"]) == (css[0], css[1]),
+              "without WebGL the canvas is %sx%s for a %sx%s box and the game draws %sx%s"
+              % (css[0], css[1], css[2], css[3], size["width"], size["height"]), plain)
+        tap_agree(soft)
+    finally:
+        plain.close()
 
 
 CASES = {"play": case_play, "off-picture": case_off_picture, "two-fingers": case_two_fingers,
