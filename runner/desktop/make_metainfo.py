@@ -13,9 +13,10 @@ SCREENSHOT_URL/<name> with the picture's own size.
 import email.utils
 import os
 import re
-import struct
 import sys
 from xml.sax.saxutils import escape
+
+from pack_index import png_size  # the same folder
 
 APP_ID = "org.pebbletown.pebbletown"
 DESKTOP_ID = "pebbletown.desktop"
@@ -39,14 +40,6 @@ OARS_NONE = [
     "social-chat", "social-info", "social-audio", "social-location", "social-contacts",
     "money-purchasing", "money-gambling", "money-advertising",
 ]
-
-
-def png_size(path):
-    with open(path, "rb") as f:
-        head = f.read(24)
-    if head[:8] != b"\x89PNG\r\n\x1a\n" or head[12:16] != b"IHDR":
-        raise ValueError("%s is not a PNG" % path)
-    return struct.unpack(">II", head[16:24])
 
 
 def read_changelog(path):

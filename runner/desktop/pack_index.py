@@ -15,7 +15,7 @@ def png_size(path):
     with open(path, "rb") as f:
         head = f.read(24)
     if head[:8] != b"\x89PNG\r\n\x1a\n" or head[12:16] != b"IHDR":
-        raise SystemExit("pack_index: %s is not a PNG picture" % path)
+        raise SystemExit("%s: %s is not a PNG picture" % (os.path.basename(sys.argv[0]), path))
     return struct.unpack(">II", head[16:24])
 
 
