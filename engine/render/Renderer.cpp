@@ -10,9 +10,40 @@ namespace {
 
 // Quad corners in node space, in the order the two triangles below use them.
 constexpr int kQuadIndices[6] = {0, 1, 2, 2, 1, 3};
+// The same quad as four triangles around a fifth vertex at its centre, which SDL's software renderer
+// draws as triangles (two that make a rectangle it would copy as one picture).
+constexpr int kFanIndices[12] = {0, 1, 4, 1, 3, 4, 3, 2, 4, 2, 0, 4};
 
 SDL_Color vertexColor(Color3 c, int opacity) {
     return SDL_Color{c.r, c.g, c.b, Uint8(std::clamp(opacity, 0, 255))};
+}
+
+// An upright quad (mirrored or not) larger than a w x h target, cut to the part inside it. SDL's
+// software renderer copies an upright quad by stretching the whole of it into a temporary surface
+// first, and a copy takes whole texels only; the cut quad is drawn as triangles instead (kFanIndices).
+// Its picture coordinates run along x and y alone, so the cut keeps them linear. False when the quad
+// is not upright or not larger than the target, or nothing of it lies inside.
+bool cutToTarget(SDL_Vertex* v, float w, float h) {
+    const SDL_Vertex bl = v[0], br = v[1], tl = v[2], tr = v[3];
+    if (bl.position.x != tl.position.x || br.position.x != tr.position.x || tl.position.y != tr.position.y ||
+        bl.position.y != br.position.y)
+        return false;
+    const float x0 = tl.position.x, x1 = br.position.x, y0 = tl.position.y, y1 = br.position.y;
+    if (!(x0 < x1) || !(y0 < y1) || double(x1 - x0) * double(y1 - y0) <= double(w) * h) return false;
+    const float cx0 = std::max(x0, 0.0f), cx1 = std::min(x1, w), cy0 = std::max(y0, 0.0f), cy1 = std::min(y1, h);
+    if (!(cx0 < cx1) || !(cy0 < cy1)) return false;
+    auto corner = [&](float x, float y) {
+        const float s = (x - x0) / (x1 - x0), t = (y - y0) / (y1 - y0);
+        return SDL_Vertex{SDL_FPoint{x, y}, tl.color,
+                          SDL_FPoint{tl.tex_coord.x + s * (tr.tex_coord.x - tl.tex_coord.x),
+                                     tl.tex_coord.y + t * (bl.tex_coord.y - tl.tex_coord.y)}};
+    };
+    v[0] = corner(cx0, cy1);
+    v[1] = corner(cx1, cy1);
+    v[2] = corner(cx0, cy0);
+    v[3] = corner(cx1, cy0);
+    v[4] = corner((cx0 + cx1) / 2, (cy0 + cy1) / 2);
+    return true;
 }
 
 // A clip stack whose innermost rectangle is empty lets nothing through.
@@ -68,7 +99,7 @@ void Renderer::drawTexture(Texture& tex, Rect region, bool rotated, Size size, c
     // in its sheet, so there s and t swap roles.
     const Vec2 corners[4] = {{0, 0}, {size.w, 0}, {0, size.h}, {size.w, size.h}};
     const float st[4][2] = {{0, 1}, {1, 1}, {0, 0}, {1, 0}};
-    SDL_Vertex v[4];
+    SDL_Vertex v[5];  // the fifth for a quad cut to the target (cutToTarget)
     for (int i = 0; i < 4; ++i) {
         const float s = flipX ? 1 - st[i][0] : st[i][0];
         const float t = flipY ? 1 - st[i][1] : st[i][1];
@@ -85,6 +116,10 @@ void Renderer::drawTexture(Texture& tex, Rect region, bool rotated, Size size, c
     const Rect pixels{region.x * sx, region.y * sy, region.w * sx, region.h * sy};
     if (software_ && !rotated && copyTurned(gpu, pixels, v, tint, opacity, flipX, flipY)) return;
     if (software_ && !rotated && !flipX && !flipY && copyOverhang(gpu, v, tint, opacity)) return;
+    if (software_ && overhangCopies_ && cutToTarget(v, float(pw_), float(ph_))) {
+        SDL_RenderGeometry(sdl_, gpu, v, 5, kFanIndices, 12);
+        return;
+    }
     SDL_RenderGeometry(sdl_, gpu, v, 4, kQuadIndices, 6);
 }
 

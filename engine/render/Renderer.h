@@ -66,7 +66,7 @@ public:
     // A scene switch: what is kept for drawing and is not used any more goes.
     void sceneSwitched();
     // Off: copies that reach past the target go through SDL's own full-size stretch (for checking the
-    // two against each other).
+    // two against each other), and so do mirrored ones larger than the target.
     void setOverhangCopies(bool on) { overhangCopies_ = on; }
 
 private:

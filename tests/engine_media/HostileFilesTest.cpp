@@ -494,3 +494,28 @@ TEST(HostileFiles, APackOfManyLargePicturesStopsAtTheStoresBudget) {
     EXPECT_TRUE(run.finished) << "the pictures past the budget were not refused (" << run.seconds << " s)";
     EXPECT_LT(run.peakKiB, kPeakAllowedKiB);
 }
+
+// A picture drawn mirrored at many times the target's size: SDL's software renderer would copy it
+// through a temporary surface of its whole size; it costs what the target costs.
+TEST(HostileFiles, AMirroredHugeCopyCostsAtMostItsTarget) {
+    const auto run = runInChild(
+        [] {
+            media_test::SoftTarget screen(960, 1280);
+            engine::Image half{8, 8, std::vector<uint8_t>(8 * 8 * 4, 255)};
+            for (int y = 0; y < 8; ++y)
+                for (int x = 0; x < 4; ++x) half.rgba[std::size_t(y * 8 + x) * 4 + 1] = 0;  // left half magenta
+            engine::Texture tex(std::move(half));
+            // 20000 points square, centred on the target, mirrored: the right half of the target
+            // shows the picture's left (magenta) half.
+            const engine::Affine world = engine::Affine::translate(480 - 10000, 640 - 10000);
+            screen.r().drawTexture(tex, engine::Rect{0, 0, 8, 8}, false, engine::Size{20000, 20000}, world,
+                                   engine::Color3{255, 255, 255}, 255, true, false, false);
+            const engine::Image img = screen.r().readPixels();
+            return media_test::at(img, 0.75f, 0.5f) == engine::Color3{255, 0, 255} &&
+                   media_test::at(img, 0.25f, 0.5f) == engine::Color3{255, 255, 255};
+        },
+        kSecondsAllowed, kAddressSpace);
+    media_test::printCost("a picture mirrored at 20000 x 20000 points on a 960 x 1280 target", run);
+    EXPECT_TRUE(run.finished) << "not drawn, or out of time or memory (" << run.seconds << " s)";
+    EXPECT_LT(run.peakKiB, kPeakAllowedKiB);
+}
