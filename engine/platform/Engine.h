@@ -44,7 +44,7 @@ struct Engine {
     Random random;
     ActionManager actions;
     Clock clock;
-    Stage stage;
+    Stage stage{*this};
     // The renderer of the window or headless surface (null before the host made one). Canvases draw
     // through it into their own targets.
     Renderer* renderer = nullptr;

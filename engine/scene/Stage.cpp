@@ -78,10 +78,10 @@ void Stage::switchScene() {
     if (old) {
         old->onExit();
         old->cleanup();
-        if (hasCurrent()) current().audio.stopLoopsOf(old.get());
+        owner_.audio.stopLoopsOf(old.get());
     }
     running_ = next;
-    if (hasCurrent()) current().audio.setOwner(running_.get());
+    owner_.audio.setOwner(running_.get());
     running_->onEnter();
     if (sceneListener_) sceneListener_(running_.get());
     // `old` goes here: destroyed with its nodes unless someone still holds it.
@@ -90,21 +90,21 @@ void Stage::switchScene() {
 // --- frames ---------------------------------------------------------------------------------------
 
 void Stage::tick(double dt) {
-    if (animating_ && hasCurrent()) {
-        current().actions.update(dt);
-        current().clock.update(dt);
+    if (animating_) {
+        owner_.actions.update(dt);
+        owner_.clock.update(dt);
     }
     endFrame();
 }
 
 void Stage::endFrame() {
     // Before the switch: a picture saved on the way out of a scene is reported before the next scene.
-    if (hasCurrent()) current().reportFinishedWrites(current().waitForWritesEachFrame);
+    owner_.reportFinishedWrites(owner_.waitForWritesEachFrame);
     const bool switching = static_cast<bool>(pending_);
     if (switching) switchScene();
     AutoreleasePool::instance().drain();
     // The old scene is gone now: its pictures that the new one does not show go with it.
-    if (switching && hasCurrent()) current().releaseUnusedPictures();
+    if (switching) owner_.releaseUnusedPictures();
 }
 
 void Stage::draw(Renderer& r) {
@@ -119,7 +119,7 @@ void Stage::shutdown() {
         running_.reset();
         old->onExit();
         old->cleanup();
-        if (hasCurrent()) current().audio.stopLoopsOf(old.get());
+        owner_.audio.stopLoopsOf(old.get());
     }
     AutoreleasePool::instance().drain();
 }

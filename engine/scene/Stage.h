@@ -12,12 +12,19 @@
 
 namespace engine {
 
+struct Engine;
 class Renderer;
 
 enum class ResolutionPolicy { ExactFit };
 
 class Stage {
 public:
+    // The stage of `owner`: it advances the owner's actions and timers, hands its sounds to the running
+    // scene and has it report and release pictures at the frame's end.
+    explicit Stage(Engine& owner) : owner_(owner) {}
+    Stage(const Stage&) = delete;
+    Stage& operator=(const Stage&) = delete;
+
     // --- view -----------------------------------------------------------------------------------
     bool hasView() const { return hasView_; }
     void createView(Size framePixels) { frame_ = framePixels; hasView_ = true; }
@@ -87,6 +94,7 @@ private:
     Touch lastTouchOf(const TouchOwner& owner) const;
     void dispatchBegan(Scene& scene, const std::vector<Touch>& touches);
     void dispatchLater(TouchPhase phase, const std::vector<Touch>& touches);
+    Engine& owner_;
     Size frame_{960, 1280}, design_{960, 1280};
     ResolutionPolicy policy_ = ResolutionPolicy::ExactFit;
     bool hasView_ = false, animating_ = true, endRequested_ = false;
