@@ -184,8 +184,9 @@ void GameLayer::getReadyForTheEnd() const {
     // A level ends with its photo and the popup: the canvas the photo is drawn into is made over the
     // level's first frames (not in the tap that opened it) and the popup's pictures are read on the
     // engine's worker while the level plays, not in the touch on "next".
-    engine::Canvas::prepareSoon(static_cast<int>(winSize.w), static_cast<int>(winSize.h), photosAtEnd());
-    auto& textures = engine::current().textures;
+    auto& eng = engine::current();
+    engine::Canvas::prepareSoon(eng, static_cast<int>(winSize.w), static_cast<int>(winSize.h), photosAtEnd());
+    auto& textures = eng.textures;
     for (const char* path : shared_pictures::kPopUp) {
         textures.keepOverSwitches(path);
         textures.readAhead(path);
@@ -207,7 +208,7 @@ void GameLayer::savePicture(const std::string& fileName, std::initializer_list<e
         engine::log("No folder for photos in this run; '%s' is not kept", fileName.c_str());
         return;
     }
-    engine::Canvas canvas(static_cast<int>(winSize.w), static_cast<int>(winSize.h));
+    engine::Canvas canvas(eng, static_cast<int>(winSize.w), static_cast<int>(winSize.h));
     const std::string path = photoPath(fileName);
     canvas.begin();
     if (engine::Scene* running = eng.stage.runningScene()) canvas.visit(*running);

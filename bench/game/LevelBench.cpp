@@ -161,7 +161,7 @@ Current& current(int level, Kind kind) {
     }
     if (kind == Kind::Finished) {
         GameRun& run = c.state->at(c.state->finished());
-        engine::Canvas canvas(int(run.engine().stage.winSize().w), int(run.engine().stage.winSize().h));
+        engine::Canvas canvas(run.engine(), int(run.engine().stage.winSize().w), int(run.engine().stage.winSize().h));
         canvas.begin();
         canvas.visit(*run.engine().stage.runningScene());
         canvas.end();
@@ -178,12 +178,13 @@ Current& current(int level, Kind kind) {
 template <class Encode>
 void capture(benchmark::State& st, int level, Encode encode) {
     Current& c = current(level, Kind::Finished);
-    engine::Stage& stage = c.state->run().engine().stage;
+    engine::Engine& eng = c.state->run().engine();
+    engine::Stage& stage = eng.stage;
     engine::Scene* scene = stage.runningScene();
     std::size_t bytes = 0;
     for (auto _ : st) {
         // As the level's photo is taken: a fresh canvas of the window size, the scene drawn into it.
-        engine::Canvas canvas(int(stage.winSize().w), int(stage.winSize().h));
+        engine::Canvas canvas(eng, int(stage.winSize().w), int(stage.winSize().h));
         canvas.begin();
         canvas.visit(*scene);
         canvas.end();

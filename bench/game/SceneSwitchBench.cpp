@@ -92,7 +92,7 @@ enum class WallPhotos { None, ReadOnSwitch, ReadAhead };
 engine::Image levelPhoto(engine::Engine& eng, int level) {
     switchTo(eng.stage, makeScene(kLevelRows[level - 1].firstScene));
     const engine::Size size = eng.stage.winSize();
-    engine::Canvas canvas(int(size.w), int(size.h));
+    engine::Canvas canvas(eng, int(size.w), int(size.h));
     canvas.begin();
     canvas.visit(*eng.stage.runningScene());
     canvas.end();

@@ -15,16 +15,14 @@
 namespace engine {
 namespace {
 
-Renderer* activeRenderer() { return hasCurrent() ? current().renderer : nullptr; }
-
 Image blankImage(int w, int h) {
     return Image{w, h, std::vector<uint8_t>(std::size_t(std::max(w, 0)) * std::size_t(std::max(h, 0)) * 4)};
 }
 
 }  // namespace
 
-Canvas::Canvas(int width, int height) : w_(width), h_(height) {
-    Renderer* r = activeRenderer();
+Canvas::Canvas(Engine& eng, int width, int height) : eng_(eng), w_(width), h_(height) {
+    Renderer* r = eng_.renderer;
     if (r && w_ > 0 && h_ > 0) {
         target_ = r->canvasStock().takeTarget(w_, h_);
         renderer_ = r;
@@ -37,20 +35,20 @@ Canvas::Canvas(int width, int height) : w_(width), h_(height) {
 Canvas::~Canvas() {
     if (!target_) return;
     // Kept for the next canvas, unless the renderer it was made on is no longer the engine's.
-    if (renderer_ == activeRenderer()) renderer_->canvasStock().giveBack(target_);
+    if (renderer_ == eng_.renderer) renderer_->canvasStock().giveBack(target_);
     else SDL_DestroyTexture(target_);
 }
 
-void Canvas::prepare(int w, int h, int count) {
-    if (Renderer* r = activeRenderer()) r->canvasStock().prepare(w, h, count);
+void Canvas::prepare(Engine& eng, int w, int h, int count) {
+    if (Renderer* r = eng.renderer) r->canvasStock().prepare(w, h, count);
 }
 
-void Canvas::prepareSoon(int w, int h, int count) {
-    if (Renderer* r = activeRenderer()) r->canvasStock().askFor(w, h, count);
+void Canvas::prepareSoon(Engine& eng, int w, int h, int count) {
+    if (Renderer* r = eng.renderer) r->canvasStock().askFor(w, h, count);
 }
 
 void Canvas::begin() {
-    Renderer* r = activeRenderer();
+    Renderer* r = eng_.renderer;
     if (!target_ || !r) return;
     previous_ = SDL_GetRenderTarget(r->sdl());
     savedPixelW_ = r->pixelWidth();
@@ -62,14 +60,14 @@ void Canvas::begin() {
 }
 
 void Canvas::visit(Node& node) {
-    Renderer* r = activeRenderer();
+    Renderer* r = eng_.renderer;
     if (!target_ || !r) return;
     const Affine parent = node.parent() ? node.parent()->nodeToWorldTransform() : Affine::identity();
     node.visit(*r, parent, 255);
 }
 
 void Canvas::end() {
-    Renderer* r = activeRenderer();
+    Renderer* r = eng_.renderer;
     if (!target_ || !r) {
         pixels_ = blankImage(w_, h_);
         inDrawFormat_ = false;
@@ -88,9 +86,8 @@ bool Canvas::savePNG(const std::string& absolutePath) {
         log("Canvas: nothing drawn, not saving '%s'", absolutePath.c_str());
         return false;
     }
-    if (!hasCurrent()) return writePNG(absolutePath, pixels());
-    current().photoWriter.write(absolutePath, std::move(pixels_), inDrawFormat_);
-    current().textures.evict(absolutePath);  // a picture of it read before is the old one
+    eng_.photoWriter.write(absolutePath, std::move(pixels_), inDrawFormat_);
+    eng_.textures.evict(absolutePath);  // a picture of it read before is the old one
     pixels_ = Image{};
     inDrawFormat_ = false;
     return true;

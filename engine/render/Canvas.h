@@ -10,12 +10,14 @@ struct SDL_Texture;
 
 namespace engine {
 
+struct Engine;
 class Node;
 class Renderer;
 
 class Canvas {
 public:
-    Canvas(int width, int height);
+    // A canvas drawn with `eng`'s renderer (blank without one) and saved through its picture writer.
+    Canvas(Engine& eng, int width, int height);
     ~Canvas();
     Canvas(const Canvas&) = delete;
     Canvas& operator=(const Canvas&) = delete;
@@ -28,20 +30,20 @@ public:
     const Image& pixels() const;
 
     // Writes the pixels as PNG: into a temporary file beside the target, then renamed over it, so a
-    // failed write leaves an existing file untouched. With a running engine the encoding and the write
-    // happen on its picture writer's thread, which takes the pixels over (pixels() is empty afterwards);
-    // the engine reports the file (or logs the failure) at the end of a frame. Without one the write
-    // happens at once and false means it failed (logged).
+    // failed write leaves an existing file untouched. The encoding and the write happen on the engine's
+    // picture writer's thread, which takes the pixels over (pixels() is empty afterwards); the engine
+    // reports the file (or logs the failure) at the end of a frame.
     bool savePNG(const std::string& absolutePath);
 
-    // Gets the running engine's renderer ready for `count` canvases of w x h (see CanvasStock::prepare).
-    static void prepare(int w, int h, int count);
+    // Gets `eng`'s renderer ready for `count` canvases of w x h (see CanvasStock::prepare).
+    static void prepare(Engine& eng, int w, int h, int count);
     // The same over the next frames' ends, a piece a frame (see CanvasStock::askFor).
-    static void prepareSoon(int w, int h, int count);
+    static void prepareSoon(Engine& eng, int w, int h, int count);
     // Turns pixels read in kDrawFormat into RGBA, in place (the picture writer does it on its thread).
     static void toRgba(Image& drawFormatPixels);
 
 private:
+    Engine& eng_;
     int w_, h_;
     Renderer* renderer_ = nullptr;  // the one the target was made on
     SDL_Texture* target_ = nullptr;

@@ -485,7 +485,7 @@ TEST(PictureWorker, PicturesReadAheadGetTheirRendererCopyOneAFrame) {
     EXPECT_FALSE(shown->holdsPixels()) << "made in the last frame";
     {
         engine::Ref<engine::Node> root(engine::makeAutoreleased<engine::Node>());
-        engine::Canvas canvas(96, 128);
+        engine::Canvas canvas(eng, 96, 128);
         canvas.begin();
         canvas.visit(*root);
         canvas.end();

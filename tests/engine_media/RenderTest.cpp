@@ -252,7 +252,7 @@ TEST(Canvas, DrawsATreeOffScreenAndSavesIt) {
     eng.renderer = &screen.r();
     {
         engine::Ref<Box> root(engine::makeAutoreleased<Box>(Size{480, 1280}, kGreen));
-        engine::Canvas canvas(48, 64);
+        engine::Canvas canvas(eng, 48, 64);
         canvas.begin();
         canvas.visit(*root);
         canvas.end();
@@ -279,7 +279,7 @@ TEST(Canvas, DrawsATreeOffScreenAndSavesIt) {
 TEST(Canvas, WithoutARendererStaysBlankAndCarriesOn) {
     media_test::LogCapture log;
     engine::Engine eng;
-    engine::Canvas canvas(8, 4);
+    engine::Canvas canvas(eng, 8, 4);
     canvas.begin();
     canvas.end();
     EXPECT_EQ(canvas.pixels().width, 8);
@@ -297,10 +297,10 @@ TEST(Canvas, UsesWhatWasPreparedAndLetsItGoWhenUnused) {
     eng.renderer = &screen.r();
     engine::CanvasStock& stock = screen.r().canvasStock();
     {
-        engine::Canvas::prepare(48, 64, 1);
-        engine::Canvas::prepare(48, 64, 1);
+        engine::Canvas::prepare(eng, 48, 64, 1);
+        engine::Canvas::prepare(eng, 48, 64, 1);
         EXPECT_EQ(stock.buffers(), 1) << "prepared again, not added";
-        engine::Canvas::prepare(48, 64, 5);
+        engine::Canvas::prepare(eng, 48, 64, 5);
         EXPECT_EQ(stock.buffers(), engine::CanvasStock::kMaxBuffers);
         ASSERT_TRUE(stock.holdsTarget());
 
@@ -315,7 +315,7 @@ TEST(Canvas, UsesWhatWasPreparedAndLetsItGoWhenUnused) {
         const Shot shots[] = {{red.get(), kRed, 255}, {nothing.get(), kBlack, 0}, {blue.get(), kBlue, 255}};
         int buffersLeft = stock.buffers();
         for (const Shot& shot : shots) {
-            engine::Canvas canvas(48, 64);
+            engine::Canvas canvas(eng, 48, 64);
             EXPECT_FALSE(stock.holdsTarget()) << "the canvas draws into the kept target";
             canvas.begin();
             canvas.visit(*shot.tree);
@@ -331,7 +331,7 @@ TEST(Canvas, UsesWhatWasPreparedAndLetsItGoWhenUnused) {
         // Saved through the writer, which turns the read-back into RGBA on its own thread.
         media_test::TempDir dir;
         {
-            engine::Canvas saved(48, 64);
+            engine::Canvas saved(eng, 48, 64);
             saved.begin();
             saved.visit(*red);
             saved.end();
@@ -343,16 +343,16 @@ TEST(Canvas, UsesWhatWasPreparedAndLetsItGoWhenUnused) {
         EXPECT_EQ(at(*file, 0.25f, 0.5f), kRed);
         EXPECT_EQ(alphaAt(*file, 0.75f, 0.5f), 0);
 
-        engine::Canvas other(20, 10);  // another size: a target of its own, the kept one stays
+        engine::Canvas other(eng, 20, 10);  // another size: a target of its own, the kept one stays
         EXPECT_TRUE(stock.holdsTarget());
     }
     engine::AutoreleasePool::instance().drain();
 
-    engine::Canvas::prepare(48, 64, 1);
+    engine::Canvas::prepare(eng, 48, 64, 1);
     eng.releaseUnusedPictures();
     EXPECT_TRUE(stock.holdsTarget()) << "kept over the switch into the scene that prepared it";
     EXPECT_EQ(stock.buffers(), 1);
-    { engine::Canvas used(48, 64); }
+    { engine::Canvas used(eng, 48, 64); }
     eng.releaseUnusedPictures();
     EXPECT_TRUE(stock.holdsTarget()) << "used since the last switch";
     eng.releaseUnusedPictures();
@@ -368,7 +368,7 @@ TEST(Canvas, WhatIsAskedForSoonIsMadeAPieceAFrame) {
     SoftTarget screen(96, 128);
     eng.renderer = &screen.r();
     engine::CanvasStock& stock = screen.r().canvasStock();
-    engine::Canvas::prepareSoon(48, 64, 2);
+    engine::Canvas::prepareSoon(eng, 48, 64, 2);
     EXPECT_FALSE(stock.holdsTarget());
     EXPECT_TRUE(screen.r().readyWaiting());
     const struct {
@@ -382,9 +382,9 @@ TEST(Canvas, WhatIsAskedForSoonIsMadeAPieceAFrame) {
     }
     EXPECT_FALSE(screen.r().readyWaiting());
 
-    engine::Canvas::prepareSoon(20, 10, 1);
+    engine::Canvas::prepareSoon(eng, 20, 10, 1);
     {
-        engine::Canvas early(20, 10);
+        engine::Canvas early(eng, 20, 10);
         early.begin();
         early.end();
         EXPECT_EQ(early.pixels().width, 20) << "made its own target";
