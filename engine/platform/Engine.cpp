@@ -44,10 +44,15 @@ void Engine::openStorage(const std::string& assetRoot, const std::string& writab
 void Engine::frame(double dt) {
     time += dt;
     stage.tick(dt);
-    textures.releaseSome(kPictureBytesFreedPerFrame);
+    textures.releaseSome(pictureBytesFreedPerFrame());
     // What the next scene was read ahead for is made ready a piece a frame, once the last scene's
     // pictures have gone: the two are never held at once.
     if (renderer && textures.leaving() == 0 && !textures.uploadReadAhead(renderer->sdl())) renderer->makeReady();
+}
+
+std::size_t Engine::pictureBytesFreedPerFrame() const {
+    const Size design = stage.winSize();
+    return std::size_t(design.w) * std::size_t(design.h) * 4;
 }
 
 void Engine::reportFinishedWrites(bool wait) {

@@ -71,9 +71,9 @@ struct Engine {
     // deferred scene switch, the pool drain). While the loop is stopped only the switch and drain run.
     // Then some of the pictures the last switch let go are freed (see releaseUnusedPictures).
     void frame(double dt);
-    // About this much of those pictures' pixels (one window-sized picture) is freed a frame: a level's
-    // pictures freed at once would cost the switch's frame milliseconds.
-    static constexpr std::size_t kPictureBytesFreedPerFrame = std::size_t(960) * 1280 * 4;
+    // About this much of those pictures' pixels is freed a frame, one picture of the stage's design
+    // size: a level's pictures freed at once would cost the switch's frame milliseconds.
+    std::size_t pictureBytesFreedPerFrame() const;
     // Reports the picture writes finished so far (a `file` change, or a log line when one failed); with
     // wait, after all of them have finished. Called at each frame's end and before the game stops.
     void reportFinishedWrites(bool wait);
