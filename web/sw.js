@@ -32,11 +32,14 @@ self.addEventListener("fetch", (event) => {
   if (request.method !== "GET") return;
   const url = new URL(request.url);
   if (url.origin !== location.origin) return;
-  // The page itself, whatever its query (?script=... for tests): this version's copy, then the network.
-  const page = request.mode === "navigate";
+  // The game's page, whatever its query (?script=... for tests), is this version's index.html; the
+  // privacy and about pages are their own kept copies; anything else comes from the network.
+  const scope = new URL(self.registration.scope).pathname;
+  const navigate = request.mode === "navigate";
+  const page = navigate && (url.pathname === scope || url.pathname === scope + "index.html");
   event.respondWith((async () => {
     const cache = await caches.open(CACHE);
-    const kept = await cache.match(page ? "index.html" : request, { ignoreSearch: page });
+    const kept = await cache.match(page ? "index.html" : request, { ignoreSearch: navigate });
     if (kept) return kept;
     return fetch(request);
   })());

@@ -98,7 +98,7 @@ def blank_loads(page, url, network, runs=5):
     page.call("Network.emulateNetworkConditions", **network)
     times = []
     for _ in range(runs):
-        page.call("Network.clearBrowserCache")
+        forget_origin(page, url)  # the game's service worker would answer otherwise
         page.open(url + "scripts/blank.html")
         page.wait_for("document.readyState === 'complete'", 60, "the blank page")
         times.append(page.eval("performance.getEntriesByType('navigation')[0].loadEventEnd"))

@@ -811,6 +811,10 @@ def case_offline(page, args):
     game.started()
     page.wait_for("Module.levelsReady", 10, "the levels' pictures from the offline copy")
     tap_agree(game)
+    # The privacy page the consent points to opens offline too, as itself (not as the game's page).
+    page.open(args.url + "privacy.html")
+    check(page.eval("!document.getElementById('canvas') && /rivacy/.test(document.title + document.body.innerText)"),
+          "offline, privacy.html is not the privacy page", page)
 
 
 def problem_shown(page):
