@@ -6,7 +6,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include "engine/core/Log.h"
@@ -32,6 +34,45 @@ constexpr long long kMaxSoundBytes = 16ll << 20, kMaxMusicBytes = 64ll << 20;
 Mix_Music* asMusic(void* m) { return static_cast<Mix_Music*>(m); }
 int mixVolume(float v) { return int(std::clamp(v, 0.0f, 1.0f) * MIX_MAX_VOLUME + 0.5f); }
 
+// What is wrong with a WAV or AIFF file's format for the mixer, or nothing. Its readers take the channel
+// count and sample size on trust and its converters divide by them (a WAV of 63232 channels stopped
+// the program with a division by zero), so a file no sound card could play is refused before they see
+// it. Other kinds, and a file whose format chunk is not near the start, are left to the decoder.
+std::string badSoundFormat(int fd) {
+    unsigned char head[4096];
+    const ssize_t got = ::pread(fd, head, sizeof head, 0);
+    const std::size_t n = got > 0 ? std::size_t(got) : 0;
+    const auto is = [&](std::size_t at, const char* tag) { return at + 4 <= n && std::memcmp(head + at, tag, 4) == 0; };
+    const auto le16 = [&](std::size_t at) { return unsigned(head[at]) | unsigned(head[at + 1]) << 8; };
+    const auto le32 = [&](std::size_t at) { return std::uint32_t(le16(at)) | std::uint32_t(le16(at + 2)) << 16; };
+    const auto be16 = [&](std::size_t at) { return unsigned(head[at]) << 8 | unsigned(head[at + 1]); };
+    const auto be32 = [&](std::size_t at) { return std::uint32_t(be16(at)) << 16 | std::uint32_t(be16(at + 2)); };
+    const bool wav = is(0, "RIFF") && is(8, "WAVE");
+    const bool aiff = is(0, "FORM") && (is(8, "AIFF") || is(8, "AIFC"));
+    if (!wav && !aiff) return {};
+    for (std::size_t at = 12; at + 8 <= n;) {
+        const std::uint64_t length = wav ? le32(at + 4) : be32(at + 4);
+        if (wav && is(at, "fmt ") && at + 24 <= n) {
+            const unsigned format = le16(at + 8), channels = le16(at + 10), bits = le16(at + 22);
+            const std::uint32_t rate = le32(at + 12);
+            if (channels < 1 || channels > 8) return std::to_string(channels) + " channels";
+            if (rate < 1 || rate > 768000) return "a rate of " + std::to_string(rate) + " Hz";
+            // Formats read sample by sample (integer, float, A-law, mu-law, extensible) need whole bytes.
+            const bool bySample = format == 1 || format == 3 || format == 6 || format == 7 || format == 0xFFFE;
+            if (bySample && (bits < 8 || bits > 64 || bits % 8 != 0)) return std::to_string(bits) + "-bit samples";
+            return {};
+        }
+        if (aiff && is(at, "COMM") && at + 16 <= n) {
+            const unsigned channels = be16(at + 8), bits = be16(at + 14);
+            if (channels < 1 || channels > 8) return std::to_string(channels) + " channels";
+            if (bits < 1 || bits > 64) return std::to_string(bits) + "-bit samples";
+            return {};
+        }
+        at += 8 + std::size_t(length) + std::size_t(length & 1);
+    }
+    return {};
+}
+
 // A stream for the mixer over a regular file of at most maxBytes, or null with a log line: a FIFO would
 // block the mixer's open for ever and a device would never end.
 SDL_RWops* openSoundFile(const std::string& absolutePath, long long maxBytes) {
@@ -39,7 +80,10 @@ SDL_RWops* openSoundFile(const std::string& absolutePath, long long maxBytes) {
     std::string why;
     const int fd = Files::openRegularFile(absolutePath, &size, &why);
     if (fd >= 0 && size > maxBytes) why = "larger than " + std::to_string(maxBytes) + " bytes";
-    std::FILE* f = fd >= 0 && size <= maxBytes ? ::fdopen(fd, "rb") : nullptr;
+    if (fd >= 0 && why.empty()) {
+        if (const std::string bad = badSoundFormat(fd); !bad.empty()) why = "a sound of " + bad;
+    }
+    std::FILE* f = fd >= 0 && why.empty() ? ::fdopen(fd, "rb") : nullptr;
     SDL_RWops* rw = f ? SDL_RWFromFP(f, SDL_TRUE) : nullptr;
     if (!rw) {
         if (f) std::fclose(f);

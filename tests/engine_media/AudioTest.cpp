@@ -16,15 +16,21 @@ using media_test::writeBytes;
 
 namespace {
 
-// A short 16-bit mono PCM WAV tone.
-std::string wavTone(float seconds) {
-    const int rate = 22050, n = int(seconds * float(rate));
+// A short PCM WAV tone; its format fields can be set to what no sound card plays.
+struct WavFormat {
+    uint16_t channels = 1;
+    uint32_t rate = 22050;
+    uint16_t bits = 16;
+};
+std::string wavTone(float seconds, WavFormat f = {}) {
+    const int n = int(seconds * 22050.0f);
     auto u32 = [](uint32_t v) { return std::string{char(v), char(v >> 8), char(v >> 16), char(v >> 24)}; };
     auto u16 = [](uint16_t v) { return std::string{char(v), char(v >> 8)}; };
     std::string data;
     for (int i = 0; i < n; ++i) data += u16(uint16_t(int16_t(8000 * std::sin(i * 0.06))));
-    return "RIFF" + u32(36 + uint32_t(data.size())) + "WAVE" + "fmt " + u32(16) + u16(1) + u16(1) + u32(rate) +
-           u32(rate * 2) + u16(2) + u16(16) + "data" + u32(uint32_t(data.size())) + data;
+    const uint16_t align = uint16_t(f.channels * f.bits / 8);
+    return "RIFF" + u32(36 + uint32_t(data.size())) + "WAVE" + "fmt " + u32(16) + u16(1) + u16(f.channels) +
+           u32(f.rate) + u32(f.rate * align) + u16(align) + u16(f.bits) + "data" + u32(uint32_t(data.size())) + data;
 }
 
 std::string describe(const AudioEvent& e) {
@@ -180,6 +186,36 @@ TEST_P(AudioModes, AnEffectMayComeAsItsCompressedCopy) {
     EXPECT_FALSE(log.any("both.wav")) << "the copy was read although the WAV is there";
     EXPECT_TRUE(log.any("sounds/neither.wav"));
     audio.close();
+}
+
+// The mixer's WAV reader takes a file's format on trust and its converter divides by it (63232
+// channels stopped the program): a format no sound card plays is refused with a log line, as an effect
+// and as music, and a plausible one still plays.
+TEST_P(AudioModes, AFormatNoSoundCardPlaysIsRefused) {
+    if (!deviceExpected()) GTEST_SKIP() << "without a device nothing is loaded";
+    const struct {
+        const char* name;
+        WavFormat format;
+        bool plays;
+    } cases[] = {
+        {"stereo", {2, 44100, 16}, true},     {"eight-channels", {8, 48000, 8}, true},
+        {"no-channels", {0, 22050, 16}, false}, {"many-channels", {63232, 8000, 8}, false},
+        {"nine-channels", {9, 22050, 16}, false}, {"no-rate", {1, 0, 16}, false},
+        {"twelve-bit", {1, 22050, 12}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = std::string("sounds/") + c.name + ".wav";
+        writeBytes(dir / ("assets/" + path), wavTone(0.05f, c.format));
+        LogCapture log;
+        Audio audio(files);
+        ASSERT_TRUE(audio.open());
+        audio.preloadEffect(path);
+        EXPECT_EQ(audio.effectsHeld(), c.plays ? 1u : 0u);
+        audio.playMusic(path, false);
+        EXPECT_EQ(log.any(c.name), !c.plays);
+        audio.close();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Drivers, AudioModes, ::testing::Values("dummy", "pebble-no-such-driver"));
