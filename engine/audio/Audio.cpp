@@ -11,6 +11,7 @@
 #include <cstring>
 #include <vector>
 
+#include "engine/core/Bytes.h"
 #include "engine/core/Log.h"
 #include "engine/storage/Files.h"
 
@@ -43,10 +44,10 @@ std::string badSoundFormat(int fd) {
     const ssize_t got = ::pread(fd, head, sizeof head, 0);
     const std::size_t n = got > 0 ? std::size_t(got) : 0;
     const auto is = [&](std::size_t at, const char* tag) { return at + 4 <= n && std::memcmp(head + at, tag, 4) == 0; };
-    const auto le16 = [&](std::size_t at) { return unsigned(head[at]) | unsigned(head[at + 1]) << 8; };
-    const auto le32 = [&](std::size_t at) { return std::uint32_t(le16(at)) | std::uint32_t(le16(at + 2)) << 16; };
-    const auto be16 = [&](std::size_t at) { return unsigned(head[at]) << 8 | unsigned(head[at + 1]); };
-    const auto be32 = [&](std::size_t at) { return std::uint32_t(be16(at)) << 16 | std::uint32_t(be16(at + 2)); };
+    const auto le16 = [&](std::size_t at) { return bytes::le16(head + at); };
+    const auto le32 = [&](std::size_t at) { return bytes::le32(head + at); };
+    const auto be16 = [&](std::size_t at) { return bytes::be16(head + at); };
+    const auto be32 = [&](std::size_t at) { return bytes::be32(head + at); };
     const bool wav = is(0, "RIFF") && is(8, "WAVE");
     const bool aiff = is(0, "FORM") && (is(8, "AIFF") || is(8, "AIFC"));
     if (!wav && !aiff) return {};

@@ -7,10 +7,12 @@
 #include <memory>
 #include <vector>
 
+#include "engine/core/Bytes.h"
+
 namespace engine {
 namespace {
 
-uint32_t be32(const uint8_t* p) { return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]; }
+using bytes::be32;
 
 uint8_t paeth(int a, int b, int c) {
     const int p = a + b - c, pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
