@@ -2,7 +2,6 @@
 
 #include "engine/particles/Emitter.h"
 #include "engine/platform/Engine.h"
-#include "engine/render/Renderer.h"
 
 namespace shell {
 namespace {
@@ -29,9 +28,7 @@ bool RedrawRule::pictureChanged(engine::Engine& eng) const {
     if (eng.actions.size() == 0) return emitting(eng);
     engine::Scene* scene = eng.stage.runningScene();
     if (!scene || emitting(eng)) return true;
-    float pixelsPerPoint = 1;
-    if (const engine::Renderer* r = eng.renderer; r && r->design().h > 0) pixelsPerPoint = float(r->pixelHeight()) / r->design().h;
-    switch (motion_.since(*scene, framesSinceDraw_, pixelsPerPoint)) {
+    switch (motion_.since(*scene, framesSinceDraw_)) {
         case engine::MotionWatch::Change::None: return false;  // only actions nobody sees (a delay)
         case engine::MotionWatch::Change::Slow: return framesSinceDraw_ >= kSlowFrames;
         case engine::MotionWatch::Change::Other: return true;

@@ -24,8 +24,8 @@ MotionWatch::Seen MotionWatch::look(const Node& node) {
     return seen;
 }
 
-MotionWatch::Change MotionWatch::since(const Node& scene, int frames, float pixelsPerPoint) const {
-    const float slowStep = kSlowPixelsPerFrame * float(std::max(frames, 1)) / std::max(pixelsPerPoint, 1e-6f);
+MotionWatch::Change MotionWatch::since(const Node& scene, int frames) const {
+    const float slowStep = kSlowPointsPerFrame * float(std::max(frames, 1));
     std::size_t count = 0;
     bool other = false, moved = false;
     eachNode(scene, [&](const Node& node) {

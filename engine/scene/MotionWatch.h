@@ -15,13 +15,14 @@ class Node;
 class MotionWatch {
 public:
     enum class Change { None, Slow, Other };
-    // The most a node's corner may move in one 60 Hz frame, in the window's pixels, for the motion to
-    // count as slow: drawn every fourth frame it then steps at most 6 pixels.
-    static constexpr float kSlowPixelsPerFrame = 1.5f;
+    // The most a node's corner may move in one 60 Hz frame, in design points, for the motion to count
+    // as slow: the main menu's title (720 x 300, swinging 20 degrees a second) moves its corners up to
+    // 2.3 points a frame. Measured in points, not window pixels, a big window's idle menu is drawn at
+    // the reduced rate too, where each drawn step is larger in pixels but the same share of the title.
+    static constexpr float kSlowPointsPerFrame = 2.5f;
 
-    // Compares the scene with what it was at the last drawn(), `frames` frames ago; pixelsPerPoint is
-    // the window's scale.
-    Change since(const Node& scene, int frames, float pixelsPerPoint) const;
+    // Compares the scene with what it was at the last drawn(), `frames` frames ago.
+    Change since(const Node& scene, int frames) const;
     // Remembers the scene as it is now drawn.
     void drawn(const Node& scene);
 
