@@ -125,6 +125,11 @@ Mix_Chunk* loadEffect(const std::string& absolutePath) {
         Mix_FreeChunk(c);
         return nullptr;
     }
+    // A converted effect sits in the converter's working buffer, several times the converted samples'
+    // size (a 40 KB file held 3.5 MB): keep only the samples.
+    if (c && c->allocated && c->alen > 0) {
+        if (void* fitted = SDL_realloc(c->abuf, c->alen)) c->abuf = static_cast<Uint8*>(fitted);
+    }
     return c;
 }
 }  // namespace
@@ -154,7 +159,8 @@ bool Audio::open(int bufferFrames) {
     // The browser mixes through a script processor, which takes 256 to 16384 frames (a power of two).
     bufferFrames = std::clamp(bufferFrames, 256, 16384);
 #endif
-    if (Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, bufferFrames) != 0) {
+    // No format change allowed: effects are decoded to the mixer's format, which then stays the pack's.
+    if (Mix_OpenAudioDevice(kMixRate, AUDIO_S16SYS, kMixChannels, bufferFrames, nullptr, 0) != 0) {
         logWarn("Audio: cannot open the mixer (%s); sound stays silent", Mix_GetError());
         Mix_Quit();
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
@@ -343,6 +349,13 @@ void Audio::sceneSwitched() {
 
 std::size_t Audio::effectsHeld() const {
     return std::size_t(std::count_if(chunks_.begin(), chunks_.end(), [](const auto& e) { return e.second->chunk != nullptr; }));
+}
+
+std::size_t Audio::effectBytes() const {
+    std::size_t bytes = 0;
+    for (const auto& [path, c] : chunks_)
+        if (c->chunk) bytes += c->chunk->alen;
+    return bytes;
 }
 
 void Audio::stopLoopsOf(const void* owner) {

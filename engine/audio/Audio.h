@@ -32,9 +32,15 @@ public:
     // Opens the mixer with a buffer of that many sample frames; false (with a log line) when no audio
     // device works: everything then stays silent.
     bool open(int bufferFrames = kSpeakerBufferFrames);
-    // A sound card's buffer: short enough for an effect to start with the touch, long enough not to
-    // starve when a frame is late.
-    static constexpr int kSpeakerBufferFrames = 1024;
+    // The mixer mixes at the pack's own sound format (every sound the asset generator writes, effects
+    // and music, is 16-bit mono at this rate), so a decoded effect is held as its file's samples, a
+    // quarter of what 44.1 kHz stereo would take; SDL turns the one mixed stream into what the sound
+    // card takes. An effect of another format is converted once, when it is decoded.
+    static constexpr int kMixRate = 22050;
+    static constexpr int kMixChannels = 1;
+    // A sound card's buffer (23 ms): short enough for an effect to start with the touch, long enough
+    // not to starve when a frame is late.
+    static constexpr int kSpeakerBufferFrames = 512;
     // Without a sound card (headless) SDL's dummy device only sleeps a buffer's time between mixes, and
     // closing it waits for that sleep: a short buffer lets the program end at once.
     static constexpr int kNoSpeakerBufferFrames = 64;
@@ -65,8 +71,9 @@ public:
     // preloaded) are freed once they have stopped playing, so the decoded sound of a level goes with
     // it; one that many scenes use stays while they use it, and a later use decodes it again.
     void sceneSwitched();
-    // How many effects are held decoded.
+    // How many effects are held decoded, and their samples' bytes.
     std::size_t effectsHeld() const;
+    std::size_t effectBytes() const;
 
     void setEventSink(std::function<void(const AudioEvent&)> sink) { sink_ = std::move(sink); }
 

@@ -170,6 +170,35 @@ TEST_P(AudioModes, DecodedEffectsGoWithTheirScenes) {
     EXPECT_EQ(audio.effectsHeld(), 2u) << "decoded again";
 }
 
+// An effect is held as 16-bit samples at the mixer's rate and channel count: one in that format (the
+// pack's) as its file's samples, one of another format converted once to that size, not more.
+TEST_P(AudioModes, EffectsAreHeldAtTheMixersFormat) {
+    if (!deviceExpected()) GTEST_SKIP() << "without a device nothing is decoded";
+    static_assert(Audio::kMixRate == 22050 && Audio::kMixChannels == 1, "the cases below are written for it");
+    const struct {
+        const char* name;
+        WavFormat format;
+        double seconds;  // how long the 11025 samples of wavTone(0.5) play in that format
+    } cases[] = {
+        {"the-packs", {1, 22050, 16}, 0.5},
+        {"cd-stereo", {2, 44100, 16}, 0.125},
+        {"low-rate", {1, 11025, 16}, 1.0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = std::string("sounds/") + c.name + ".wav";
+        writeBytes(dir / ("assets/" + path), wavTone(0.5f, c.format));
+        Audio audio(files);
+        ASSERT_TRUE(audio.open());
+        audio.preloadEffect(path);
+        ASSERT_EQ(audio.effectsHeld(), 1u);
+        const double expected = c.seconds * Audio::kMixRate * Audio::kMixChannels * 2;
+        EXPECT_NEAR(double(audio.effectBytes()), expected, expected * 0.02);
+        audio.close();
+        EXPECT_EQ(audio.effectBytes(), 0u);
+    }
+}
+
 TEST_P(AudioModes, AnEffectMayComeAsItsCompressedCopy) {
     if (!deviceExpected()) GTEST_SKIP() << "without a device nothing is loaded";
     // Only the copy (the browser's pack): it is read. Both (a bad copy beside a good WAV): the WAV is.
