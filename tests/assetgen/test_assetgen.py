@@ -333,6 +333,67 @@ class Pictures(OutDirTest):
         self.assertEqual(img.mode, "RGBA")
 
 
+class Miniatures(OutDirTest):
+    """A picture with scene= shows the pack's own pictures of a screen
+    where its layer lines put them, through its view window."""
+    SCENE = ('image "s/bg.png" 100 100 color=E02020\n'
+             'image "s/kid.png" 20 20 color=2040E0\n'
+             'layer room "s/bg.png" 50 50\n'
+             'layer room "s/kid.png" 75 25\n'
+             # The whole screen, and its lower right quarter (world y up).
+             'image "whole.png" 100 100 shape=none scene=room '
+             'view=0,0,100,100 artbox=0,0,1,1\n'
+             'image "corner.png" 100 100 shape=none scene=room '
+             'view=50,0,100,50 artbox=0,0,1,1\n')
+
+    def colour(self, name, xy):
+        r, g, b, a = load_image(self.path(name)).getpixel(xy)
+        self.assertEqual(a, 255, (name, xy))
+        return "blue" if b > r + 60 else "red" if r > b + 60 else "other"
+
+    def test_layers_show_where_the_screen_has_them(self):
+        self.generate({"m.txt": self.SCENE})
+        for name, xy, want in [("whole.png", (75, 75), "blue"),
+                               ("whole.png", (25, 25), "red"),
+                               ("whole.png", (75, 40), "red"),
+                               ("corner.png", (50, 50), "blue"),
+                               ("corner.png", (20, 20), "red")]:
+            with self.subTest(picture=name, at=xy):
+                self.assertEqual(self.colour(name, xy), want)
+
+    def test_a_changed_layer_picture_remakes_the_miniatures(self):
+        self.generate({"m.txt": self.SCENE})
+        _, text = self.generate({"m.txt": self.SCENE})
+        self.assertIn("0 generated, 4 up to date", text)
+        _, text = self.generate({"m.txt": self.SCENE.replace("2040E0",
+                                                             "20E040")})
+        self.assertIn("3 generated, 1 up to date", text)
+        self.assertEqual(self.colour("corner.png", (50, 50)), "other")
+
+    def test_scenes_that_cannot_be_composed_are_manifest_errors(self):
+        cases = [
+            ('image "i.png" 10 10 scene=nothing view=0,0,9,9',
+             "no layer lines for scene 'nothing'"),
+            ('layer a "missing.png" 5 5\n'
+             'image "i.png" 10 10 scene=a view=0,0,9,9',
+             "layer 'missing.png' of scene 'a' is no plain picture"),
+            ('image "j.png" 10 10 scene=b view=0,0,9,9\n'
+             'layer b "j.png" 5 5\n'
+             'image "i.png" 10 10 scene=b view=0,0,9,9',
+             "layer 'j.png' of scene 'b' is no plain picture"),
+            ('image "i.png" 10 10 scene=a', "scene= and view= go together"),
+            ('image "i.png" 10 10 scene=a view=0,0,0,9', "is empty"),
+            ('layer "a b" "x.png" 5 5', "is not letters, digits"),
+            ('layer a "x.png" 5', "expected: layer SCENE"),
+        ]
+        for text, message in cases:
+            with self.subTest(manifest=text):
+                status, log_text = self.generate({"m.txt": text + "\n"},
+                                                 ok=False)
+                self.assertEqual(status, 1)
+                self.assertIn(message, log_text)
+
+
 class PngWriting(unittest.TestCase):
     def test_every_pixel_format_is_kept_and_read_back_exactly(self):
         # A picture with transparency, partial alpha and several colours per format.

@@ -323,11 +323,12 @@ def parse_image(pos, opts):
     usage = ('image "PATH.png" W H [shape=...] [color=RRGGBB] '
              '[alpha=0-255] [label=no] [art=CODE] [card=yes] [fit=stretch] '
              '[draw=NAME] [text="WORDS"] [ink=RRGGBB] [textbox=X0,Y0,X1,Y1] '
-             '[artbox=X0,Y0,X1,Y1] [args="K=V ..."] [shift=DX,DY] [pair=yes]')
+             '[artbox=X0,Y0,X1,Y1] [args="K=V ..."] [shift=DX,DY] [pair=yes] '
+             '[scene=NAME view=X0,Y0,X1,Y1]')
     need_fields(pos, 3, usage)
     check_options(opts, {"shape", "color", "alpha", "label", "art", "card",
                          "fit", "draw", "text", "ink", "textbox", "artbox",
-                         "args", "shift", "pair"})
+                         "args", "shift", "pair", "scene", "view"})
     path = check_path(pos[0], (".png",))
     w = parse_int(pos[1], "width", 1, 8192)
     h = parse_int(pos[2], "height", 1, 8192)
@@ -359,6 +360,12 @@ def parse_image(pos, opts):
         if len(parts) != 2:
             raise ManifestError("shift '%s' is not DX,DY" % opts["shift"])
         shift = [parse_int(v, "shift", -8192, 8192) for v in parts]
+    scene, view = opts.get("scene"), None
+    if (scene is None) != ("view" not in opts):
+        raise ManifestError("scene= and view= go together")
+    if scene is not None:
+        check_scene_name(scene)
+        view = parse_view(opts["view"])
     return Entry("image", path, {
         "w": w, "h": h, "shape": shape, "args": args, "shift": shift,
         "textbox": parse_box(opts, "textbox", [0.08, 0.15, 0.92, 0.85]),
@@ -371,7 +378,51 @@ def parse_image(pos, opts):
         "pair": parse_bool(opts.get("pair", "no"), "pair"),
         "text": opts.get("text"),
         "ink": parse_color(opts["ink"]) if "ink" in opts else None,
+        # A miniature of a level's screen: the layer lines of that scene,
+        # filled in by plan() with the pictures they show.
+        "scene": scene, "view": view, "layers": [],
     }, "")
+
+
+def check_scene_name(name):
+    if not re.fullmatch(r"[A-Za-z0-9_-]+", name):
+        raise ManifestError("scene name '%s' is not letters, digits, - and _"
+                            % name)
+    return name
+
+
+def parse_view(text):
+    """A window X0,Y0,X1,Y1 of the screen in world points (y up)."""
+    parts = text.split(",")
+    if len(parts) != 4:
+        raise ManifestError("view '%s' is not X0,Y0,X1,Y1" % text)
+    v = [parse_float(t, "view", -8192, 8192) for t in parts]
+    if v[2] <= v[0] or v[3] <= v[1]:
+        raise ManifestError("view '%s' is empty" % text)
+    return v
+
+
+def parse_layer(pos, opts):
+    """One picture of a scene that a miniature shows, where the level's
+    screen shows it: its centre in world points, its node scale and
+    clockwise turn.  Layers of one scene are drawn in manifest order."""
+    need_fields(pos, 4, 'layer SCENE "PATH.png" X Y [scale=S|SX,SY] '
+                        '[rot=DEGREES]')
+    check_options(opts, {"scale", "rot"})
+    name = check_scene_name(pos[0])
+    path = check_path(pos[1], (".png",))
+    at = [parse_float(pos[2], "x", -8192, 8192),
+          parse_float(pos[3], "y", -8192, 8192)]
+    scale = [1.0, 1.0]
+    if "scale" in opts:
+        parts = opts["scale"].split(",")
+        if len(parts) not in (1, 2):
+            raise ManifestError("scale '%s' is not S or SX,SY" % opts["scale"])
+        scale = [parse_float(t, "scale", 0.01, 100) for t in parts] * (
+            2 // len(parts))
+    rot = parse_float(opts.get("rot", "0"), "rot", -360, 360)
+    return Entry("layer", name, {"path": path, "at": at, "scale": scale,
+                                 "rot": rot}, "")
 
 
 # How an atlas's frames differ: a number and a growing bar, bites taken
@@ -481,7 +532,7 @@ def parse_music(pos, opts):
 
 PARSERS = {"image": parse_image, "atlas": parse_atlas,
            "particle": parse_particle, "sound": parse_sound,
-           "music": parse_music}
+           "music": parse_music, "layer": parse_layer}
 
 
 def parse_line(line):
@@ -498,6 +549,8 @@ def parse_line(line):
 
 
 def entry_outputs(e):
+    if e.kind == "layer":
+        return []
     if e.kind == "atlas":
         return [e.path[:-len(".plist")] + ".png", e.path]
     return [e.path]
@@ -558,6 +611,8 @@ def plan(entries):
     owner = {}    # output path -> Entry
     jobs, errors = [], []
     seen_keys = set()
+    layers = [e for e in entries if e.kind == "layer"]
+    entries = [e for e in entries if e.kind != "layer"]
     for e in entries:
         clash = None
         for out in e.outputs:
@@ -584,6 +639,7 @@ def plan(entries):
                       outputs=[tex_path])
             owner[tex_path] = t
             jobs.append(t)
+    errors += attach_layers(jobs, layers, owner)
     # A file cannot also be a folder of another file.
     folders = {}
     for out, e in owner.items():
@@ -595,6 +651,43 @@ def plan(entries):
             errors.append("%s: '%s' is also a folder of an asset from %s"
                           % (e.where, out, folders[out].where))
     return jobs, errors
+
+
+def attach_layers(jobs, layers, owner):
+    """Gives each miniature (an image with scene=) the layers of its scene,
+    each with the key of the entry that makes its picture, so a change of a
+    backdrop or a character remakes the miniatures that show it.  A layer
+    shows a plain picture of the manifest, not another miniature."""
+    errors = []
+    scenes = {}
+    for layer in layers:
+        scenes.setdefault(layer.path, []).append(layer)
+    for e in jobs:
+        if e.kind != "image" or e.params["scene"] is None:
+            continue
+        name = e.params["scene"]
+        if name not in scenes:
+            errors.append("%s: %s: no layer lines for scene '%s'"
+                          % (e.where, e.path, name))
+            continue
+        shown = []
+        for layer in scenes[name]:
+            p = layer.params
+            source = owner.get(p["path"])
+            if source is None or source.kind != "image" or \
+                    source.params["scene"] is not None:
+                errors.append("%s: layer '%s' of scene '%s' is no plain "
+                              "picture of the manifest"
+                              % (layer.where, p["path"], name))
+                continue
+            shown.append(dict(p, source=hashlib.sha256(
+                source.key.encode("utf-8")).hexdigest()[:16]))
+        e.params["layers"] = shown
+    return errors
+
+
+def is_miniature(e):
+    return e.kind == "image" and e.params["scene"] is not None
 
 
 # ---------------------------------------------------------------------------
@@ -1033,7 +1126,10 @@ def make_image(e, out_dir, ctx):
     base = hex_rgb(p["color"]) if p["color"] else default_color(e.path)
     warnings = []
     img = None
-    if p["draw"]:
+    if p["scene"]:
+        img = render_shape(p["w"], p["h"], p["shape"], base)
+        img.alpha_composite(miniature(p, out_dir))
+    elif p["draw"]:
         img = drawings.draw(p["draw"], p["w"], p["h"], base, p["args"],
                             ctx.layout)
     elif p["art"] and ctx.art is not None:
@@ -1061,6 +1157,62 @@ def make_image(e, out_dir, ctx):
         add_label(img, e.path, base)
     save_png(img, os.path.join(out_dir, e.path))
     return warnings
+
+
+def miniature(p, out_dir):
+    """The picture's art box filled with a small view of a level's screen:
+    the pack's own pictures of that screen (already written to out_dir)
+    composed where the layers put them, the view window scaled to cover
+    the box, in a rounded window with a white rim and a soft shadow."""
+    from PIL import Image, ImageDraw, ImageFilter
+    w, h = p["w"], p["h"]
+    x0, y0, x1, y1 = p["artbox"]
+    box = (round(x0 * w), round(y0 * h), round(x1 * w), round(y1 * h))
+    bw, bh = box[2] - box[0], box[3] - box[1]
+    ss = 3     # composed larger, then reduced: soft edges at icon size
+    vx0, vy0, vx1, vy1 = p["view"]
+    k = max(bw / (vx1 - vx0), bh / (vy1 - vy0)) * ss
+    cw, ch = bw * ss, bh * ss
+    mid_x, mid_y = (vx0 + vx1) / 2, (vy0 + vy1) / 2
+    view = Image.new("RGBA", (cw, ch), (255, 255, 255, 255))
+    for layer in p["layers"]:
+        with Image.open(os.path.join(out_dir, layer["path"])) as src:
+            pic = src.convert("RGBA")
+        sw = max(1, round(pic.width * layer["scale"][0] * k))
+        sh = max(1, round(pic.height * layer["scale"][1] * k))
+        pic = pic.resize((sw, sh), Image.LANCZOS)
+        if layer["rot"]:
+            pic = pic.rotate(-layer["rot"], resample=Image.BICUBIC,
+                             expand=True)
+        cx = cw / 2 + (layer["at"][0] - mid_x) * k
+        cy = ch / 2 - (layer["at"][1] - mid_y) * k
+        sheet = Image.new("RGBA", (cw, ch), (0, 0, 0, 0))
+        sheet.paste(pic, (round(cx - pic.width / 2), round(cy - pic.height / 2)))
+        view.alpha_composite(sheet)
+    view = view.resize((bw, bh), Image.LANCZOS)
+
+    out = Image.new("RGBA", (w, h), (0, 0, 0, 0))
+    radius = min(bw, bh) * 0.16
+    shadow = Image.new("L", (w, h), 0)
+    drop = max(1, round(min(bw, bh) * 0.03))
+    ImageDraw.Draw(shadow).rounded_rectangle(
+        [box[0], box[1] + drop, box[2] - 1, box[3] - 1 + drop],
+        radius=radius, fill=120)
+    shadow = shadow.filter(ImageFilter.GaussianBlur(max(1, drop)))
+    out.paste((60, 40, 30, 255), mask=shadow)
+    rim = Image.new("L", (w * ss, h * ss), 0)
+    ImageDraw.Draw(rim).rounded_rectangle(
+        [c * ss for c in box], radius=radius * ss, fill=255)
+    rim = rim.resize((w, h), Image.LANCZOS)
+    out.paste((255, 255, 255, 255), mask=rim)
+    edge = max(1, round(min(bw, bh) * 0.05))
+    hole = Image.new("L", (bw * ss, bh * ss), 0)
+    ImageDraw.Draw(hole).rounded_rectangle(
+        [edge * ss, edge * ss, (bw - edge) * ss - 1, (bh - edge) * ss - 1],
+        radius=max(1, radius - edge) * ss, fill=255)
+    hole = hole.resize((bw, bh), Image.LANCZOS)
+    out.paste(view.convert("RGB"), box[:2], hole)
+    return out
 
 
 ATLAS_GAP = 2
@@ -1820,6 +1972,34 @@ def credits_text(ctx):
     return "".join(parts)
 
 
+def run_jobs(todo, results, workers, out_dir, tmp_root, ctx):
+    """Runs the jobs, in worker processes when there are several; each
+    result goes into `results` under the id of its entry."""
+    workers = max(1, min(workers, len(todo)))
+    if workers == 1:
+        for e in todo:
+            results[id(e)] = run_job(e, out_dir, tmp_root, ctx)
+        return
+    try:
+        with concurrent.futures.ProcessPoolExecutor(workers) as pool:
+            futures = {pool.submit(run_job, e, out_dir, tmp_root, ctx): e
+                       for e in todo}
+            for fut in concurrent.futures.as_completed(futures):
+                e = futures[fut]
+                try:
+                    results[id(e)] = fut.result()
+                except Exception as ex:
+                    results[id(e)] = {
+                        "error": "%s: %s: worker failed: %s"
+                                 % (e.where, e.path, ex),
+                        "warnings": [], "fallback": False}
+    except OSError as ex:
+        log("warning: no worker processes (%s); running in this one" % ex)
+        for e in todo:
+            if id(e) not in results:
+                results[id(e)] = run_job(e, out_dir, tmp_root, ctx)
+
+
 def main(argv=None):
     ap = argparse.ArgumentParser(
         description="Generate the stand-in asset pack from a manifest.")
@@ -1898,30 +2078,14 @@ def main(argv=None):
             if not up_to_date(e, stamps[id(e)], state, out_dir)]
     todo.sort(key=lambda e: JOB_COST[e.kind])
 
+    # Miniatures are composed from pictures of the pack, so they are made
+    # once everything else is on disk.
     results = {}
     workers = max(1, min(args.jobs, len(todo)))
-    if workers == 1:
-        for e in todo:
-            results[id(e)] = run_job(e, out_dir, tmp_root, ctx)
-    else:
-        try:
-            with concurrent.futures.ProcessPoolExecutor(workers) as pool:
-                futures = {pool.submit(run_job, e, out_dir, tmp_root, ctx): e
-                           for e in todo}
-                for fut in concurrent.futures.as_completed(futures):
-                    e = futures[fut]
-                    try:
-                        results[id(e)] = fut.result()
-                    except Exception as ex:
-                        results[id(e)] = {
-                            "error": "%s: %s: worker failed: %s"
-                                     % (e.where, e.path, ex),
-                            "warnings": [], "fallback": False}
-        except OSError as ex:
-            log("warning: no worker processes (%s); running in this one" % ex)
-            for e in todo:
-                if id(e) not in results:
-                    results[id(e)] = run_job(e, out_dir, tmp_root, ctx)
+    run_jobs([e for e in todo if not is_miniature(e)], results, workers,
+             out_dir, tmp_root, ctx)
+    run_jobs([e for e in todo if is_miniature(e)], results, workers,
+             out_dir, tmp_root, ctx)
 
     # Record stamps of everything that is now right on disk.
     failed = False
