@@ -152,13 +152,27 @@ GameLayer::ProgressBar GameLayer::addProgressBar(float startScaleX, int z) {
     return pb;
 }
 
-engine::Sprite* GameLayer::addHomeButton() { return addSprite("others/home.png", at(kHomeButtonAt), 101); }
+engine::Sprite* GameLayer::addHomeButton() {
+    homeButton = addSprite("others/home.png", at(kHomeButtonAt), 101);
+    return homeButton;
+}
 
 engine::Sprite* GameLayer::addNextButton(int z) {
-    auto* next = addSprite("others/next.png", at(kNextButtonAt), z);
-    next->setVisible(false);
-    pulse(next, 0.9f, 0.8f);
-    return next;
+    nextButton = addSprite("others/next.png", at(kNextButtonAt), z);
+    nextButton->setVisible(false);
+    pulse(nextButton, 0.9f, 0.8f);
+    return nextButton;
+}
+
+void GameLayer::touchHome(Vec2 p) {
+    if (hit(homeButton, p)) changeSceneTo("SelectionScene");
+}
+
+void GameLayer::touchNext(Vec2 p, const char* sound) {
+    if (!nextButton || !nextButton->isVisible() || !hit(nextButton, p)) return;
+    playSound(sound);
+    takePhotos();
+    changeSceneTo("PopUp");
 }
 
 int Progress::read() {

@@ -109,10 +109,24 @@ protected:
         void growTo(float scaleX) const;
     };
     ProgressBar addProgressBar(float startScaleX, int z = 1);
-    // The home button in the top right corner (z 101).
-    [[nodiscard]] engine::Sprite* addHomeButton();
-    // The next button below it: hidden until the level is done, pulsing between 0.9 and 0.8.
-    [[nodiscard]] engine::Sprite* addNextButton(int z);
+
+    // --- a level's two buttons --------------------------------------------------------------------
+    // The home button in the top right corner (z 101), kept in homeButton.
+    engine::Sprite* addHomeButton();
+    // The next button below it, kept in nextButton: hidden until the level is done, pulsing between 0.9
+    // and 0.8. A level that wants another look makes its own sprite and keeps it in nextButton.
+    engine::Sprite* addNextButton(int z);
+    // The buttons' touch tests. A level's touch-began handler calls them where its own order puts them
+    // among its other tests; a hit does not end the handler, every later test still runs.
+    // On the home button: back to the level selection.
+    void touchHome(engine::Vec2 p);
+    // On the next button while it shows: `sound`, the level's photos (takePhotos), then the popup.
+    void touchNext(engine::Vec2 p, const char* sound = kClickSound);
+    // What the next button saves before the popup: by default the level photo without the next button.
+    virtual void takePhotos() { takeLevelPhoto({nextButton}); }
+    static constexpr const char* kClickSound = "sounds/click.mp3";
+    engine::Sprite* homeButton = nullptr;
+    engine::Sprite* nextButton = nullptr;
 
     // Stored progress after finishing this scene's level (see Progress::raise).
     void raiseProgress() const;

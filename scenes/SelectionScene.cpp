@@ -58,7 +58,7 @@ bool SelectionScene::init() {
         levelLocks[i - 1] = lock;
     }
 
-    homeButton = addHomeButton();
+    addHomeButton();
     SnowParticle();
     setTouchEnabled(true);
     return true;

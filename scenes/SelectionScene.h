@@ -31,7 +31,6 @@ public:
 private:
     int levelProgress = 0;
     engine::Sprite* background = nullptr;
-    engine::Sprite* homeButton = nullptr;
     std::array<engine::Sprite*, kLevels> levelIcons{};
     std::array<engine::Sprite*, kLevels> levelNumbers{};
     std::array<engine::Sprite*, kLevels> levelLocks{};

@@ -141,7 +141,7 @@ void BabyCareScene::buildLayout() {
     cherryEating = addEatingSprite("2 baby care scene/fruit/chery.plist", "cherry1.png", at(kCherryEatingPos));
 
     progress = addProgressBar(0, 0);
-    homeButton = addHomeButton();
+    addHomeButton();
 }
 
 void BabyCareScene::showParticle() { sparkle = showParticle12345(2.5f, 0, 0, true); }
@@ -163,7 +163,7 @@ void BabyCareScene::onTouchesBegan(const TouchSet& touches) {
     Vec2 p;
     if (!touchPoint(touches, p)) return;
 
-    if (hit(homeButton, p)) changeSceneTo("SelectionScene");
+    touchHome(p);
     if (appleFood->isVisible() && hit(appleFood, p)) {
         handGuide->setVisible(false);
         happy(true);

@@ -58,7 +58,6 @@ private:
                    *cherryThought = nullptr, *bottleThought = nullptr, *juiceThought = nullptr;
     engine::Sprite* handGuide = nullptr;
     ProgressBar progress;
-    engine::Sprite* homeButton = nullptr;
     engine::Emitter* sparkle = nullptr;
     bool smallFruitHeld = false;
     // Each food, at home on the table, goes to the mouth.

@@ -116,7 +116,7 @@ void BabyCareScene2::buildLayout() {
     nextButton->setVisible(false);
     nextButton->runAction(
         forever(sequence(scaleTo(kNextGrowSeconds, kNextBig), scaleTo(kNextShrinkSeconds, kNextSmall))));
-    homeButton = addHomeButton();
+    addHomeButton();
     const Vec2 guideFrom = at(kGuideFrom);
     handGuide = addSprite("checkup scene/hand.png", guideFrom, kButtonZ);
     handGuide->runAction(guideLoop(guideFrom, at(kGuideTo)));
@@ -128,12 +128,8 @@ void BabyCareScene2::onTouchesBegan(const TouchSet& touches) {
     Vec2 p;
     if (!touchPoint(touches, p)) return;
 
-    if (hit(homeButton, p)) changeSceneTo("SelectionScene");
-    if (nextButton->isVisible() && hit(nextButton, p)) {
-        playSound("sounds/sparkle.wav");
-        takeLevelPhoto({nextButton});
-        changeSceneTo("PopUp");
-    }
+    touchHome(p);
+    touchNext(p, "sounds/sparkle.wav");
     for (Sprite* toy : toys) {
         if (hit(toy, p) && toy->tag() == kWanted) {
             handGuide->setVisible(false);

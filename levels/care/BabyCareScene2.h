@@ -30,7 +30,6 @@ private:
     engine::Sprite* dropZone = nullptr;
     engine::Sprite *thoughtCloud = nullptr, *thoughtPicture = nullptr;
     ProgressBar progress;
-    engine::Sprite *nextButton = nullptr, *homeButton = nullptr;
     engine::Sprite* handGuide = nullptr;
     engine::Emitter* sparkle = nullptr;
     // Each toy, at home on the table, goes to the drop zone.

@@ -213,8 +213,8 @@ void BabySpaScene::buildLayout() {
 
     taskCompletionParticle();
 
-    nextButton = addNextButton(kNextButtonZ);
-    homeButton = addHomeButton();
+    addNextButton(kNextButtonZ);
+    addHomeButton();
     addTools();
 }
 
@@ -567,16 +567,10 @@ void BabySpaScene::onTouchesBegan(const TouchSet& touches) {
     Vec2 p;
     if (!touchPoint(touches, p)) return;
 
-    if (hit(homeButton, p)) changeSceneTo("SelectionScene");
-
+    touchHome(p);
     touchAt = p;
     tools.take(p);
-
-    if (nextButton->isVisible() && hit(nextButton, p)) {
-        playSound(kSparkleSound);
-        takeLevelPhoto({nextButton});
-        changeSceneTo("PopUp");
-    }
+    touchNext(p, kSparkleSound);
 }
 
 void BabySpaScene::scrubOver(const Sprite* tool, const Node* area, int foamZ, std::vector<Node*>& foam,

@@ -85,7 +85,6 @@ private:
     engine::Emitter* showerSpray = nullptr;
     engine::Emitter* sparkle = nullptr;
     std::vector<engine::Node*> foamList, soapFoamList;  // the scene graph owns the sprites
-    engine::Sprite *nextButton = nullptr, *homeButton = nullptr;
 
     bool iconShampooFlag = false, spongeShampooFlag = false, showerShampooFlag = false, soapIconFlag = false,
          showerSoapFlag = false, toyDuckFlag = false;

@@ -35,8 +35,8 @@ bool BabyBirthdayScene::init() {
     addEyes("4 baby birthday scene/character/eye-close.png", kEyesPos, body);
     addStartItems({kCap, kBib, kCake, kToy1, kToy2});
     table = addSprite("4 baby birthday scene/table.png", at(0.499512f, 0.121171f), 2);
-    nextButton = addNextButton(16);
-    homeButton = addHomeButton();
+    addNextButton(16);
+    addHomeButton();
     progress = addProgressBar(0.0f, 0);
 
     setTouchEnabled(true);

@@ -11,7 +11,6 @@ namespace {
 
 constexpr const char* kSparkleSound = "sounds/sparkle.wav";
 constexpr const char* kThankYou = "sounds/Thankyou Child.wav";
-constexpr const char* kClick = "sounds/click.mp3";
 
 // Debug line written when tool i is touched.
 constexpr const char* kToolLog[dressup::kMaxCategories] = {"0", "1", "2", "2", "2"};
@@ -131,17 +130,6 @@ void DressUpScene::growBarTo(float scaleX) { progress.growTo(scaleX); }
 // --- touches --------------------------------------------------------------------------------------
 
 bool DressUpScene::leaving() { return engine::current().stage.hasPendingScene(); }
-
-void DressUpScene::touchHome(Vec2 p) {
-    if (hit(homeButton, p)) changeSceneTo("SelectionScene");
-}
-
-void DressUpScene::touchNext(Vec2 p) {
-    if (!nextButton || !nextButton->isVisible() || !hit(nextButton, p)) return;
-    playSound(kClick);
-    takePhotos();
-    changeSceneTo("PopUp");
-}
 
 void DressUpScene::touchTools(Vec2 p) {
     for (std::size_t i = 0; i < toolIcons.size(); ++i) {

@@ -54,13 +54,11 @@ protected:
     // --- touch pieces -----------------------------------------------------------------------------
     // A scene switch is already pending: this scene is on its way out and takes no more touches.
     static bool leaving();
-    void touchHome(engine::Vec2 p);
-    void touchNext(engine::Vec2 p);
     void touchTools(engine::Vec2 p);
     // What tool i (0-based, top to bottom) does; by default it chooses category i.
     virtual void useTool(std::size_t i) { choose(i); }
-    // The level photo(s), taken when "next" is tapped.
-    virtual void takePhotos() = 0;
+    // The level photo(s), taken when "next" is tapped: each dress-up level says which.
+    void takePhotos() override = 0;
 
     const dressup::Rules& rules;
     std::span<const dressup::Category> categories;
@@ -77,8 +75,6 @@ protected:
     engine::Sprite* sadFace = nullptr;
     engine::Sprite* eyesClosed = nullptr;
     std::array<engine::Sprite*, dressup::kMaxCategories> items{};
-    engine::Sprite* nextButton = nullptr;
-    engine::Sprite* homeButton = nullptr;
     ProgressBar progress;
     engine::Emitter* sparkle = nullptr;
 };

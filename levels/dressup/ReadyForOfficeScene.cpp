@@ -35,8 +35,8 @@ bool ReadyForOfficeScene::init() {
     addEyes("9 ready for office scene/character/eye-close.png", frac(0.272686f, 0.769543f), body);
     eyesClosed->setVisible(false);
     addStartItems({kClothes, kCoat, kNecklace, kShoes, kHair});
-    nextButton = addNextButton(16);
-    homeButton = addHomeButton();
+    addNextButton(16);
+    addHomeButton();
     progress = addProgressBar(0.0f, 100);
 
     setTouchEnabled(true);

@@ -63,8 +63,8 @@ bool ReadyForSchool::init() {
     addFace(Face::Normal, "6 little girl ready for school/character/normal.png", kFacePos, body, 10, true);
     addEyes("6 little girl ready for school/character/eye-close.png", kEyesPos, body);
     addStartItems({kClothes, kHairCatch, kShoes, kHair});
-    nextButton = addNextButton(333);
-    homeButton = addHomeButton();
+    addNextButton(333);
+    addHomeButton();
     progress = addProgressBar(0.0f, 0);
     sparkle = showParticle12345(2.0f, 0.0f, 10, false);
 

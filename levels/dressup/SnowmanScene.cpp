@@ -29,8 +29,8 @@ bool SnowmanScene::init() {
     addStartItems({kArm});
     addFace(Face::Happy, "4 snow man scene/character/happy.png", kFacePos, this, 0, true);
     addFace(Face::Sad, "4 snow man scene/character/sad.png", kFacePos, this, 0, false);
-    nextButton = addNextButton(16);
-    homeButton = addHomeButton();
+    addNextButton(16);
+    addHomeButton();
     progress = addProgressBar(0.0f, 100);
     SnowParticle();
     sparkle = showParticle12345(2.0f, 0.3f, 10, false);

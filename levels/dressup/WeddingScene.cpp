@@ -26,8 +26,8 @@ bool WeddingScene::init() {
     addEyes("10 wedding scene/character/eye-close.png", {588.78076f, 983.59845f}, body);
     addStartItems({kDress, kFlower, kCrown, kBack, kHair});
     progress = addProgressBar(0.0f, 100);
-    nextButton = addNextButton(16);
-    homeButton = addHomeButton();
+    addNextButton(16);
+    addHomeButton();
 
     setTouchEnabled(true);
     playSound("sounds/sparkle.wav");

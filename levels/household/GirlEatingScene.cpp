@@ -62,7 +62,7 @@ void GirlEatingScene::buildLayout() {
     thoughtCloud = addSprite("others/popup.png", at(kThoughtPos), 10);
     thoughtPicture = addSprite("8 kitchen scene/thinking/1.png", at(kThoughtPos), 10);
     progress = addProgressBar(0, 10);
-    homeButton = addHomeButton();
+    addHomeButton();
 }
 
 void GirlEatingScene::showParticle12345() { sparkle = GameLayer::showParticle12345(2.0f, 0.0f, 10, false); }
@@ -70,7 +70,7 @@ void GirlEatingScene::showParticle12345() { sparkle = GameLayer::showParticle123
 void GirlEatingScene::onTouchesBegan(const TouchSet& touches) {
     Vec2 p;
     if (!touchPoint(touches, p)) return;
-    if (hit(homeButton, p)) changeSceneTo("SelectionScene");
+    touchHome(p);
     for (Sprite* dish : dishes)
         if (hit(dish, p) && dish->tag() == thing::kWanted) {
             dish->setTag(thing::kHeld);

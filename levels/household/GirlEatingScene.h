@@ -38,6 +38,5 @@ private:
     engine::Sprite* thoughtCloud = nullptr;
     engine::Sprite* thoughtPicture = nullptr;
     ProgressBar progress;
-    engine::Sprite* homeButton = nullptr;
     engine::Emitter* sparkle = nullptr;
 };

@@ -89,7 +89,7 @@ void JuiceScene::buildLayout() {
 
     progress = addProgressBar(0.5f, 0);
     hand = addSprite("checkup scene/hand.png", at(kHandFrom), 100);
-    homeButton = addHomeButton();
+    addHomeButton();
 }
 
 ActionPtr JuiceScene::Animation2(const char* format, int count, double delay) {
@@ -154,7 +154,7 @@ void JuiceScene::backIfCovered(const DragTools::Row& row) {
 void JuiceScene::onTouchesBegan(const TouchSet& touches) {
     Vec2 p;
     if (!touchPoint(touches, p)) return;
-    if (hit(homeButton, p)) changeSceneTo("SelectionScene");
+    touchHome(p);
     tools.take(p);
 }
 

@@ -52,7 +52,6 @@ private:
     engine::Sprite* glassJuice = nullptr;
     ProgressBar progress;
     engine::Sprite* hand = nullptr;
-    engine::Sprite* homeButton = nullptr;
 
     DragTools tools;
     bool appleReady = true;

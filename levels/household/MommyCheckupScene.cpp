@@ -216,8 +216,8 @@ void MommyCheckupScene::buildExamination() {
     thoughtBubble->setVisible(false);
     heartIcon = addSprite("checkup scene/thinking/heart.png", at(kHeartIconPos), 0, thoughtBubble);
     heartIcon->runAction(pulsing(kHeartIconPulse));
-    nextButton = addNextButton(kNextButtonZ);
-    homeButton = addHomeButton();
+    addNextButton(kNextButtonZ);
+    addHomeButton();
 }
 
 void MommyCheckupScene::buildSpray() {
@@ -312,14 +312,8 @@ void MommyCheckupScene::onTouchesBegan(const TouchSet& touches) {
     Vec2 p;
     if (!touchPoint(touches, p)) return;
 
-    if (hit(homeButton, p)) changeSceneTo("SelectionScene");
-
-    if (nextButton->isVisible() && hit(nextButton, p)) {
-        playSound(kClick);
-        raiseProgress();
-        takeScreenShot();
-        changeSceneTo("PopUp");
-    }
+    touchHome(p);
+    touchNext(p);
 
     // At most one tool starts per touch: the first that acts locks the panel for the others. A tool in use
     // has locked it already, so the touch that takes one out of the panel is the only one that may also
@@ -585,7 +579,11 @@ void MommyCheckupScene::scanerVisible() {
     scannerScreen->runAction(moveTo(kScreenOutSeconds, at(kScreenAway)));
 }
 
-void MommyCheckupScene::takeScreenShot() { takeLevelPhoto({toolPanel, nextButton}); }
+// This level raises the progress on the touch on next, not when the next button shows.
+void MommyCheckupScene::takePhotos() {
+    raiseProgress();
+    takeLevelPhoto({toolPanel, nextButton});
+}
 
 // --- spray -------------------------------------------------------------------------------------------
 

@@ -32,7 +32,7 @@ public:
     void stethoVisible();
     void stethoEnd();
     void scanerVisible();
-    void takeScreenShot();
+    void takePhotos() override;
 
     // The syrup chain and the spray's return.
     void CreateSyrup();
@@ -89,8 +89,6 @@ private:
     engine::Sprite* heartMarker = nullptr;
     engine::Sprite* thoughtBubble = nullptr;
     engine::Sprite* heartIcon = nullptr;
-    engine::Sprite* nextButton = nullptr;
-    engine::Sprite* homeButton = nullptr;
     ProgressBar progress;
     engine::Emitter* rainbow = nullptr;
 

@@ -81,8 +81,8 @@ void RoomCleaningScene::buildLayout() {
     for (int b = 0; b < kBoxCount; ++b)
         boxLabels[b] = addSprite(numbered("5 room cleaning scene/tools/%d.png", b + 1), at(kLabelPos), 3,
                                  boxes[b]);
-    nextButton = addNextButton(16);
-    homeButton = addHomeButton();
+    addNextButton(16);
+    addHomeButton();
     progress = addProgressBar(0, 0);
     hintPopup = addSprite("5 room cleaning scene/popup.png", {174.47067f, 964}, 3);
 }
@@ -104,7 +104,7 @@ Vec2 RoomCleaningScene::dropPoint(int box) const {
 void RoomCleaningScene::onTouchesBegan(const TouchSet& touches) {
     Vec2 p;
     if (!touchPoint(touches, p)) return;
-    if (hit(homeButton, p)) changeSceneTo("SelectionScene");
+    touchHome(p);
     for (Sprite* object : roomObjects) {
         // An object that went into a box stays there, also while it still shrinks.
         if (object->tag() == kPutAway || !hit(object, p)) continue;
@@ -114,11 +114,7 @@ void RoomCleaningScene::onTouchesBegan(const TouchSet& touches) {
         dragging = true;
         object->setZOrder(kHeldObjectZ);
     }
-    if (nextButton->isVisible() && hit(nextButton, p)) {
-        playSound(kClick);
-        takeScreenShot();
-        changeSceneTo("PopUp");
-    }
+    touchNext(p);
 }
 
 void RoomCleaningScene::onTouchesMoved(const TouchSet& touches) {
@@ -172,6 +168,4 @@ void RoomCleaningScene::onTouchesEnded(const TouchSet&) {
     for (int i = 0; i < kObjectCount; ++i)
         if (roomObjects[i] == heldObject) heldObject->runAction(moveTo(kBackSeconds, at(kObjects[i].pos)));
 }
-
-void RoomCleaningScene::takeScreenShot() { takeLevelPhoto({nextButton}); }
 

@@ -20,7 +20,6 @@ public:
     void onTouchesMoved(const engine::TouchSet& touches) override;
     void onTouchesEnded(const engine::TouchSet& touches) override;
 
-    void takeScreenShot();
     void showParticle() {}
     void openURL() {}
 
@@ -38,8 +37,6 @@ private:
     std::array<engine::Sprite*, kBoxCount> boxes{};
     std::array<engine::Sprite*, kBoxCount * kStarsPerBox> stars{};
     std::array<engine::Sprite*, kBoxCount> boxLabels{};
-    engine::Sprite* nextButton = nullptr;
-    engine::Sprite* homeButton = nullptr;
     ProgressBar progress;
     engine::Sprite* hintPopup = nullptr;
 

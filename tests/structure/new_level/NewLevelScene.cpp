@@ -4,21 +4,18 @@ bool NewLevelScene::init() {
     if (!GameLayer::init()) return false;
     setKeypadEnabled(true);
     addSprite("selection/bg.png", at(0.5f, 0.5f), 0);
-    homeButton = addHomeButton();
-    nextButton = addNextButton(101);
-    nextButton->setVisible(true);
+    addHomeButton();
+    addNextButton(101)->setVisible(true);
+    // Done as soon as it shows: the next level opens.
+    raiseProgress();
     setTouchEnabled(true);
     return true;
 }
 
+// Home back to the level selection; next takes the photo (the default takePhotos) and opens the popup.
 void NewLevelScene::onTouchesBegan(const engine::TouchSet& touches) {
     engine::Vec2 p;
     if (!touchPoint(touches, p)) return;
-    if (hit(homeButton, p)) {
-        changeSceneTo("SelectionScene");
-    } else if (hit(nextButton, p)) {
-        raiseProgress();
-        takeLevelPhoto({nextButton});
-        changeSceneTo("PopUp");
-    }
+    touchHome(p);
+    touchNext(p);
 }

@@ -8,8 +8,4 @@ class NewLevelScene : public GameLayer {
 public:
     bool init() override;
     void onTouchesBegan(const engine::TouchSet& touches) override;
-
-private:
-    engine::Sprite* homeButton = nullptr;
-    engine::Sprite* nextButton = nullptr;
 };
