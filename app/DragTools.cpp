@@ -1,6 +1,13 @@
 #include "app/DragTools.h"
 
+#include <algorithm>
+
+#include "app/ThingTags.h"
 #include "engine/actions/Action.h"
+
+engine::Vec2 DragTools::Bounds::clamp(engine::Vec2 p) const {
+    return {std::min(std::max(p.x, low.x), high.x), std::min(std::max(p.y, low.y), high.y)};
+}
 
 bool DragTools::takable(const Row& row, engine::Vec2 p) {
     if (row.ready && !row.ready()) return false;
@@ -8,27 +15,41 @@ bool DragTools::takable(const Row& row, engine::Vec2 p) {
     return box.w > 0 && box.h > 0 && box.contains(p);
 }
 
+void DragTools::begin(Row& row) {
+    if (row.tagsHold) row.picture->setTag(thing::kHeld);
+    if (row.onTake) row.onTake();
+}
+
 const DragTools::Row* DragTools::take(engine::Vec2 p) {
-    std::size_t under = kNone;
-    for (std::size_t i = 0; i < rows_.size() && under == kNone; ++i)
-        if (takable(rows_[i], p)) under = i;
-    if (under == kNone) return nullptr;
+    const Row* taken = nullptr;
+    for (std::size_t i = 0; i < rows_.size(); ++i) {
+        if (!takable(rows_[i], p)) continue;
+        const Row* r = takeRow(i);
+        if (overlap_ == Overlap::takeFirst) return r;
+        if (r) taken = r;
+    }
+    return taken;
+}
+
+const DragTools::Row* DragTools::takeRow(std::size_t i) {
     if (holding()) {
-        Row& r = rows_[held_];
-        if (under == held_) {
-            if (!r.retake) return nullptr;
-            if (r.onTake) r.onTake();
-            return &r;
+        Row& h = rows_[held_];
+        if (i == held_) {
+            if (!h.retake) return nullptr;
+            begin(h);
+            return &h;
         }
         // A new finger on another tool takes that one, and the one held is let go, unless it keeps its
-        // hold.
-        if (r.keepsHold) return nullptr;
-        release();
+        // hold. One that stays held is only put down.
+        if (h.keepsHold) return nullptr;
+        if (h.staysHeld)
+            held_ = kNone;
+        else
+            release();
     }
-    held_ = under;
-    Row& r = rows_[under];
-    if (r.onTake) r.onTake();
-    return &r;
+    held_ = i;
+    begin(rows_[i]);
+    return &rows_[i];
 }
 
 DragTools::Step DragTools::step(std::size_t i, engine::Vec2 p) {
@@ -39,12 +60,18 @@ DragTools::Step DragTools::step(std::size_t i, engine::Vec2 p) {
         if (!place) return Step::stayed;
         r.picture->setPosition(*place);
     } else {
-        r.picture->setPosition(p);
+        r.picture->setPosition(r.within ? r.within->clamp(p) : p);
     }
     if (r.onMove) r.onMove();
     const bool arrived = r.arrived ? r.arrived()
                                    : r.target && r.picture->boundingBox().intersects(r.target->boundingBox());
     return arrived ? Step::arrived : Step::moved;
+}
+
+void DragTools::arrive(std::size_t i) {
+    Row& r = rows_[i];
+    if (r.tagsHold) r.picture->setTag(thing::kDone);
+    if (r.onArrival) r.onArrival();
 }
 
 bool DragTools::move(engine::Vec2 p) {
@@ -54,7 +81,7 @@ bool DragTools::move(engine::Vec2 p) {
         if (s == Step::stayed) return true;
         if (s == Step::arrived) {
             held_ = kNone;
-            if (rows_[held].onArrival) rows_[held].onArrival();
+            arrive(held);
         }
     }
     bool moved = held != kNone;
@@ -62,7 +89,7 @@ bool DragTools::move(engine::Vec2 p) {
         const Follower& f = followers_[i];
         if (i == held || !f.when || !f.when(p)) continue;
         moved = true;
-        if (step(i, p) == Step::arrived && rows_[i].onArrival) rows_[i].onArrival();
+        if (step(i, p) == Step::arrived) arrive(i);
     }
     return moved;
 }
@@ -70,7 +97,11 @@ bool DragTools::move(engine::Vec2 p) {
 void DragTools::release() {
     if (!holding()) return;
     Row& r = rows_[held_];
-    held_ = kNone;
+    if (!r.staysHeld) {
+        held_ = kNone;
+        if (r.tagsHold) r.picture->setTag(thing::kDone);
+    }
+    if (r.homeWhenCovered > 0 && covered(r.picture)) sendHome(r, r.homeWhenCovered);
     if (r.onRelease) r.onRelease(r);
 }
 

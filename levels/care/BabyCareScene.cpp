@@ -208,8 +208,8 @@ void BabyCareScene::drink(Sprite* drinkSprite, Step then) {
 // holds, in this order, and is eaten or drunk when it meets the mouth.
 void BabyCareScene::addFoods() {
     const auto row = [this](Sprite* food, std::function<bool(Vec2)> follows, std::function<void()> arrival) {
-        foods.add({.picture = food, .home = food->position(), .target = mouthMarker, .ready = {}, .onTake = {},
-                   .onArrival = std::move(arrival), .onRelease = {}},
+        foods.add({.picture = food, .home = food->position(), .target = mouthMarker,
+                   .onArrival = std::move(arrival)},
                   {.when = std::move(follows), .onFollow = [this, food] { follow(food); }});
     };
     // The apple and the banana follow the finger only while it stays on them.

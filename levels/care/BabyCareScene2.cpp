@@ -130,17 +130,10 @@ void BabyCareScene2::onTouchesBegan(const TouchSet& touches) {
 
     touchHome(p);
     touchNext(p, "sounds/sparkle.wav");
-    for (Sprite* toy : toys) {
-        if (hit(toy, p) && toy->tag() == kWanted) {
-            handGuide->setVisible(false);
-            toy->setTag(kHeld);
-            toy->setZOrder(kHeldToyZ);
-        }
-    }
+    toyTools.take(p);
 }
 
 void BabyCareScene2::deliver(Sprite* toy) {
-    toy->setTag(thing::kDone);
     const Vec2 spot = dropZone->position() + kGivenLift;
     toy->setPosition(spot);
     toy->runAction(
@@ -155,13 +148,21 @@ void BabyCareScene2::deliver(Sprite* toy) {
     playSound("sounds/sparkle.wav");
 }
 
-// A picked-up toy is held by its tag, across touches: it follows every moving finger by itself.
+// The wished-for toy (one at a time) is taken and given when it meets the drop zone. A picked-up toy
+// that is let go stays where the finger left it, still held, and follows the next drag.
 void BabyCareScene2::addToys() {
     for (Sprite* toy : toys) {
-        toyTools.add({.picture = toy, .home = toy->position(), .target = dropZone, .ready = {}, .onTake = {},
-                      .onArrival = [this, toy] { deliver(toy); }, .onRelease = {}},
-                     {.when = [toy](Vec2) { return toy->tag() == kHeld; },
-                      .onFollow = [toy] { toy->stopAllActions(); }});  // its way back to its place
+        toyTools.add({.picture = toy, .home = toy->position(), .target = dropZone,
+                      .ready = [toy] { return toy->tag() == kWanted; },
+                      .onTake = [this, toy] {
+                          handGuide->setVisible(false);
+                          toy->setZOrder(kHeldToyZ);
+                      },
+                      .onArrival = [this, toy] { deliver(toy); },
+                      .onMove = [toy] { toy->stopAllActions(); },  // its way back to its place
+                      .staysHeld = true,
+                      .tagsHold = true,
+                      .homeWhenCovered = kBackSeconds});
     }
 }
 
@@ -171,13 +172,7 @@ void BabyCareScene2::onTouchesMoved(const TouchSet& touches) {
     toyTools.move(p);
 }
 
-// A picked-up toy stays where the finger left it and follows the next drag. Left under the home button
-// (which takes every touch there) it could not be seen: it goes back to its place, still held.
-void BabyCareScene2::onTouchesEnded(const TouchSet& /*touches*/) {
-    for (const DragTools::Row& toy : toyTools.rows()) {
-        if (toy.picture->tag() == kHeld && DragTools::covered(toy.picture)) DragTools::sendHome(toy, kBackSeconds);
-    }
-}
+void BabyCareScene2::onTouchesEnded(const TouchSet& /*touches*/) { toyTools.release(); }
 
 void BabyCareScene2::toyoutscreen() {
     normalFace->setVisible(true);

@@ -22,7 +22,8 @@ constexpr float kBarStep = 0.1f;
 constexpr int kThoughtZ = 16;
 // A held dish is drawn above the thought cloud and the wish in it.
 constexpr int kHeldDishZ = kThoughtZ + 1;
-// A held dish let go under the home button glides back to its place in this time.
+// A held dish let go under the home button (which takes every touch there) could not be seen: it glides
+// back to its place in this time, still held.
 constexpr double kBackSeconds = 0.5;
 
 }  // namespace
@@ -33,6 +34,7 @@ bool GirlEatingScene::init() {
     foodtag = 1;
     thinkcount1 = 1;
     buildLayout();
+    addDishes();
     eyesClosed->runAction(blinkLoop());
     showParticle12345();
     setTouchEnabled(true);
@@ -67,40 +69,38 @@ void GirlEatingScene::buildLayout() {
 
 void GirlEatingScene::showParticle12345() { sparkle = GameLayer::showParticle12345(2.0f, 0.0f, 10, false); }
 
+// The wanted dish (one at a time) is taken and eaten when it meets the mouth. A dish that is let go stays
+// where it is, still held: the next drag moves it again, wherever it starts.
+void GirlEatingScene::addDishes() {
+    for (int i = 0; i < kDishCount; ++i) {
+        Sprite* dish = dishes[i];
+        tools.add({.picture = dish, .home = at(kDishPos[i]), .target = mouthMarker,
+                   .ready = [dish] { return dish->tag() == thing::kWanted; },
+                   .onTake = [dish] { dish->setZOrder(kHeldDishZ); },
+                   .onArrival = [this, dish] { bite(dish); },
+                   .onMove = [dish] { dish->stopAllActions(); },  // its way back to its place
+                   .staysHeld = true,
+                   .tagsHold = true,
+                   .homeWhenCovered = kBackSeconds});
+    }
+}
+
 void GirlEatingScene::onTouchesBegan(const TouchSet& touches) {
     Vec2 p;
     if (!touchPoint(touches, p)) return;
     touchHome(p);
-    for (Sprite* dish : dishes)
-        if (hit(dish, p) && dish->tag() == thing::kWanted) {
-            dish->setTag(thing::kHeld);
-            dish->setZOrder(kHeldDishZ);
-        }
+    tools.take(p);
 }
 
 void GirlEatingScene::onTouchesMoved(const TouchSet& touches) {
     Vec2 p;
-    if (!touchPoint(touches, p)) return;
-    for (Sprite* dish : dishes) {
-        if (dish->tag() != thing::kHeld) continue;
-        dish->stopAllActions();  // its way back to its place
-        dish->setPosition(p);
-        if (dish->boundingBox().intersects(mouthMarker->boundingBox())) bite(dish);
-    }
+    if (touchPoint(touches, p)) tools.move(p);
 }
 
-// A dish that is let go stays where it is, still held: the next drag moves it again. Left under the home
-// button (which takes every touch there) it could not be seen: it goes back to its place, still held.
-void GirlEatingScene::onTouchesEnded(const TouchSet&) {
-    for (int i = 0; i < kDishCount; ++i) {
-        if (dishes[i]->tag() == thing::kHeld && DragTools::covered(dishes[i]))
-            dishes[i]->runAction(moveTo(kBackSeconds, at(kDishPos[i])));
-    }
-}
+void GirlEatingScene::onTouchesEnded(const TouchSet&) { tools.release(); }
 
 
 void GirlEatingScene::bite(Sprite* dish) {
-    dish->setTag(thing::kDone);
     const Vec2 mouth = mouthMarker->position();
     dish->setPosition(mouth.x, mouth.y - kBiteDrop);
     dish->runAction(scaleTo(1, 0));

@@ -3,6 +3,7 @@
 // her thought cloud shows it. After the fifth dish the juice kitchen takes over.
 #include <array>
 
+#include "app/DragTools.h"
 #include "app/GameLayer.h"
 
 class GirlEatingScene : public GameLayer {
@@ -24,6 +25,7 @@ public:
 
 private:
     void buildLayout();
+    void addDishes();
     void bite(engine::Sprite* dish);
 
     engine::Sprite* background = nullptr;
@@ -39,4 +41,5 @@ private:
     engine::Sprite* thoughtPicture = nullptr;
     ProgressBar progress;
     engine::Emitter* sparkle = nullptr;
+    DragTools tools;
 };

@@ -382,7 +382,6 @@ void MommyCheckupScene::addTools() {
                    scannerProbe->setTag(thing::kHeld);
                    playSound(kClick);
                },
-               .onArrival = {},
                .onRelease = [this](const DragTools::Row&) {
                    scannerProbe->setTag(thing::kDone);
                    playSound(kWhoosh);
@@ -434,7 +433,6 @@ void MommyCheckupScene::addTools() {
                    spray->stopAllActions();
                    spray->setTag(thing::kHeld);
                },
-               .onArrival = {},
                .onRelease = [this](const DragTools::Row& row) {
                    spray->setTag(thing::kDone);
                    playSound(kWhoosh);

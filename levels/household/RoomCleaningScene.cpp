@@ -50,6 +50,7 @@ bool RoomCleaningScene::init() {
     if (!GameLayer::init()) return false;
     setKeypadEnabled(true);
     buildLayout();
+    addObjects();
     startConveyor();
     hintPopup->runAction(sequence(delay(2), fadeOut(1)));
     placedCount = 0;
@@ -101,36 +102,52 @@ Vec2 RoomCleaningScene::dropPoint(int box) const {
     return boxes[box]->convertToWorldSpace(firstStar->position());
 }
 
+int RoomCleaningScene::boxTaking(const Sprite* object) const {
+    for (int b = 0; b < kBoxCount; ++b)
+        if (object->tag() == boxes[b]->tag() && object->boundingBox().contains(dropPoint(b))) return b;
+    return -1;
+}
+
+// Every object is taken by a touch on it (where objects lie over each other, each in turn, and the last
+// is held), and goes into the box of its kind. Letting go keeps the hold: the held object follows the
+// next drag, wherever it starts, until another object is taken. Left under a box or a button it could
+// not be seen: it goes back to its place, still held.
+void RoomCleaningScene::addObjects() {
+    for (int i = 0; i < kObjectCount; ++i) {
+        Sprite* object = roomObjects[i];
+        tools.add({.picture = object, .home = at(kObjects[i].pos),
+                   // An object that went into a box stays there, also while it still shrinks.
+                   .ready = [object] { return object->tag() != kPutAway; },
+                   .onTake = [object] {
+                       playSound(kClick);
+                       engine::logDebug("%d    object", object->tag());
+                       object->setZOrder(kHeldObjectZ);
+                   },
+                   .onArrival = [this, object] { putAway(object, boxTaking(object)); },
+                   .onMove = [object] { object->stopAllActions(); },  // its way back to its place
+                   .arrived = [this, object] { return boxTaking(object) >= 0; },
+                   .retake = true,
+                   .staysHeld = true,
+                   .homeWhenCovered = kBackSeconds});
+    }
+}
+
 void RoomCleaningScene::onTouchesBegan(const TouchSet& touches) {
     Vec2 p;
     if (!touchPoint(touches, p)) return;
     touchHome(p);
-    for (Sprite* object : roomObjects) {
-        // An object that went into a box stays there, also while it still shrinks.
-        if (object->tag() == kPutAway || !hit(object, p)) continue;
-        playSound(kClick);
-        heldObject = object;
-        engine::logDebug("%d    object", object->tag());
-        dragging = true;
-        object->setZOrder(kHeldObjectZ);
-    }
+    tools.take(p);
     touchNext(p);
 }
 
 void RoomCleaningScene::onTouchesMoved(const TouchSet& touches) {
     Vec2 p;
-    if (!dragging || !heldObject || !touchPoint(touches, p)) return;
-    heldObject->stopAllActions();  // its way back to its place
-    heldObject->setPosition(p);
-    for (int b = 0; b < kBoxCount; ++b) {
-        if (heldObject->tag() == boxes[b]->tag() && heldObject->boundingBox().contains(dropPoint(b))) {
-            putAway(b);
-            return;
-        }
-    }
+    if (touchPoint(touches, p)) tools.move(p);
 }
 
-void RoomCleaningScene::putAway(int box) {
+void RoomCleaningScene::onTouchesEnded(const TouchSet&) { tools.release(); }
+
+void RoomCleaningScene::putAway(Sprite* object, int box) {
     const int kind = boxes[box]->tag();
     playSound(kGrab);
     engine::logDebug("%d    bag", kind);
@@ -147,25 +164,16 @@ void RoomCleaningScene::putAway(int box) {
 
     progress.growTo(barSteps.next(kBarStep));
     ++placedCount;
-    dragging = false;
-    heldObject->setTag(kPutAway);
-    heldObject->setZOrder(kObjectZ);  // it sinks into the box
+    object->setTag(kPutAway);
+    object->setZOrder(kObjectZ);  // it sinks into the box
     const Vec2 boxPos = boxes[box]->position();
-    heldObject->runAction(moveTo(0.3, {boxPos.x - kIntoBoxOffset, boxPos.y}));
-    heldObject->runAction(scaleTo(0.3, 0));
+    object->runAction(moveTo(0.3, {boxPos.x - kIntoBoxOffset, boxPos.y}));
+    object->runAction(scaleTo(0.3, 0));
 
     if (placedCount == kObjectCount) {
         placedCount = kCleanCount;
         nextButton->setVisible(true);
         raiseProgress();
     }
-}
-
-// Letting go keeps the hold: the held object follows the next drag, wherever it starts.
-// Left under a box or a button it could not be seen: it goes back to its place, still held.
-void RoomCleaningScene::onTouchesEnded(const TouchSet&) {
-    if (!dragging || !heldObject || !DragTools::covered(heldObject)) return;
-    for (int i = 0; i < kObjectCount; ++i)
-        if (roomObjects[i] == heldObject) heldObject->runAction(moveTo(kBackSeconds, at(kObjects[i].pos)));
 }
 

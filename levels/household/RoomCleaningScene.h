@@ -2,6 +2,7 @@
 // Level 7: eight objects lie about the room; each goes onto the conveyor box of its kind.
 #include <array>
 
+#include "app/DragTools.h"
 #include "app/GameLayer.h"
 #include "levels/household/HouseholdCommon.h"
 
@@ -25,10 +26,13 @@ public:
 
 private:
     void buildLayout();
+    void addObjects();
     void startConveyor();
     // The world point of a box's first star: where an object must cover the box to go in.
     engine::Vec2 dropPoint(int box) const;
-    void putAway(int box);
+    // The first box of the object's kind whose drop point the object covers, or -1.
+    int boxTaking(const engine::Sprite* object) const;
+    void putAway(engine::Sprite* object, int box);
 
     engine::Sprite* background = nullptr;
     engine::Sprite* wall = nullptr;
@@ -40,8 +44,7 @@ private:
     ProgressBar progress;
     engine::Sprite* hintPopup = nullptr;
 
-    engine::Sprite* heldObject = nullptr;
-    bool dragging = false;
+    DragTools tools{DragTools::Overlap::takeEachKeepLast};
     int placedCount = 0;
     std::array<int, kBoxCount> placedInBox{};
     household::BarSteps barSteps;

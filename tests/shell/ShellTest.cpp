@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/DragTools.h"
+#include "app/ThingTags.h"
 #include "app/GameLayer.h"
 #include "app/Levels.h"
 #include "app/RunState.h"
@@ -484,6 +485,91 @@ TEST_F(ShellTest, DragToolsGripAndRetake) {
     }
     layer->removeChild(picture);
     layer->removeChild(grip);
+}
+
+// A row's own state: a tool that stays held after the finger lifts, its tag showing the hold, going home
+// when let go out of sight, kept in its box; and which of two tools lying over each other a touch takes.
+TEST_F(ShellTest, DragToolsRowStateStaysHeldTagsAndBounds) {
+    auto* layer = run<CaptureLayer>(CaptureLayer::scene());
+    ASSERT_NE(layer, nullptr);
+    const auto square = [&](Vec2 at, int z) {
+        auto* s = engine::Sprite::createRect({40, 40});
+        s->setPosition(at);
+        layer->addChild(s, z);
+        return s;
+    };
+    auto* dish = square({100, 100}, 1);
+    auto* other = square({500, 100}, 1);
+    auto* mouth = square({800, 800}, 1);
+    auto* cover = square({300, 600}, 5);
+    int releases = 0, otherReleases = 0;
+    DragTools tools;
+    tools.add({.picture = dish, .home = {100, 100}, .target = mouth, .ready = {}, .onTake = {}, .onArrival = {},
+               .onRelease = [&](const DragTools::Row&) { ++releases; },
+               .staysHeld = true, .tagsHold = true, .homeWhenCovered = 0.5});
+    tools.add({.picture = other, .home = {500, 100}, .target = nullptr, .ready = {}, .onTake = {}, .onArrival = {},
+               .onRelease = [&](const DragTools::Row&) { ++otherReleases; },
+               .tagsHold = true, .within = DragTools::Bounds{{400, 50}, {600, 150}}});
+
+    ASSERT_NE(tools.take({100, 100}), nullptr);
+    EXPECT_EQ(dish->tag(), thing::kHeld);
+    tools.move({200, 300});
+    tools.release();  // in sight: it stays where it was left, still held
+    EXPECT_EQ(releases, 1);
+    EXPECT_EQ(dish->tag(), thing::kHeld);
+    EXPECT_TRUE(tools.holding());
+    EXPECT_EQ(tools.take({900, 100}), nullptr);  // a touch on nothing keeps the hold
+    tools.move({300, 600});  // the next drag, wherever it starts, moves it: under the cover
+    EXPECT_EQ(dish->position(), (Vec2{300, 600}));
+    tools.release();
+    for (int i = 0; i < 40; ++i) eng.frame(1.0 / 60);
+    EXPECT_EQ(dish->position(), (Vec2{100, 100})) << "let go out of sight, it goes home";
+    EXPECT_TRUE(tools.holding());
+
+    // Another tool taken: the one that stays held is put down where it is, without its onRelease.
+    ASSERT_EQ(tools.take({500, 100}), &tools.rows()[1]);
+    EXPECT_EQ(releases, 2);
+    EXPECT_EQ(dish->tag(), thing::kHeld);
+    tools.move({900, 900});
+    EXPECT_EQ(other->position(), (Vec2{600, 150})) << "kept in its box";
+    tools.move({0, 0});
+    EXPECT_EQ(other->position(), (Vec2{400, 50}));
+    tools.release();  // an ordinary row: the hold ends with the finger
+    EXPECT_FALSE(tools.holding());
+    EXPECT_EQ(other->tag(), thing::kDone);
+    EXPECT_EQ(otherReleases, 1);
+
+    ASSERT_NE(tools.take({100, 100}), nullptr);
+    tools.move({800, 800});  // arrives: the hold ends, the tag says done
+    EXPECT_FALSE(tools.holding());
+    EXPECT_EQ(dish->tag(), thing::kDone);
+    EXPECT_EQ(releases, 2);
+
+    struct Case {
+        const char* what;
+        DragTools::Overlap overlap;
+        int takesBelow, takesAbove;
+        int held;
+    };
+    const Case cases[] = {
+        {"the first row's tool", DragTools::Overlap::takeFirst, 1, 0, 0},
+        {"each in turn, the last one kept", DragTools::Overlap::takeEachKeepLast, 1, 1, 1},
+    };
+    auto* below = square({300, 300}, 2);
+    auto* above = square({310, 300}, 2);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        int takes[2] = {0, 0};
+        DragTools overlapping(c.overlap);
+        overlapping.add({.picture = below, .onTake = [&] { ++takes[0]; }});
+        overlapping.add({.picture = above, .onTake = [&] { ++takes[1]; }});
+        const DragTools::Row* held = overlapping.take({305, 300});
+        ASSERT_NE(held, nullptr);
+        EXPECT_EQ(int(held - overlapping.rows().data()), c.held);
+        EXPECT_EQ(takes[0], c.takesBelow);
+        EXPECT_EQ(takes[1], c.takesAbove);
+    }
+    for (engine::Node* n : {dish, other, mouth, cover, below, above}) layer->removeChild(n);
 }
 
 TEST_F(ShellTest, SceneChangeToAnUnbuildableSceneKeepsTheRunningOne) {
