@@ -223,6 +223,9 @@ bool Host::makeRenderer(std::string& error) {
     softwareWindow_ = window_ && rendererName() == "software";
     renderer_ = std::make_unique<Renderer>(sdl_);
     renderer_->setViewport(kPicture, pixelWidth(), pixelHeight());
+    // Headless, the surface is drawn whole by every capture that reads it and shown to nobody: the
+    // level photo's canvas draws there too, instead of in a second frame-sized picture.
+    renderer_->canvasStock().setOutputIsScratch(!window_);
     return true;
 }
 

@@ -24,10 +24,11 @@ Image blankImage(int w, int h) {
 Canvas::Canvas(Engine& eng, int width, int height) : eng_(eng), w_(width), h_(height) {
     Renderer* r = eng_.renderer;
     if (r && w_ > 0 && h_ > 0) {
-        target_ = r->canvasStock().takeTarget(w_, h_);
+        onOutput_ = r->canvasStock().drawsOnOutput(w_, h_);
+        if (!onOutput_) target_ = r->canvasStock().takeTarget(w_, h_);
         renderer_ = r;
     }
-    if (!target_) {
+    if (!drawable()) {
         log("Canvas %dx%d: no render target (%s); it stays blank", w_, h_, r ? SDL_GetError() : "no renderer");
     }
 }
@@ -49,7 +50,7 @@ void Canvas::prepareSoon(Engine& eng, int w, int h, int count) {
 
 void Canvas::begin() {
     Renderer* r = eng_.renderer;
-    if (!target_ || !r) return;
+    if (!drawable() || r != renderer_) return;
     previous_ = SDL_GetRenderTarget(r->sdl());
     savedPixelW_ = r->pixelWidth();
     savedPixelH_ = r->pixelHeight();
@@ -61,14 +62,14 @@ void Canvas::begin() {
 
 void Canvas::visit(Node& node) {
     Renderer* r = eng_.renderer;
-    if (!target_ || !r) return;
+    if (!drawable() || r != renderer_) return;
     const Affine parent = node.parent() ? node.parent()->nodeToWorldTransform() : Affine::identity();
     node.visit(*r, parent, 255);
 }
 
 void Canvas::end() {
     Renderer* r = eng_.renderer;
-    if (!target_ || !r) {
+    if (!drawable() || r != renderer_) {
         pixels_ = blankImage(w_, h_);
         inDrawFormat_ = false;
         return;

@@ -47,6 +47,8 @@ private:
     int w_, h_;
     Renderer* renderer_ = nullptr;  // the one the target was made on
     SDL_Texture* target_ = nullptr;
+    bool onOutput_ = false;  // drawn on the renderer's scratch output instead of a target
+    bool drawable() const { return target_ || onOutput_; }
     SDL_Texture* previous_ = nullptr;
     int savedPixelW_ = 0, savedPixelH_ = 0;  // the renderer's target size outside begin()/end()
     // Read back as the target holds them (kDrawFormat): turning them into RGBA is left to whoever

@@ -19,7 +19,7 @@ CanvasStock::~CanvasStock() { clear(); }
 void CanvasStock::prepare(int w, int h, int buffers) {
     if (w <= 0 || h <= 0) return;
     switches_ = 0;
-    if (!target_ || targetW_ != w || targetH_ != h) giveBack(SDL_CreateTexture(sdl_, kDrawFormat, SDL_TEXTUREACCESS_TARGET, w, h));
+    if (!drawsOnOutput(w, h) && (!target_ || targetW_ != w || targetH_ != h)) giveBack(SDL_CreateTexture(sdl_, kDrawFormat, SDL_TEXTUREACCESS_TARGET, w, h));
     std::erase_if(buffers_, [&](const Image& b) { return b.width != w || b.height != h; });
     const int wanted = std::clamp(buffers, 0, kMaxBuffers);
     // Zeroing a buffer writes every page of it, so its memory is there before it is needed.
@@ -35,7 +35,7 @@ void CanvasStock::askFor(int w, int h, int buffers) {
 bool CanvasStock::makeAskedFor() {
     if (!wish_) return false;
     const Wish wish = *wish_;
-    if (!target_ || targetW_ != wish.w || targetH_ != wish.h) {
+    if (!drawsOnOutput(wish.w, wish.h) && (!target_ || targetW_ != wish.w || targetH_ != wish.h)) {
         giveBack(SDL_CreateTexture(sdl_, kDrawFormat, SDL_TEXTUREACCESS_TARGET, wish.w, wish.h));
         if (!target_) wish_.reset();  // the renderer cannot make it; a canvas will try again itself
         return true;
@@ -55,6 +55,11 @@ SDL_Texture* CanvasStock::takeTarget(int w, int h) {
         return std::exchange(target_, nullptr);
     }
     return SDL_CreateTexture(sdl_, kDrawFormat, SDL_TEXTUREACCESS_TARGET, w, h);
+}
+
+bool CanvasStock::drawsOnOutput(int w, int h) const {
+    int ow = 0, oh = 0;
+    return outputIsScratch_ && SDL_GetRendererOutputSize(sdl_, &ow, &oh) == 0 && ow == w && oh == h;
 }
 
 void CanvasStock::giveBack(SDL_Texture* target) {

@@ -45,6 +45,13 @@ public:
     // Destroys the kept target and frees the buffers.
     void clear();
 
+    // The renderer's output is scratch: whoever shows or reads it draws it whole first (a headless
+    // screen, read only by the capture that has just drawn it). A canvas of the output's size then draws
+    // there instead of in a target of its own, so no second frame-sized picture is made or kept.
+    void setOutputIsScratch(bool on) { outputIsScratch_ = on; }
+    // A canvas of w x h draws on the renderer's output (no target is made for it).
+    bool drawsOnOutput(int w, int h) const;
+
     bool holdsTarget() const { return target_ != nullptr; }
     int buffers() const { return int(buffers_.size()); }
 
@@ -58,6 +65,7 @@ private:
         int w, h, buffers;
     };
     std::optional<Wish> wish_;
+    bool outputIsScratch_ = false;
 };
 
 }  // namespace engine

@@ -161,6 +161,22 @@ std::vector<uint8_t> inDrawFormat(const Image& img) {
     return out;
 }
 
+// Converts the pixels straight into a streaming texture's own memory (on the software renderer that
+// is the texture's surface), without a draw-format copy of the whole picture on the way; false when
+// the texture cannot be locked.
+bool convertInto(SDL_Texture* texture, const Image& img) {
+    int access = 0;
+    void* pixels = nullptr;
+    int pitch = 0;
+    if (SDL_QueryTexture(texture, nullptr, &access, nullptr, nullptr) != 0 || access != SDL_TEXTUREACCESS_STREAMING ||
+        SDL_LockTexture(texture, nullptr, &pixels, &pitch) != 0)
+        return false;
+    SDL_ConvertPixels(img.width, img.height, SDL_PIXELFORMAT_RGBA32, img.rgba.data(), img.width * 4, kDrawFormat,
+                      pixels, pitch);
+    SDL_UnlockTexture(texture);
+    return true;
+}
+
 }  // namespace
 
 bool isSoftwareRenderer(SDL_Renderer* r) {
@@ -241,7 +257,7 @@ SDL_Texture* Texture::gpu(SDL_Renderer* r) {
     const int pitch = pixelWidth_ * 4;
     if (!ready_.pixels.empty()) {
         SDL_UpdateTexture(gpu_, nullptr, ready_.pixels.data(), pitch);
-    } else {
+    } else if (!convertInto(gpu_, image_)) {
         const std::vector<uint8_t> converted = inDrawFormat(image_);
         SDL_UpdateTexture(gpu_, nullptr, converted.data(), pitch);
     }
