@@ -17,6 +17,10 @@ phone 390 CSS pixels wide, on which the design's width is shown: its side in
 points (the pack's picture size times the node's scale in the dump) times
 390 / design width.
 
+The level selection's miniatures (tools/assetgen/manifest/level-icons.txt)
+put each picture where its level's screen shows it: every layer lies within
+a few points of a node of the dump showing that picture, at its scale.
+
 Usage: test_targets.py RUNNER PACK_DIR LAYOUT_JSON [--report]
 """
 
@@ -27,6 +31,11 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import composed  # noqa: E402
+
+TOOLS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..",
+                     "tools", "assetgen")
+sys.path.insert(0, TOOLS)
+import assetgen  # noqa: E402
 
 RUNNER = sys.argv[1] if len(sys.argv) > 1 else "build/pebbletown"
 PACK = sys.argv[2] if len(sys.argv) > 2 else "build/assets"
@@ -68,6 +77,7 @@ SETUPS = {
     # first frame (the apple's pulse starts at full size), the check-up's
     # cabinet with its bottles and spoon.
     "selection": ("SelectionScene", ["wait 0.5", "dump"]),
+    "level2-rest": ("BabyCareScene", ["wait 1.5", "dump"]),
     "level10-start": ("MommyCheckupScene", ["wait 1.5", "dump"]),
     "level6b-rest": ("JuiceScene", ["frames 1", "dump"]),
     "level10": ("MommyCheckupScene", [
@@ -267,6 +277,30 @@ PRESSED = [
 ]
 
 
+# Each miniature's scene and the setup whose first dump shows that screen;
+# the layers the level brings on later are placed where it puts them.
+ICON_SCENES = {"bath": "level1", "feeding": "level2-rest",
+               "birthday": "level3", "snowman": "level4", "school": "level5",
+               "kitchen": "level6a", "room": "level7", "office": "level8",
+               "wedding": "level9", "checkup": "level10"}
+# Layers the game shows only while a finger moves them: drawn in the
+# miniature where the child holds them.
+ICON_HELD = {("checkup", "checkup scene/tools/stethoscope.png")}
+ICON_SLACK = 8   # points: the bath water bobs by about 6
+
+
+def icon_layers():
+    """(scene, layer params) of every layer line of the icons' manifest."""
+    out = []
+    with open(os.path.join(TOOLS, "manifest", "level-icons.txt"),
+              encoding="utf-8") as f:
+        for line in f:
+            e = assetgen.parse_line(line)
+            if e is not None and e.kind == "layer":
+                out.append((e.path, e.params))
+    return out
+
+
 STEP = 3   # points between samples
 
 
@@ -374,6 +408,31 @@ class Targets(unittest.TestCase):
                             round(css, 1), need,
                             "%s: %.0f points a side, %.1f CSS pixels"
                             % (picture, side, css))
+
+
+    def test_icon_miniatures_put_each_picture_where_its_level_shows_it(self):
+        layers = icon_layers()
+        self.assertEqual({scene for scene, _ in layers}, set(ICON_SCENES))
+        for scene, layer in layers:
+            if (scene, layer["path"]) in ICON_HELD:
+                continue
+            screen = self.screens[ICON_SCENES[scene]][0]
+            with self.subTest(scene=scene, picture=layer["path"]):
+                places = []
+                for n in screen.nodes:
+                    if n["picture"] != layer["path"]:
+                        continue
+                    placed = screen.placed(n)
+                    places.append((max(abs(placed.center[0] - layer["at"][0]),
+                                       abs(placed.center[1] - layer["at"][1])),
+                                   [round(v, 2) for v in placed.scale]))
+                self.assertTrue(places, "no node shows it on the level's "
+                                        "screen")
+                near = [p for p in places if p[0] <= ICON_SLACK]
+                self.assertTrue(near, "the level shows it %.0f points away "
+                                "(%s)" % (min(places)[0], places[:4]))
+                self.assertIn(layer["scale"], [p[1] for p in near],
+                              "the level shows it at another scale")
 
 
 if __name__ == "__main__":
