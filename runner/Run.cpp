@@ -167,7 +167,7 @@ int Run::go(const Script& script) {
     // A start scene replaces the launch's first scene before it shows: the trace reports only the
     // start scene.
     if (o_.startScene.empty()) sinks.watchScenes(trace_);
-    pebbleNativeInit(host_.pixelWidth(), host_.pixelHeight());
+    pebbleNativeInit(eng_, host_.pixelWidth(), host_.pixelHeight());
 
     if (!o_.startScene.empty()) {
         sinks.watchScenes(trace_);

@@ -6,10 +6,7 @@
 #include <chrono>
 #include <vector>
 
-#include "shell/Entry.h"
-#include "shell/RedrawRule.h"
 #include "engine/core/Log.h"
-#include "engine/platform/Application.h"
 #include "engine/render/Png.h"
 
 namespace runner {
@@ -38,70 +35,34 @@ TouchPhase phaseOf(Op op) {
 
 }  // namespace
 
-Session::Session(engine::Engine& eng, engine::Host& host, Trace& trace, bool drawEveryFrame)
-    : eng_(eng), host_(host), trace_(trace), drawEveryFrame_(drawEveryFrame) {
-    events_ = {.touch = [this](TouchPhase p, engine::Vec2 v) {
-                   eng_.stage.dispatchTouches(p, {{0, v}});
-                   redraw_.markChanged();
-               },
-               .back = [this] { back(); },
-               .close = [this] { markEnded(); },
-               .background = [this] { pause(); },
-               .foreground = [this] { resume(); },
-               .resized = [this](int w, int h) { eng_.stage.setFrameSize({float(w), float(h)}); },
-               .mute = [this] { toggleMute(); },
-               .exposed = [this] { redraw_.markChanged(); }};
+namespace {
+
+shell::FrameLoop::Drawing drawingFor(const engine::Host& host, bool drawEveryFrame) {
+    using Drawing = shell::FrameLoop::Drawing;
+    if (host.mode() == engine::Host::Mode::Window) return Drawing::WhenChanged;
+    return drawEveryFrame ? Drawing::EveryFrame : Drawing::Never;
 }
 
-void Session::toggleMute() {
-    const bool muted = !eng_.audio.isMuted();
-    eng_.audio.setMuted(muted);
-    engine::log("runner: sound %s", muted ? "muted until the game closes (M turns it on again)" : "on");
-}
+}  // namespace
+
+Session::Session(engine::Engine& eng, engine::Host& host, Trace& trace, bool drawEveryFrame)
+    : eng_(eng), host_(host), trace_(trace), loop_(eng, host, drawingFor(host, drawEveryFrame)),
+      events_(loop_.windowEvents()) {}
 
 void Session::oneFrame() {
     const bool window = host_.mode() == engine::Host::Mode::Window;
     const auto started = std::chrono::steady_clock::now();
-    bool drawn = false;
     if (window) host_.pollEvents(events_);
-    if (paused_) {
-        // In the background the clock moves on but nothing runs.
-        eng_.time += kFrame;
-    } else {
-        engine::Scene* before = eng_.stage.runningScene();
-        redraw_.beforeFrame(eng_);
-        eng_.frame(kFrame);
-        if (window) {
-            switchedSinceDrawn_ = switchedSinceDrawn_ || eng_.stage.runningScene() != before;
-            if (redraw_.afterFrame(eng_, behind_)) {
-                host_.draw(eng_.stage);
-                drawn = true;
-            }
-        } else if (drawEveryFrame_) {
-            host_.draw(eng_.stage);
-        }
-    }
-    showStorageNotice();
+    engine::Scene* before = eng_.stage.runningScene();
+    const bool drawn = loop_.frame();
+    switchedSinceDrawn_ = switchedSinceDrawn_ || eng_.stage.runningScene() != before;
+    loop_.showStorageNotice();
     if (drawn && recordFrameTimes_) {
         const float ms = std::chrono::duration<float, std::milli>(std::chrono::steady_clock::now() - started).count();
         frameTimes_.push_back({ms, switchedSinceDrawn_ ? runningSceneClass() : std::string()});
         switchedSinceDrawn_ = false;
     }
-    // Real time: n frames take n / 60 s; a frame that falls behind skips its drawing to catch up.
-    if (window) behind_ = !host_.paceFrame(kFrame);
-}
-
-void Session::showStorageNotice() {
-    const std::string& why = eng_.storageNotice();
-    if (why == shownNotice_) return;
-    shownNotice_ = why;
-    if (why.empty()) {
-        engine::log("storage: progress is being kept again");
-        host_.showNotice({});
-        return;
-    }
-    engine::log("storage: progress is not being kept (%s)", why.c_str());
-    host_.showNotice("progress is not being kept (" + why + ")");
+    if (window) loop_.pace();
 }
 
 Session::Result Session::frames(int n) {
@@ -127,36 +88,16 @@ void Session::touches(TouchPhase phase, const std::vector<std::pair<int, engine:
     eng_.stage.dispatchTouches(phase, view);
 }
 
-void Session::back() { eng_.stage.dispatchBackKey(); }
-
-void Session::pause() {
-    if (paused_) return;
-    paused_ = true;
-    if (auto* app = engine::Application::instance()) app->enterBackground();
-    else eng_.stage.cancelAllTouches();
-}
-
-void Session::resume() {
-    if (!paused_) return;
-    paused_ = false;
-    if (auto* app = engine::Application::instance()) app->enterForeground();
-}
-
 Session::Result Session::loseContext() {
-    // The old context takes its textures with it: drop our copies first, then make a new one and go
-    // through the start entry again, as a device does when its surface is made anew.
-    eng_.textures.dropGpuCopies();
     std::string error;
-    if (!host_.remakeRenderer(error)) return {Outcome::Failure, error};
-    eng_.renderer = host_.renderer();
-    pebbleNativeInit(host_.pixelWidth(), host_.pixelHeight());
+    if (!loop_.restoreContext(error)) return {Outcome::Failure, error};
     return {};
 }
 
 bool Session::flushStorage() { return eng_.settings.flush(); }
 
-const engine::Node* Session::findNode(const std::string& picture, int nth) const {
-    engine::Scene* scene = eng_.stage.runningScene();
+const engine::Node* findNode(const engine::Stage& stage, const std::string& picture, int nth) {
+    engine::Scene* scene = stage.runningScene();
     if (!scene || nth < 1) return nullptr;
     std::vector<const Node*> showing;  // bottom to top
     inDrawOrder(scene, [&](Node* n) {
@@ -165,6 +106,8 @@ const engine::Node* Session::findNode(const std::string& picture, int nth) const
     if (showing.size() < size_t(nth)) return nullptr;
     return showing[showing.size() - size_t(nth)];
 }
+
+const engine::Node* Session::findNode(const std::string& picture, int nth) const { return runner::findNode(eng_.stage, picture, nth); }
 
 std::optional<engine::Vec2> Session::findPicture(const std::string& picture, int nth) const {
     const Node* node = findNode(picture, nth);

@@ -1,6 +1,7 @@
 #pragma once
-// One run of the game under the runner: frames, touches, keys, the app's background and foreground,
-// a lost graphics context, screenshots and dumps. Scripts and the monkey drive the game through it.
+// One run of the game under the runner, on the game's frame loop: frames, touches, keys, the app's
+// background and foreground, a lost graphics context, screenshots and dumps. Scripts and the monkey
+// drive the game through it.
 #include <optional>
 #include <string>
 #include <utility>
@@ -11,13 +12,16 @@
 #include "engine/platform/Host.h"
 #include "runner/Script.h"
 #include "runner/Trace.h"
-#include "shell/RedrawRule.h"
+#include "shell/FrameLoop.h"
 
 namespace runner {
 
+// The nth visible node of the running scene showing `picture`, counted from the topmost, or null.
+const engine::Node* findNode(const engine::Stage& stage, const std::string& picture, int nth = 1);
+
 class Session {
 public:
-    static constexpr double kFrame = 1.0 / 60.0;
+    static constexpr double kFrame = shell::FrameLoop::kFrame;
 
     Session(engine::Engine& eng, engine::Host& host, Trace& trace, bool drawEveryFrame);
 
@@ -37,18 +41,17 @@ public:
     void touch(engine::TouchPhase phase, engine::Vec2 world, int id = 0);
     // One phase of several touches at once (a multi-finger set), world points as above.
     void touches(engine::TouchPhase phase, const std::vector<std::pair<int, engine::Vec2>>& world);
-    void back();
-    void pause();
-    void resume();
+    void back() { loop_.back(); }
+    void pause() { loop_.pause(); }
+    void resume() { loop_.resume(); }
     Result loseContext();
     // The game ended: stored values go to disk as on a platform's exit. False when they could not be.
     bool flushStorage();
-    bool gameEnded() const { return ended_ || eng_.stage.endRequested(); }
+    bool gameEnded() const { return loop_.ended(); }
     // Closing the window ends the run like the game's own end.
-    void markEnded() { ended_ = true; }
-    // M in the window: sound off or on again for this run only. Nothing on the screen shows a mute, so
-    // one a child set by chance must not leave the next day's game silent.
-    void toggleMute();
+    void markEnded() { loop_.markEnded(); }
+    // M in the window (see FrameLoop::toggleMute).
+    void toggleMute() { loop_.toggleMute(); }
 
     // The centre of the world box of the nth visible node showing `picture`, counted from the topmost.
     std::optional<engine::Vec2> findPicture(const std::string& picture, int nth = 1) const;
@@ -71,10 +74,6 @@ public:
     engine::Engine& engine() { return eng_; }
     engine::Host& host() { return host_; }
 
-    // Tells the player, in the window's title (the page's in a browser) and one log line, when the
-    // progress stops being kept, and takes the note away once it is kept again. Each frame calls it.
-    void showStorageNotice();
-
 private:
     Result touchCommand(const Command& cmd);
     Result touchSet(const Command& cmd);
@@ -84,12 +83,8 @@ private:
     engine::Engine& eng_;
     engine::Host& host_;
     Trace& trace_;
-    bool drawEveryFrame_;
-    bool paused_ = false, ended_ = false;
+    shell::FrameLoop loop_;
     engine::Host::Events events_;
-    shell::RedrawRule redraw_;  // in a window: which frames are drawn
-    bool behind_ = false;
-    std::string shownNotice_;
     bool recordFrameTimes_ = false;
     bool switchedSinceDrawn_ = false;
     std::vector<FrameTime> frameTimes_;

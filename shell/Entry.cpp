@@ -3,15 +3,10 @@
 #include <memory>
 
 #include "shell/Application.h"
-#include "engine/core/Log.h"
 #include "engine/platform/Engine.h"
 
-void pebbleNativeInit(int width, int height) {
-    if (!engine::hasCurrent()) {
-        engine::log("pebbleNativeInit: no engine is running; nothing started");
-        return;
-    }
-    auto& stage = engine::current().stage;
+void pebbleNativeInit(engine::Engine& eng, int width, int height) {
+    auto& stage = eng.stage;
     if (!stage.hasView()) {
         // First start: one application object for the life of the process.
         stage.createView({static_cast<float>(width), static_cast<float>(height)});
@@ -21,10 +16,10 @@ void pebbleNativeInit(int width, int height) {
         return;
     }
     // The graphics context was lost and made again: restore it; the running scene goes on untouched.
-    engine::graphics::invalidateStateCache();
+    engine::graphics::invalidateStateCache(eng);
     engine::graphics::reloadDefaultShaders();
     engine::graphics::reinitPrimitives();
-    engine::graphics::reloadAllTextures();
+    engine::graphics::reloadAllTextures(eng);
     engine::graphics::postComeToForeground();
-    engine::graphics::restoreDefaults();
+    engine::graphics::restoreDefaults(eng);
 }

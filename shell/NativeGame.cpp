@@ -6,20 +6,21 @@
 
 #include "app/StoredKeys.h"
 #include "engine/core/Log.h"
-#include "engine/platform/Application.h"
 #include "engine/platform/Engine.h"
 #include "engine/platform/Host.h"
 #include "engine/storage/Files.h"
 #include "shell/Entry.h"
+#include "shell/FrameLoop.h"
 
 namespace {
 
 // What the first surface makes, for the life of the process. The host goes last: the engine's
-// textures belong to its renderer.
+// textures belong to its renderer. The platform's surface shows what was last drawn into it, so every
+// frame is drawn.
 struct Running {
     engine::Host host;
     engine::Engine engine;
-    bool paused = false;
+    shell::FrameLoop loop{engine, host, shell::FrameLoop::Drawing::EveryFrame};
 };
 
 struct Directories {
@@ -81,19 +82,17 @@ bool start(int width, int height) {
     eng.openStorage(directories().assets, directories().writable, storedKeys());
     eng.audio.open();
     running() = std::move(game);
-    pebbleNativeInit(width, height);  // the view, the application object and the launch
+    pebbleNativeInit(running()->engine, width, height);  // the view, the application object and the launch
     return true;
 }
 
-// The old context took its textures with it: drop the engine's copies, make a new renderer, then
-// restore the graphics state; the running scene goes on untouched.
+// A new surface of a running game: the graphics context was lost and made again. Touches are read in
+// the new size; the running scene goes on untouched.
 void restoreContext(Running& game, int width, int height) {
-    game.engine.textures.dropGpuCopies();
-    std::string error;
-    if (!game.host.remakeRenderer(error)) engine::log("nativeInit: the drawing surface could not be made again (%s)", error.c_str());
-    game.engine.renderer = game.host.renderer();
     game.engine.stage.setFrameSize({float(width), float(height)});
-    pebbleNativeInit(width, height);
+    std::string error;
+    if (!game.loop.restoreContext(error))
+        engine::log("nativeInit: the drawing surface could not be made again (%s)", error.c_str());
 }
 
 }  // namespace
@@ -137,31 +136,26 @@ bool NativeGame::drawFrame() {
     }
     Running* game = running().get();
     if (!game) return true;
-    engine::Engine& eng = game->engine;
-    if (eng.stage.endRequested()) return false;
-    // In the background the loop is stopped: the frame only finishes a pending switch.
-    eng.frame(eng.stage.animationInterval());
-    eng.reportFinishedWrites(false);
-    game->host.draw(eng.stage);
-    return !eng.stage.endRequested();
+    if (game->loop.ended()) return false;
+    game->loop.frame();
+    return !game->loop.ended();
 }
 
 void NativeGame::touches(engine::TouchPhase phase, const std::vector<std::pair<int, engine::Vec2>>& points) {
     if (!admitted("nativeTouches")) return;
-    if (Running* game = running().get(); game && !game->paused) game->engine.stage.dispatchTouches(phase, points);
+    if (Running* game = running().get(); game && !game->loop.paused()) game->loop.touches(phase, points);
 }
 
 void NativeGame::backKey() {
     if (!admitted("nativeBackKey")) return;
-    if (Running* game = running().get(); game && !game->paused) game->engine.stage.dispatchBackKey();
+    if (Running* game = running().get(); game && !game->loop.paused()) game->loop.back();
 }
 
 void NativeGame::pause() {
     if (!admitted("nativePause")) return;
     Running* game = running().get();
-    if (!game || game->paused) return;
-    game->paused = true;
-    if (auto* app = engine::Application::instance()) app->enterBackground();
+    if (!game || game->loop.paused()) return;
+    game->loop.pause();
     // The process may end while in the background.
     game->engine.reportFinishedWrites(true);
 }
@@ -169,9 +163,8 @@ void NativeGame::pause() {
 void NativeGame::resume() {
     if (!admitted("nativeResume")) return;
     Running* game = running().get();
-    if (!game || !game->paused) return;
-    game->paused = false;
-    if (auto* app = engine::Application::instance()) app->enterForeground();
+    if (!game || !game->loop.paused()) return;
+    game->loop.resume();
 }
 
 bool NativeGame::isRunning() { return running() != nullptr; }

@@ -6,19 +6,12 @@
 #include "app/StoredKeys.h"
 #include "engine/core/Log.h"
 #include "engine/platform/Application.h"
+#include "runner/Session.h"
 #include "shell/Entry.h"
-#include "shell/RedrawRule.h"
 #include "shell/SceneTable.h"
 #include "web/Page.h"
 
 namespace web {
-namespace {
-
-constexpr double kFrameSeconds = runner::Session::kFrame;
-// After a long stall (a breakpoint, a busy machine) the game catches up at most this many frames at once.
-constexpr int kMostFramesPerTick = 4;
-
-}  // namespace
 
 Player::~Player() {
     eng_.settings.setEventSink({});
@@ -48,7 +41,7 @@ bool Player::start(std::string& error) {
         return false;
     eng_.renderer = host_.renderer();
     eng_.audio.open();
-    pebbleNativeInit(host_.pixelWidth(), host_.pixelHeight());
+    pebbleNativeInit(eng_, host_.pixelWidth(), host_.pixelHeight());
     if (!options_.startScene.empty()) {
         engine::Scene* first = makeScene(options_.startScene);
         if (!first) {
@@ -58,63 +51,39 @@ bool Player::start(std::string& error) {
         eng_.stage.replaceScene(first);
         eng_.stage.endFrame();
     }
-    session_.emplace(eng_, host_, noTrace_, false);
+    loop_.emplace(eng_, host_, options_.drawEveryFrame ? shell::FrameLoop::Drawing::EveryFrame
+                                                       : shell::FrameLoop::Drawing::WhenChanged);
     return true;
 }
 
 void Player::tick(double nowMs) {
-    if (!session_) return;
-    host_.pollEvents({.touch =
-                          [this](engine::TouchPhase p, engine::Vec2 v) {
-                              if (holdForLevels(p)) return;
-                              eng_.stage.dispatchTouches(p, {{0, v}});
-                              redraw_.markChanged();
-                          },
-                      .back = [this] { back(); },
-                      .close = {},
-                      .background = {},
-                      .foreground = {},
-                      .resized =
-                          [this](int w, int h) {
-                              eng_.stage.setFrameSize({float(w), float(h)});
-                              redraw_.markChanged();
-                          }});
-    if (lastMs_ < 0) lastMs_ = nowMs;
-    owedSeconds_ += std::min(0.25, (nowMs - lastMs_) / 1000.0);
-    lastMs_ = nowMs;
+    if (!loop_) return;
+    engine::Host::Events events = loop_->windowEvents();
+    // The page's own calls bring the back control, the hidden tab and the page going away.
+    events.touch = [this](engine::TouchPhase p, engine::Vec2 v) {
+        if (!holdForLevels(p)) loop_->touches(p, {{0, v}});
+    };
+    events.back = [this] { back(); };
+    events.close = events.background = events.foreground = events.mute = {};
+    host_.pollEvents(events);
     // The game may have ended in a touch or key handler between two ticks, not only in a frame.
-    if (session_->gameEnded() && !ended_) endGame();
+    if (loop_->ended() && !ended_) endGame();
     if (hidden_ || ended_) {
-        owedSeconds_ = 0;
+        loop_->forgetTime();
         return;
     }
-    // Fixed 1/60 s frames as on every other platform; half a frame of slack keeps a 60 Hz display at
-    // one frame a tick despite its jitter.
-    // Only frames that changed something are drawn, as in the desktop's window.
-    int due = 0;
-    bool draw = false;
-    const double start = pageMilliseconds();
-    while (owedSeconds_ > kFrameSeconds / 2 && due < kMostFramesPerTick) {
-        redraw_.beforeFrame(eng_);
-        eng_.frame(kFrameSeconds);
-        // --draw-every-frame draws them all, as the page did before (a baseline for the figures).
-        draw = redraw_.afterFrame(eng_, false) || options_.drawEveryFrame || draw;
-        owedSeconds_ -= kFrameSeconds;
-        ++due;
-    }
-    if (due == kMostFramesPerTick) owedSeconds_ = 0;
-    session_->showStorageNotice();  // SDL shows the window's title as the page's
-    const double afterFrames = pageMilliseconds();
-    frames_ += due;
-    frameMs_ += afterFrames - start;
-    if ((draw || !drawn_) && !contextLost_) {
-        host_.draw(eng_.stage);
-        drawMs_ += pageMilliseconds() - afterFrames;
+    // The first picture (after the start, a new context or a new game) is drawn whatever the frames did.
+    const shell::FrameLoop::CatchUp done = loop_->catchUp(nowMs, !drawn_);
+    loop_->showStorageNotice();  // SDL shows the window's title as the page's
+    frames_ += done.frames;
+    frameMs_ += done.frameMs;
+    if (done.drawn) {
+        drawMs_ += done.drawMs;
         ++draws_;
         if (!drawn_) markFirstFrame();
         drawn_ = true;
     }
-    if (session_->gameEnded()) endGame();
+    if (loop_->ended()) endGame();
     if (saveDue_) {
         saveDue_ = false;
         saveStorage();
@@ -125,7 +94,7 @@ void Player::endGame() {
     // A page cannot close itself: what ending writes is written, the sound stops as the app's would,
     // and the page offers a new start.
     ended_ = true;
-    session_->flushStorage();
+    eng_.settings.flush();
     eng_.audio.stopMusic();
     eng_.audio.stopAllEffects();
     eng_.stage.cancelAllTouches();
@@ -135,13 +104,13 @@ void Player::endGame() {
 }
 
 void Player::playAgain() {
-    if (!session_ || !ended_) return;
+    if (!loop_ || !ended_) return;
     // The launch again, in this process: its first scene replaces the ended one at the next frame,
     // with the progress and consent the game holds (as a new start would read them from the storage).
     ended_ = false;
     eng_.stage.clearEndRequest();
     if (auto* app = engine::Application::instance()) app->run();
-    lastMs_ = -1;
+    loop_->forgetTime();
     drawn_ = false;
 }
 
@@ -155,7 +124,7 @@ bool Player::holdForLevels(engine::TouchPhase phase) {
 }
 
 void Player::touches(engine::TouchPhase phase, const std::vector<std::pair<int, engine::Vec2>>& css) {
-    if (!session_ || hidden_ || ended_ || css.empty() || holdForLevels(phase)) return;
+    if (!loop_ || hidden_ || ended_ || css.empty() || holdForLevels(phase)) return;
     double cssW = 0, cssH = 0;
     canvasCssSize(cssW, cssH);
     if (cssW <= 0 || cssH <= 0) return;
@@ -163,22 +132,21 @@ void Player::touches(engine::TouchPhase phase, const std::vector<std::pair<int, 
     std::vector<std::pair<int, engine::Vec2>> view;
     view.reserve(css.size());
     for (const auto& [id, p] : css) view.emplace_back(id, engine::Vec2{p.x * sx, p.y * sy});
-    eng_.stage.dispatchTouches(phase, view);
-    redraw_.markChanged();
+    loop_->touches(phase, view);
 }
 
 void Player::back() {
-    if (session_ && !hidden_ && !ended_) session_->back();
+    if (loop_ && !hidden_ && !ended_) loop_->back();
 }
 
 void Player::setHidden(bool hidden) {
-    if (!session_ || hidden == hidden_) return;
+    if (!loop_ || hidden == hidden_) return;
     hidden_ = hidden;
     if (hidden) {
-        session_->pause();
+        loop_->pause();
     } else {
-        session_->resume();
-        lastMs_ = -1;  // the time away is not owed to the game
+        loop_->resume();
+        loop_->forgetTime();  // the time away is not owed to the game
     }
     if (saveDue_) {
         saveDue_ = false;
@@ -186,27 +154,31 @@ void Player::setHidden(bool hidden) {
     }
 }
 
-void Player::contextLost() { contextLost_ = true; }
+void Player::contextLost() {
+    if (loop_) loop_->loseContext();
+}
 
 void Player::contextRestored() {
-    if (!session_) return;
+    if (!loop_) return;
     // Textures come back through the game's own path for a lost graphics context.
-    if (auto r = session_->loseContext(); r.outcome == runner::Session::Outcome::Failure)
-        engine::log("web: the graphics could not be made again: %s", r.message.c_str());
-    contextLost_ = false;
+    if (std::string error; !loop_->restoreContext(error))
+        engine::log("web: the graphics could not be made again: %s", error.c_str());
     drawn_ = false;
 }
 
 void Player::leaving() {
-    if (!session_) return;
-    session_->flushStorage();
+    if (!loop_) return;
+    eng_.settings.flush();
     saveStorage();
 }
 
-std::string Player::sceneClass() const { return session_ ? session_->runningSceneClass() : std::string(); }
+std::string Player::sceneClass() const {
+    engine::Scene* scene = eng_.stage.runningScene();
+    return scene ? scene->layerClassName() : std::string();
+}
 
 std::optional<engine::Rect> Player::find(const std::string& picture) const {
-    const engine::Node* node = session_ ? session_->findNode(picture) : nullptr;
+    const engine::Node* node = runner::findNode(eng_.stage, picture);
     if (!node) return std::nullopt;
     return node->worldBoundingBox();
 }

@@ -1,7 +1,8 @@
 #pragma once
 // The game played on the page: the canvas as the window, the browser's touches and mouse as fingers,
 // Escape or the page's back control as the back key, a hidden tab as the app in the background, and the
-// data folder kept in the browser's storage. The browser calls tick() once per animation frame.
+// data folder kept in the browser's storage. The browser calls tick() once per animation frame; the
+// game's frame loop runs the frames it owes.
 #include <optional>
 #include <string>
 #include <utility>
@@ -11,9 +12,7 @@
 #include "engine/platform/Engine.h"
 #include "engine/platform/Host.h"
 #include "runner/Options.h"
-#include "runner/Session.h"
-#include "runner/Trace.h"
-#include "shell/RedrawRule.h"
+#include "shell/FrameLoop.h"
 
 namespace web {
 
@@ -56,11 +55,10 @@ private:
     runner::Options options_;
     engine::Host host_;  // made before the engine and gone after it: textures free on a live renderer
     engine::Engine eng_;
-    runner::Trace noTrace_;  // a session's dumps go nowhere while playing
-    std::optional<runner::Session> session_;
-    shell::RedrawRule redraw_;
-    bool hidden_ = false, contextLost_ = false, saveDue_ = false, drawn_ = false, ended_ = false;
-    double lastMs_ = -1, owedSeconds_ = 0;
+    // Made once the game is launched. --draw-every-frame draws them all, as the page did before (a
+    // baseline for the figures).
+    std::optional<shell::FrameLoop> loop_;
+    bool hidden_ = false, saveDue_ = false, drawn_ = false, ended_ = false;
     // Time spent in the game's frames and drawings, for the page's figures.
     long long frames_ = 0, draws_ = 0;
     double frameMs_ = 0, drawMs_ = 0;

@@ -118,7 +118,7 @@ GameRun::GameRun(const runner::Options& o, const std::string& dataDir) {
     eng_.renderer = host_.renderer();
     eng_.waitForWritesEachFrame = true;  // as the headless runner: the photo is on disk at the frame's end
     eng_.audio.open();
-    pebbleNativeInit(host_.pixelWidth(), host_.pixelHeight());
+    pebbleNativeInit(eng_, host_.pixelWidth(), host_.pixelHeight());
     if (!o.startScene.empty()) {
         engine::Scene* first = makeScene(o.startScene);
         if (!first) fatal("unknown scene class " + o.startScene);

@@ -8,8 +8,6 @@
 namespace engine {
 namespace {
 Application* g_app = nullptr;
-
-Renderer* currentRenderer() { return hasCurrent() ? current().renderer : nullptr; }
 }  // namespace
 
 Application::Application() { g_app = this; }
@@ -18,8 +16,8 @@ Application::~Application() {
 }
 Application* Application::instance() { return g_app; }
 
-void Application::enterBackground() {
-    if (hasCurrent()) current().stage.cancelAllTouches();
+void Application::enterBackground(Stage& stage) {
+    stage.cancelAllTouches();
     applicationDidEnterBackground();
 }
 
@@ -27,8 +25,8 @@ void Application::enterBackground() {
 // would rebuild those have nothing to do; the ones that matter reset SDL state and the GPU copies.
 namespace graphics {
 
-void invalidateStateCache() {
-    if (Renderer* r = currentRenderer()) {
+void invalidateStateCache(Engine& eng) {
+    if (Renderer* r = eng.renderer) {
         SDL_RenderSetClipRect(r->sdl(), nullptr);
         SDL_SetRenderTarget(r->sdl(), nullptr);
     }
@@ -38,19 +36,19 @@ void reloadDefaultShaders() {}
 
 void reinitPrimitives() {}
 
-void reloadAllTextures() {
+void reloadAllTextures(Engine& eng) {
     // GPU copies are made again from the pictures' pixels on their next draw.
-    if (hasCurrent()) current().textures.dropGpuCopies();
+    eng.textures.dropGpuCopies();
 }
 
 void postComeToForeground() {}
 
-void restoreDefaults() {
-    if (Renderer* r = currentRenderer()) {
+void restoreDefaults(Engine& eng) {
+    if (Renderer* r = eng.renderer) {
         SDL_SetRenderDrawBlendMode(r->sdl(), SDL_BLENDMODE_BLEND);
         int w = 0, h = 0;
         if (SDL_GetRendererOutputSize(r->sdl(), &w, &h) == 0 && w > 0 && h > 0)
-            r->setViewport(current().stage.winSize(), w, h);
+            r->setViewport(eng.stage.winSize(), w, h);
     }
 }
 

@@ -2,6 +2,9 @@
 // The game's application object derives from this; the host calls its hooks.
 namespace engine {
 
+struct Engine;
+class Stage;
+
 class Application {
 public:
     Application();
@@ -13,8 +16,8 @@ public:
     // Runs the launch hook; returns its result.
     bool run() { return applicationDidFinishLaunching(); }
     // What a platform calls when the app goes to the background and comes back. Going away cancels
-    // every live touch first: their ends will not reach the game.
-    void enterBackground();
+    // every live touch on the stage first: their ends will not reach the game.
+    void enterBackground(Stage& stage);
     void enterForeground() { applicationWillEnterForeground(); }
 
     virtual bool applicationDidFinishLaunching() = 0;
@@ -22,14 +25,15 @@ public:
     virtual void applicationWillEnterForeground() = 0;
 };
 
-// Restoring after a lost graphics context, step by step (each safe to call at any time).
+// Restoring the engine's drawing after a lost graphics context, step by step (each safe to call at
+// any time).
 namespace graphics {
-void invalidateStateCache();
+void invalidateStateCache(Engine& eng);
 void reloadDefaultShaders();
 void reinitPrimitives();
-void reloadAllTextures();
+void reloadAllTextures(Engine& eng);
 void postComeToForeground();
-void restoreDefaults();
+void restoreDefaults(Engine& eng);
 }  // namespace graphics
 
 }  // namespace engine

@@ -278,7 +278,7 @@ TEST_F(MenuTest, GoingToTheBackgroundCancelsLiveTouchesBeforeTheHook) {
     JournalApp app(&journal);
     touch(TouchPhase::Began, inside, 1);
     touch(TouchPhase::Began, outside, 2);
-    app.enterBackground();
+    app.enterBackground(eng.stage);
     app.enterForeground();
     EXPECT_EQ(journal, (std::vector<std::string>{"layer began", "layer cancelled", "app background", "app foreground"}));
     EXPECT_FALSE(item->isSelected());
