@@ -13,10 +13,6 @@ constexpr dressup::TrayLayout kTray{
      frac(0.110139f, 0.289323f), frac(0.110139f, 0.124739f)},
 };
 
-// Places inside the body picture (points from its bottom-left corner).
-constexpr Vec2 kFacePos{297.03128f, 386.34857f};
-constexpr Vec2 kEyesPos{293.28128f, 491.34848f};
-
 }  // namespace
 
 BabyBirthdayScene::BabyBirthdayScene() : DressUpScene(kRules, kCategories) {}
@@ -27,12 +23,13 @@ bool BabyBirthdayScene::init() {
 
     background = addSprite("4 baby birthday scene/bg.png", at(0.5f, 0.5f), 0);
     buildTray(kTray);
-    body = addSprite("4 baby birthday scene/character/baby-body.png", at(0.578323f, 0.49871f), 1);
-    dress = addSprite("4 baby birthday scene/character/dress.png", at(0.590813f, 0.35496f), 1);
-    addFace(Face::Happy, "4 baby birthday scene/character/happy.png", kFacePos, body, 10, false);
-    addFace(Face::Normal, "4 baby birthday scene/character/normal.png", kFacePos, body, 10, true);
-    addFace(Face::Sad, "4 baby birthday scene/character/sad.png", kFacePos, body, 10, false);
-    addEyes("4 baby birthday scene/character/eye-close.png", kEyesPos, body);
+    using namespace birthday;
+    body = addSprite(kBody.picture, kBody.pos, 1);
+    dress = addSprite(kDress.picture, kDress.pos, 1);
+    addFace(Face::Happy, kHappyFace.picture, kHappyFace.pos, body, 10, false);
+    addFace(Face::Normal, kNormalFace.picture, kNormalFace.pos, body, 10, true);
+    addFace(Face::Sad, kSadFace.picture, kSadFace.pos, body, 10, false);
+    addEyes(kEyes.picture, kEyes.pos, body);
     addStartItems({kCap, kBib, kCake, kToy1, kToy2});
     table = addSprite("4 baby birthday scene/table.png", at(0.499512f, 0.121171f), 2);
     addNextButton(16);

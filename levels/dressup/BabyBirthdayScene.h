@@ -3,6 +3,7 @@
 // at the window centre; the bib marks the completion.
 #include <array>
 
+#include "levels/dressup/BirthdayLayout.h"
 #include "levels/dressup/DressUpScene.h"
 
 class BabyBirthdayScene : public DressUpScene {
@@ -29,19 +30,8 @@ public:
         .completionSparkle = true,
     };
 
-    // Before the first choice each picture 1 waits off-screen to the right, to be replaced.
-    static constexpr std::array<dressup::Category, 5> kCategories{{
-        {"4 baby birthday scene/birthday cap/%d.png", dressup::frac(0.559069f, 0.773189f), 11, 3, 1,
-         dressup::frac(1.459147f, 0.731522f), 10},
-        {"4 baby birthday scene/bibs/%d.png", dressup::frac(0.585611f, 0.382694f), 10, 2, 1,
-         dressup::frac(1.459147f, 0.338944f), 10},
-        {"4 baby birthday scene/birthday cake/%d.png", dressup::frac(0.585611f, 0.350077f), 11, 2, 1,
-         dressup::frac(1.459147f, 0.281327f), 10},
-        {"4 baby birthday scene/toy 1/%d.png", dressup::frac(0.298192f, 0.397667f), 2, 3, 1,
-         dressup::frac(1.459147f, 0.349686f), 0},
-        {"4 baby birthday scene/toys 2/%d.png", dressup::frac(0.850199f, 0.437699f), 15, 3, 1,
-         dressup::frac(1.459147f, 0.404374f), 10},
-    }};
+    // Cap, bib, cake and the toys (levels/dressup/BirthdayLayout.h, which the picture generator reads too).
+    static constexpr const auto& kCategories = birthday::kCategories;
 
 protected:
     void takeScreenShot();

@@ -13,10 +13,6 @@ constexpr dressup::TrayLayout kTray{
      frac(0.110139f, 0.122266f)},
 };
 
-// All three faces show this one picture at one place inside the body.
-constexpr const char* kFacePicture = "10 wedding scene/character/eye-close-2.png";
-constexpr Vec2 kFacePos = frac(1.347168f, 0.296952f);
-
 }  // namespace
 
 ReadyForOfficeScene::ReadyForOfficeScene() : DressUpScene(kRules, kCategories) {}
@@ -28,11 +24,13 @@ bool ReadyForOfficeScene::init() {
 
     background = addSprite("9 ready for office scene/bg.png", at(0.5f, 0.5f), 0);
     buildTray(kTray);
-    body = addSprite("9 ready for office scene/character/body-.png", at(0.525304f, 0.507174f), 1);
-    addFace(Face::Happy, kFacePicture, kFacePos, body, 10, false);
-    addFace(Face::Normal, kFacePicture, kFacePos, body, 10, true);
-    addFace(Face::Sad, kFacePicture, kFacePos, body, 10, false);
-    addEyes("9 ready for office scene/character/eye-close.png", frac(0.272686f, 0.769543f), body);
+    using namespace office;
+    body = addSprite(kBody.picture, kBody.pos, 1);
+    // All three faces show one picture at one place inside the body.
+    addFace(Face::Happy, kFace.picture, kFace.pos, body, 10, false);
+    addFace(Face::Normal, kFace.picture, kFace.pos, body, 10, true);
+    addFace(Face::Sad, kFace.picture, kFace.pos, body, 10, false);
+    addEyes(kEyes.picture, kEyes.pos, body);
     eyesClosed->setVisible(false);
     addStartItems({kClothes, kCoat, kNecklace, kShoes, kHair});
     addNextButton(16);

@@ -5,6 +5,7 @@
 #include <array>
 
 #include "levels/dressup/DressUpScene.h"
+#include "levels/dressup/OfficeLayout.h"
 
 class ReadyForOfficeScene : public DressUpScene {
     PEBBLE_LEVEL_SCENE(ReadyForOfficeScene, 8)
@@ -33,18 +34,9 @@ public:
         .completionSparkle = true,
     };
 
-    static constexpr std::array<dressup::Category, 5> kCategories{{
-        {"9 ready for office scene/hairs/%d.png", dressup::frac(0.519054f, 0.834843f), 15, 3, 2,
-         dressup::frac(0.519054f, 0.834843f), 10},
-        {"9 ready for office scene/clothes/%d.png", dressup::frac(0.549787f, 0.541808f), 9, 3, 2,
-         dressup::frac(0.549787f, 0.541808f), 10},
-        {"9 ready for office scene/coats/%d.png", dressup::frac(0.515933f, 0.624425f), 10, 3, 1,
-         dressup::frac(2.280762f, 0.210167f), 2},
-        {"9 ready for office scene/necklace/%d.png", dressup::frac(0.515145f, 0.934127f), 16, 2, 1,
-         dressup::frac(1.673209f, 0.575077f), 10},
-        {"9 ready for office scene/shoes/%d.png", dressup::frac(0.502647f, 0.151053f), 10, 3, 1,
-         dressup::frac(1.687271f, 0.64923f), 0},
-    }};
+    // Hair, clothes, coat, necklace, shoes (levels/dressup/OfficeLayout.h, which the picture generator
+    // reads too).
+    static constexpr const auto& kCategories = office::kCategories;
 
 protected:
     void takeScreenShot();

@@ -18,10 +18,6 @@ constexpr dressup::TrayLayout kTray{
 constexpr const char* kThingPattern = "6 little girl ready for school/school bag/%d.png";
 constexpr const char* kPackSound = "sounds/003375944-grabfleshlight-01.mp3";
 
-// Places inside the body picture (points).
-constexpr Vec2 kFacePos{128.26369f, 642.09845f};
-constexpr Vec2 kEyesPos{128.34894f, 716.2666f};
-
 Sprite* hidden(Sprite* s) {
     s->setVisible(false);
     return s;
@@ -58,10 +54,10 @@ bool ReadyForSchool::init() {
                                    kThingPlaces[k].packedZ, bagPanel);
         packedItems[k]->setTag(picture);
     }
-    body = addSprite("6 little girl ready for school/character/body.png", at(0.512271f, 0.430221f), 1);
-    addFace(Face::Happy, "6 little girl ready for school/character/happy.png", kFacePos, body, 10, false);
-    addFace(Face::Normal, "6 little girl ready for school/character/normal.png", kFacePos, body, 10, true);
-    addEyes("6 little girl ready for school/character/eye-close.png", kEyesPos, body);
+    body = addSprite(school::kBody.picture, school::kBody.pos, 1);
+    addFace(Face::Happy, school::kHappyFace.picture, school::kHappyFace.pos, body, 10, false);
+    addFace(Face::Normal, school::kNormalFace.picture, school::kNormalFace.pos, body, 10, true);
+    addEyes(school::kEyes.picture, school::kEyes.pos, body);
     addStartItems({kClothes, kHairCatch, kShoes, kHair});
     addNextButton(333);
     addHomeButton();

@@ -6,6 +6,7 @@
 #include <array>
 
 #include "levels/dressup/DressUpScene.h"
+#include "levels/dressup/SchoolLayout.h"
 
 class ReadyForSchool : public DressUpScene {
     PEBBLE_LEVEL_SCENE(ReadyForSchool, 5)
@@ -38,18 +39,9 @@ public:
         .completionSparkle = true,
     };
 
-    // The bag cycles no pictures: its tool opens the packing panel.
-    static constexpr std::array<dressup::Category, 5> kCategories{{
-        {"6 little girl ready for school/clothes/%d.png", dressup::frac(0.54248f, 0.404699f), 10, 3, 0,
-         dressup::frac(0.54248f, 0.404699f), 10},
-        {"6 little girl ready for school/hairs/%d.png", dressup::frac(0.508625f, 0.624231f), 15, 3, 3,
-         dressup::frac(0.508625f, 0.624231f), 10},
-        {"6 little girl ready for school/hair catch/%d.png", dressup::frac(0.522153f, 0.80182f), 16, 2, 1,
-         dressup::frac(1.503418f, 0.785362f), 12},
-        {"6 little girl ready for school/shoes/%d.png", dressup::frac(0.523209f, 0.143371f), 10, 3, 1,
-         dressup::frac(1.523209f, 0.143371f), 20},
-        {nullptr, {}, 0, 0, dressup::kNoPicture, {}, 0},
-    }};
+    // Clothes, hair, hair catch, shoes and the bag (levels/dressup/SchoolLayout.h, which the picture
+    // generator reads too).
+    static constexpr const auto& kCategories = school::kCategories;
 
     // A school thing: where it lies loose and where it goes in the bag (bag panel space).
     struct Thing {

@@ -11,7 +11,6 @@ constexpr Vec2 kButtonPos[3] = {frac(0.245511f, 0.194792f), frac(0.510929f, 0.19
 constexpr Vec2 kIconPos[3] = {frac(0.240827f, 0.213542f), frac(0.510929f, 0.213542f), frac(0.774785f, 0.213542f)};
 constexpr const char* kIcons[3] = {"4 snow man scene/grid/1.png", "4 snow man scene/grid/2.png",
                                    "4 snow man scene/grid/3.png"};
-constexpr Vec2 kFacePos = frac(0.526541f, 0.733334f);
 
 }  // namespace
 
@@ -25,10 +24,10 @@ bool SnowmanScene::init() {
     background->setOpacity(255);
     for (std::size_t i = 0; i < toolButtons.size(); ++i) toolButtons[i] = addSprite(kButtonBack, kButtonPos[i], 0);
     for (std::size_t i = 0; i < 3; ++i) addSprite(kIcons[i], kIconPos[i], 0);  // decoration, never tested
-    body = addSprite("4 snow man scene/character/body.png", at(0.540593f, 0.616667f), 0);
+    body = addSprite(snowman::kBody.picture, snowman::kBody.pos, 0);
     addStartItems({kArm});
-    addFace(Face::Happy, "4 snow man scene/character/happy.png", kFacePos, this, 0, true);
-    addFace(Face::Sad, "4 snow man scene/character/sad.png", kFacePos, this, 0, false);
+    addFace(Face::Happy, snowman::kHappyFace.picture, snowman::kHappyFace.pos, this, 0, true);
+    addFace(Face::Sad, snowman::kSadFace.picture, snowman::kSadFace.pos, this, 0, false);
     addNextButton(16);
     addHomeButton();
     progress = addProgressBar(0.0f, 100);

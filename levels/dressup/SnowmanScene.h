@@ -6,6 +6,7 @@
 
 #include "app/RunState.h"
 #include "levels/dressup/DressUpScene.h"
+#include "levels/dressup/SnowmanLayout.h"
 
 class SnowmanScene : public DressUpScene {
     PEBBLE_LEVEL_SCENE(SnowmanScene, 4)
@@ -31,13 +32,8 @@ public:
         .completionSparkle = false,
     };
 
-    // Only the arms are on show when the scene opens (picture 1 at z 0, whatever the counter says).
-    static constexpr std::array<dressup::Category, 3> kCategories{{
-        {"4 snow man scene/caps/%d.png", dressup::frac(0.53565f, 0.879439f), 11, 3, dressup::kNoPicture, {}, 0},
-        {"4 snow man scene/necklace/%d.png", dressup::frac(0.554645f, 0.633334f), 11, 3, dressup::kNoPicture, {}, 0},
-        {"4 snow man scene/hands/%d.png", dressup::frac(0.528103f, 0.683334f), 11, 3, 1,
-         dressup::frac(0.528103f, 0.683334f), 0},
-    }};
+    // Cap, muffler and arms (levels/dressup/SnowmanLayout.h, which the picture generator reads too).
+    static constexpr const auto& kCategories = snowman::kCategories;
 
 protected:
     void takeScreenShot();

@@ -274,6 +274,57 @@ class Pictures(OutDirTest):
         self.assertEqual(status, 1)
         self.assertIn("not a layout export", text)
 
+    def test_places_in_another_picture_follow_where_the_scene_puts_both(self):
+        # A dress whose middle is written in another picture (frame=, "@"):
+        # the body (60 x 100, its bottom-left corner at (10, 10)) or a mark
+        # placed inside the body. Wherever the scene puts the dress,
+        # it is drawn on that middle: (frame, mark's x in the body, dress's
+        # x) -> the dress's middle in its 80-wide picture.
+        dress = ('image "dress/1.png" 80 40 draw=garment frame="%s" '
+                 'args="cx=@0.5 shoulders=0.1 hem=0.12 waist=0.3"\n')
+        lines = ('image "body.png" 60 100 draw=person\n'
+                 'image "mark.png" 10 10 draw=person\n')
+        for frame, mark_x, dress_x, middle in (("body.png", 0, 40, 40),
+                                              ("body.png", 0, 50, 30),
+                                              ("mark.png", 20, 30, 40),
+                                              ("mark.png", 45, 30, 65)):
+            layout = small_layout([(45, 65, 0.3, 0.3, 0)])
+            layout["DressScene"] = {"pictures": {
+                "body.png": {"at": [40, 60]},
+                "mark.png": {"at": [mark_x, 50], "in": "body.png"},
+                "dress/%d.png": {"at": [dress_x, 40]}}}
+            path = write_json(layout)
+            self.addCleanup(os.remove, path)
+            status, text = run_generator({"a.txt": lines + dress % frame},
+                                         self.out, ["--layout", path])
+            self.assertEqual(status, 0, text)
+            alpha = load_image(self.path("dress/1.png")).getchannel("A")
+            xs = [x for x in range(80) for y in range(40)
+                  if alpha.getpixel((x, y)) >= 128]
+            with self.subTest(frame=frame, dress_x=dress_x):
+                self.assertAlmostEqual(sum(xs) / len(xs), middle, delta=1.5)
+        # Places that cannot be found, an "@" on an argument that is no
+        # place, a frame without a drawing, no export: errors that say so.
+        partial = small_layout([(45, 65, 0.3, 0.3, 0)])
+        partial["DressScene"] = {"pictures": {"body.png": {"at": [30, 50]},
+                                              "d.png": {"at": [30, 40]}}}
+        layout = write_json(partial)
+        self.addCleanup(os.remove, layout)
+        for line, extra, message in (
+                (dress % "body.png", ["--layout", layout],
+                 "no scene of the layout export places both"),
+                ('image "d.png" 80 40 draw=garment frame="body.png" '
+                 'args="hem=@0.5"\n', ["--layout", layout],
+                 "no place argument 'hem'"),
+                ('image "d.png" 80 40 frame="body.png"\n', [],
+                 "needs draw=NAME"),
+                (dress % "body.png", [], "needs the layout export")):
+            with self.subTest(line=line, extra=extra):
+                status, text = run_generator({"a.txt": lines + line},
+                                             self.out, extra)
+                self.assertEqual(status, 1, text)
+                self.assertIn(message, text)
+
     def test_words_shift_and_boxes_change_the_picture(self):
         base = 'image "%s.png" 120 60 shape=roundrect color=88CCEE'
         self.generate({"a.txt": "\n".join([

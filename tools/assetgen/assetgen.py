@@ -42,6 +42,7 @@ from xml.sax.saxutils import escape as xml_escape
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import artset  # noqa: E402
 import drawings  # noqa: E402
+import places  # noqa: E402
 
 GENERATOR_VERSION = "1"
 STATE_FILE = ".assetgen-state.json"
@@ -323,12 +324,12 @@ def parse_image(pos, opts):
     usage = ('image "PATH.png" W H [shape=...] [color=RRGGBB] '
              '[alpha=0-255] [label=no] [art=CODE] [card=yes] [fit=stretch] '
              '[draw=NAME] [text="WORDS"] [ink=RRGGBB] [textbox=X0,Y0,X1,Y1] '
-             '[artbox=X0,Y0,X1,Y1] [args="K=V ..."] [shift=DX,DY] [pair=yes] '
-             '[scene=NAME view=X0,Y0,X1,Y1]')
+             '[artbox=X0,Y0,X1,Y1] [args="K=V ..."] [frame="PATH.png"] '
+             '[shift=DX,DY] [pair=yes] [scene=NAME view=X0,Y0,X1,Y1]')
     need_fields(pos, 3, usage)
     check_options(opts, {"shape", "color", "alpha", "label", "art", "card",
                          "fit", "draw", "text", "ink", "textbox", "artbox",
-                         "args", "shift", "pair", "scene", "view"})
+                         "args", "frame", "shift", "pair", "scene", "view"})
     path = check_path(pos[0], (".png",))
     w = parse_int(pos[1], "width", 1, 8192)
     h = parse_int(pos[2], "height", 1, 8192)
@@ -354,6 +355,12 @@ def parse_image(pos, opts):
         if not eq or not key:
             raise ManifestError("args item '%s' is not key=value" % item)
         args[key] = value
+    frame = opts.get("frame")
+    if frame is not None:
+        check_path(frame, (".png",))
+        if draw is None:
+            raise ManifestError("frame= places a drawing's arguments: it needs "
+                                "draw=NAME")
     shift = [0, 0]
     if "shift" in opts:
         parts = opts["shift"].split(",")
@@ -366,7 +373,7 @@ def parse_image(pos, opts):
     if scene is not None:
         check_scene_name(scene)
         view = parse_view(opts["view"])
-    return Entry("image", path, {
+    params = {
         "w": w, "h": h, "shape": shape, "args": args, "shift": shift,
         "textbox": parse_box(opts, "textbox", [0.08, 0.15, 0.92, 0.85]),
         "artbox": parse_box(opts, "artbox", [0.0, 0.0, 1.0, 1.0]),
@@ -381,7 +388,10 @@ def parse_image(pos, opts):
         # A miniature of a level's screen: the layer lines of that scene,
         # filled in by plan() with the pictures they show.
         "scene": scene, "view": view, "layers": [],
-    }, "")
+    }
+    if frame is not None:
+        params["frame"] = frame
+    return Entry("image", path, params, "")
 
 
 def check_scene_name(name):
@@ -601,6 +611,31 @@ def read_manifests(manifest_dir):
                 e.outputs = entry_outputs(e)
                 entries.append(e)
     return entries, errors
+
+
+def place_in_frames(jobs, layout):
+    """The drawings whose places the manifest writes in another picture
+    (frame=PATH, values "@V"): turns those values into places in their own
+    picture, by where the layout export puts the two (places.py). Returns
+    the errors."""
+    sizes = {e.path: (e.params["w"], e.params["h"])
+             for e in jobs if e.kind == "image"}
+    errors = []
+    for e in jobs:
+        frame = e.params.get("frame") if e.kind == "image" else None
+        if not frame:
+            continue
+        if layout is None:
+            errors.append("%s: %s: frame=%s needs the layout export (--layout)"
+                          % (e.where, e.path, frame))
+            continue
+        try:
+            e.params["args"] = places.in_frame(
+                layout, sizes, e.path, frame, e.params["args"],
+                drawings.PLACES[e.params["draw"]])
+        except places.PlaceError as ex:
+            errors.append("%s: %s: %s" % (e.where, e.path, ex))
+    return errors
 
 
 def plan(entries):
@@ -2054,6 +2089,11 @@ def main(argv=None):
         except (OSError, ValueError) as ex:
             log("error: the layout export %s: %s" % (args.layout, ex))
             return 1
+    errors = place_in_frames(jobs, ctx.layout)
+    if errors:
+        for msg in errors:
+            log("error: " + msg)
+        return 1
     try:
         ctx.art = artset.open_art_set(args.art_dir) if args.art_dir else None
     except artset.ArtSetError as ex:

@@ -12,13 +12,17 @@ DRAWINGS = {}
 # Drawings drawn to the game's own places: they get the layout export as a
 # keyword argument `layout`.
 USES_LAYOUT = set()
+# The arguments of a drawing that are places in its picture, by kind (see
+# places.KINDS): the manifest may write them in another picture (frame=).
+PLACES = {}
 
 
-def drawing(name, layout=False):
+def drawing(name, layout=False, places=None):
     def register(fn):
         DRAWINGS[name] = fn
         if layout:
             USES_LAYOUT.add(name)
+        PLACES[name] = places or {}
         return fn
     return register
 
@@ -601,7 +605,8 @@ def _features(c, cx, cy, rx, ry, mood, eye_dy):
               rx * 0.035)
 
 
-@drawing("face")
+@drawing("face", places={"ex": "x", "ey": "y", "spread": "w", "hx": "x",
+                         "hy": "y", "hrx": "w", "hry": "h"})
 def face(w, h, base, args):
     """The features of a face on a clear picture: the eyes at (ex, ey), the
     mouth below them; mood normal, happy or sad."""
@@ -665,7 +670,7 @@ def eyelids(w, h, base, args):
     return c.done()
 
 
-@drawing("hair")
+@drawing("hair", places={"hx": "x", "hy": "y", "hr": "w"})
 def hair(w, h, base, args):
     """Hair around a head at (hx, hy) of radius hr (of the width): a crown
     with a fringe, and a style: bob, long, bun, pony or curls."""
@@ -764,7 +769,7 @@ def _scallops(c, x0, x1, y, n, color, depth):
                   _darker(color, 0.2), 0.006)
 
 
-@drawing("garment")
+@drawing("garment", places={"cx": "x", "hands": "xy"})
 def garment(w, h, base, args):
     """A dress, romper, shirt-and-skirt or gown filling the picture: a
     bodice from the neck (top), sleeves, and a skirt flaring to the hem.
@@ -899,52 +904,55 @@ def gown(w, h, base, args, layout):
     return garment(w, h, base, worn)
 
 
-@drawing("coat")
+@drawing("coat", places={"cx": "x", "hands": "xy", "shoulder": "y"})
 def coat(w, h, base, args):
-    """An open jacket: two front panels with lapels, pockets and buttons,
-    open down the middle so the clothes under it show, and sleeves from the
-    shoulders down to hands in `skin` colour at `wrists=X,Y` (the hand on
-    the right side; the left mirrors it). `waist` is the half width of the
-    panels (a fraction of the width)."""
+    """An open jacket about the middle `cx`: two front panels with lapels,
+    pockets and buttons, open down the middle so the clothes under it show,
+    and sleeves from the shoulders (at height `shoulder`) down to hands in
+    `skin` colour centred at `hands=X,Y` (the hand on the right side; the
+    left mirrors it about cx). `half` is the half width of the panels (a
+    fraction of the width)."""
     c = Canvas(w, h)
     dark = _darker(base, 0.3)
     line = 0.01
     skin = _hex(args, "skin", SKIN)
     half = _num(args, "half", 0.25)
     shoulder_y = _num(args, "shoulder", 0.1)
-    wx, wy = _pairs(args, "wrists", "0.72,0.8")
+    mid = _num(args, "cx", 0.5)
+    hx, hy = _pairs(args, "hands", "0.72,0.845")
+    wy = hy - 0.045           # the cuff ends just above the hand
     # Sleeves behind the panels, then the hands at their ends.
     for side in (-1, 1):
-        sx = 0.5 + side * (half - 0.03)
-        ex = 0.5 + side * (wx - 0.5)
+        sx = mid + side * (half - 0.03)
+        ex = mid + side * (hx - mid)
         pts = [(sx, shoulder_y + 0.02), (ex + side * 0.03, (shoulder_y + wy) / 2),
                (ex, wy)]
         c.line(pts, dark, 0.125)
         c.line(pts, base, 0.1)
         c.rrect(ex - 0.07, wy - 0.02, ex + 0.07, wy + 0.02, 0.02,
                 _darker(base, 0.15), dark, line)
-        c.ellipse(ex, wy + 0.045, 0.05, 0.05 * w / h, skin, _darker(skin),
+        c.ellipse(ex, hy, 0.05, 0.05 * w / h, skin, _darker(skin),
                   0.008)
     for side in (-1, 1):
-        c.poly([(0.5 + side * 0.08, shoulder_y - 0.06),
-                (0.5 + side * (half - 0.02), shoulder_y - 0.05),
-                (0.5 + side * half, shoulder_y + 0.08),
-                (0.5 + side * (half + 0.01), 0.97),
-                (0.5 + side * 0.09, 0.97), (0.5 + side * 0.09, 0.42)],
+        c.poly([(mid + side * 0.08, shoulder_y - 0.06),
+                (mid + side * (half - 0.02), shoulder_y - 0.05),
+                (mid + side * half, shoulder_y + 0.08),
+                (mid + side * (half + 0.01), 0.97),
+                (mid + side * 0.09, 0.97), (mid + side * 0.09, 0.42)],
                base, dark, line)
-        c.poly([(0.5 + side * 0.08, shoulder_y - 0.06),
-                (0.5 + side * 0.16, shoulder_y - 0.055),
-                (0.5 + side * 0.15, 0.3), (0.5 + side * 0.09, 0.42)],
+        c.poly([(mid + side * 0.08, shoulder_y - 0.06),
+                (mid + side * 0.16, shoulder_y - 0.055),
+                (mid + side * 0.15, 0.3), (mid + side * 0.09, 0.42)],
                _darker(base, 0.15), dark, line)
-        c.rrect(0.5 + side * 0.17 - 0.055, 0.72, 0.5 + side * 0.17 + 0.055,
+        c.rrect(mid + side * 0.17 - 0.055, 0.72, mid + side * 0.17 + 0.055,
                 0.79, 0.02, _darker(base, 0.12), dark, line)
     for k in range(3):
-        c.ellipse(0.5 + 0.125, 0.5 + k * 0.12, 0.018, 0.014,
+        c.ellipse(mid + 0.125, 0.5 + k * 0.12, 0.018, 0.014,
                   _darker(base, 0.5))
     return c.done()
 
 
-@drawing("beads")
+@drawing("beads", places={"y": "y"})
 def beads(w, h, base, args):
     """A necklace: a string of beads hanging in an arc, with a pendant;
     its lowest point at y (a fraction of the picture)."""
@@ -1037,7 +1045,7 @@ def tiara(w, h, base, args):
     return c.done()
 
 
-@drawing("scarf")
+@drawing("scarf", places={"y": "y"})
 def scarf(w, h, base, args):
     """A striped muffler: a band round the neck and one hanging end."""
     c = Canvas(w, h)
@@ -1112,10 +1120,10 @@ def _mitten(c, x, y, angle, size, color, kind):
              (255, 255, 255), (200, 200, 210))
 
 
-@drawing("twig-arms")
+@drawing("twig-arms", places={"cx": "x", "y": "y"})
 def twig_arms(w, h, base, args):
     """Two twig arms from the sides of a body, rising a little to a hand
-    each; drawn at height y of the picture. The hands wear mittens or
+    each; drawn about the middle cx at height y of the picture. The hands wear mittens or
     gloves in `base` colour (`hands=` mitten, glove, stripes, heart or
     pompom); the twig is `twig=RRGGBB`."""
     c = Canvas(w, h)
@@ -1126,9 +1134,10 @@ def twig_arms(w, h, base, args):
     kind = args.get("hands", "mitten")
     width = 0.012 * 760 / w * 1.3
     size = _num(args, "hand", 0.3) * h
+    mid = _num(args, "cx", 0.5)
     for side in (-1, 1):
-        x0 = 0.5 + side * inner
-        x1 = 0.5 + side * 0.37
+        x0 = mid + side * inner
+        x1 = mid + side * 0.37
         c.line([(x0, y), (x1, y - rise)], twig, width)
         # A little side twig half-way along.
         c.line([(x0 + side * 0.12, y - rise * 0.27),
@@ -1142,7 +1151,7 @@ def twig_arms(w, h, base, args):
     return c.done()
 
 
-@drawing("snowman")
+@drawing("snowman", places={"hx": "x", "hy": "y", "hr": "w"})
 def snowman(w, h, base, args):
     """Three snowballs and buttons; the head's centre at (hx, hy)."""
     c = Canvas(w, h)

@@ -5,12 +5,19 @@
 //   pebble_layout OUT.json
 //
 // Every place is in world points (origin bottom-left, y up) unless its name says otherwise.
+#include <array>
+#include <cstddef>
 #include <cstdio>
+#include <initializer_list>
 #include <string>
 
 #include "app/Design.h"
 #include "app/Levels.h"
 #include "levels/care/BabySpaLayout.h"
+#include "levels/dressup/BirthdayLayout.h"
+#include "levels/dressup/OfficeLayout.h"
+#include "levels/dressup/SchoolLayout.h"
+#include "levels/dressup/SnowmanLayout.h"
 #include "levels/dressup/WeddingLayout.h"
 #include "levels/household/CheckupLayout.h"
 
@@ -75,6 +82,52 @@ std::string weddingPlaces() {
            "  }";
 }
 
+// A dress-up level's pictures by path (a numbered item's pattern with "%d"): the body, the faces and
+// eyes it holds (`in` the body, points from its bottom-left corner) and every worn item's place.
+struct Part {
+    dressup::Placed placed;
+    const char* in = nullptr;  // the parent picture, or null for a picture placed in the scene
+};
+
+template <std::size_t N>
+std::string dressUp(std::initializer_list<Part> parts, const std::array<dressup::Category, N>& items) {
+    std::string out = "{\"pictures\": {";
+    const char* sep = "\n";
+    auto add = [&](const char* picture, engine::Vec2 pos, const char* in) {
+        out += sep + std::string("    ") + quoted(picture) + ": {\"at\": " + pair(pos.x, pos.y);
+        if (in) out += ", \"in\": " + quoted(in);
+        out += "}";
+        sep = ",\n";
+    };
+    for (const Part& p : parts) add(p.placed.picture, p.placed.pos, p.in);
+    for (const dressup::Category& c : items)
+        if (c.pattern) add(c.pattern, c.pos, nullptr);
+    return out + "\n  }}";
+}
+
+std::string birthdayPlaces() {
+    using namespace birthday;
+    return dressUp({{kBody}, {kDress}, {kNormalFace, kBody.picture}, {kHappyFace, kBody.picture},
+                    {kSadFace, kBody.picture}, {kEyes, kBody.picture}},
+                   kCategories);
+}
+
+std::string snowmanPlaces() {
+    using namespace snowman;
+    return dressUp({{kBody}, {kHappyFace}, {kSadFace}}, kCategories);
+}
+
+std::string schoolPlaces() {
+    using namespace school;
+    return dressUp({{kBody}, {kNormalFace, kBody.picture}, {kHappyFace, kBody.picture}, {kEyes, kBody.picture}},
+                   kCategories);
+}
+
+std::string officePlaces() {
+    using namespace office;
+    return dressUp({{kBody}, {kFace, kBody.picture}, {kEyes, kBody.picture}}, kCategories);
+}
+
 std::string checkupPlaces() {
     using namespace checkup;
     return "{\n"
@@ -96,6 +149,10 @@ int main(int argc, char** argv) {
                              "  \"levelCount\": " + std::to_string(kLevelCount) + ",\n"
                              "  \"levels\": " + levels() + ",\n"
                              "  \"BabySpaScene\": " + babySpa() + ",\n"
+                             "  \"BabyBirthdayScene\": " + birthdayPlaces() + ",\n"
+                             "  \"SnowmanScene\": " + snowmanPlaces() + ",\n"
+                             "  \"ReadyForSchool\": " + schoolPlaces() + ",\n"
+                             "  \"ReadyForOfficeScene\": " + officePlaces() + ",\n"
                              "  \"WeddingScene\": " + weddingPlaces() + ",\n"
                              "  \"MommyCheckupScene\": " + checkupPlaces() + "\n"
                              "}\n";
