@@ -4,7 +4,6 @@
 #include <utility>
 
 #include "app/Design.h"
-#include "app/ThingTags.h"
 #include "engine/core/Log.h"
 #include "levels/care/BabySpaLayout.h"
 #include "levels/care/CareCommon.h"
@@ -422,7 +421,6 @@ void BabySpaScene::addTools() {
                    playSound(kClick);
                    stopHandGuide();
                    handGuide->setRotation(0);
-                   shampooIcon->setTag(thing::kDone);
                    iconShampooFlag = false;
                    shampooIcon->setRotation(kShampooTipAngle);
                    shampooDrop->setVisible(true);
@@ -434,16 +432,16 @@ void BabySpaScene::addTools() {
                                                    moveTo(0, at(kShampooHome))));
                },
                .onRelease = [this](const DragTools::Row& row) {
-                   shampooIcon->setTag(thing::kDone);
                    iconShampooFlag = false;
                    flyHome(shampooIcon, row.home, &BabySpaScene::IconShampooTrue);
                },
-               .retake = true});
+               .retake = true,
+               .tagsHold = true});
     tools.add({.picture = spongeIcon, .home = at(kSpongeHome), .target = headArea,
                .ready = [this] { return spongeShampooFlag; },
                .onTake = [this] { pickUp(spongeIcon); },
                .onArrival = [this] {
-                   stopScrub(spongeIcon, spongeSoundOn);
+                   stopScrub(spongeSoundOn);
                    spongeShampooFlag = false;
                    handGuide->stopAllActions();
                    shampooDrop->setOpacity(0);
@@ -452,14 +450,14 @@ void BabySpaScene::addTools() {
                .onRelease = [this](const DragTools::Row& row) {
                    stopAllSounds();
                    spongeSoundOn = false;
-                   spongeIcon->setTag(thing::kDone);
                    spongeShampooFlag = false;
                    flyHome(spongeIcon, row.home, &BabySpaScene::spongeShampooTrue);
                    resumeHandGuide();
                },
                .onMove = [this] { scrubOver(spongeIcon, headArea, kShampooFoamZ, foamList, spongeSoundOn); },
                .arrived = [this] { return scrubbed(spongeIcon, headArea, foamList, kShampooFoamCount); },
-               .retake = true});
+               .retake = true,
+               .tagsHold = true});
     tools.add({.picture = soapIcon, .home = at(kSoapHome), .target = bodyArea,
                .ready = [this] { return soapIconFlag; },
                .onTake = [this] {
@@ -468,7 +466,7 @@ void BabySpaScene::addTools() {
                    pickUp(soapIcon);
                },
                .onArrival = [this] {
-                   stopScrub(soapIcon, soapSoundOn);
+                   stopScrub(soapSoundOn);
                    stopHandGuide();
                    soapIconFlag = false;
                    flyHome(soapIcon, at(kSoapHome), &BabySpaScene::activateShowerSoap);
@@ -478,13 +476,13 @@ void BabySpaScene::addTools() {
                    soapSoundOn = false;
                    logDebug("dfshfgldsagfbas");
                    resumeHandGuide();
-                   soapIcon->setTag(thing::kDone);
                    soapIconFlag = false;
                    flyHome(soapIcon, row.home, &BabySpaScene::soapIconFlagTrue);
                },
                .onMove = [this] { scrubOver(soapIcon, bodyArea, kSoapFoamZ, soapFoamList, soapSoundOn); },
                .arrived = [this] { return scrubbed(soapIcon, bodyArea, soapFoamList, kSoapFoamCount); },
-               .retake = true});
+               .retake = true,
+               .tagsHold = true});
     // The duck into the water: the baby giggles and the level ends.
     tools.add({.picture = duckIcon, .home = at(kDuckHome), .target = duckTarget,
                .ready = [this] { return toyDuckFlag; },
@@ -492,7 +490,6 @@ void BabySpaScene::addTools() {
                .onArrival = [this] {
                    barStep();
                    toyDuckFlag = false;
-                   duckIcon->setTag(thing::kDone);
                    stopHandGuide();
                    handGuide->setRotation(0);
                    duckTarget->stopAllActions();
@@ -503,11 +500,11 @@ void BabySpaScene::addTools() {
                    giggle(true);
                },
                .onRelease = [this](const DragTools::Row& row) {
-                   duckIcon->setTag(thing::kDone);
                    toyDuckFlag = false;
                    flyHome(duckIcon, row.home, &BabySpaScene::toyDuckFlagTrue);
                },
-               .retake = true});
+               .retake = true,
+               .tagsHold = true});
 }
 
 // The icon on the shelf is where the shower is taken; the head is what follows the finger, over the
@@ -527,7 +524,8 @@ void BabySpaScene::addShowerTools() {
                },
                .arrived = [this] { return allRinsed(foamList); },
                .grip = showerIcon,
-               .retake = true});
+               .retake = true,
+               .tagsHold = true});
     tools.add({.picture = showerHead, .home = at(kShowerRest),
                .ready = [this] { return showerSoapFlag; },
                .onTake = [this] {
@@ -545,11 +543,11 @@ void BabySpaScene::addShowerTools() {
                },
                .arrived = [this] { return allRinsed(soapFoamList); },
                .grip = showerIcon,
-               .retake = true});
+               .retake = true,
+               .tagsHold = true});
 }
 
 void BabySpaScene::pickUp(Sprite* tool) {
-    tool->setTag(thing::kHeld);
     tool->setZOrder(kHeldZ);
     playSound(kClick);
 }
@@ -557,7 +555,6 @@ void BabySpaScene::pickUp(Sprite* tool) {
 void BabySpaScene::pickUpShower(Vec2 p) {
     showerIcon->setVisible(false);
     showerHead->setVisible(true);
-    showerHead->setTag(thing::kHeld);
     showerHead->setPosition(p);
     showerHead->setZOrder(kHeldZ);
     showerSpray->resetSystem();
@@ -597,11 +594,10 @@ void BabySpaScene::scrub(Vec2 p, int foamZ, std::vector<Node*>& foam, bool& soun
     foam.push_back(bubble);
 }
 
-void BabySpaScene::stopScrub(Sprite* tool, bool& soundOn) {
+void BabySpaScene::stopScrub(bool& soundOn) {
     stopSound(scrubSoundId);
     stopAllSounds();
     soundOn = false;
-    tool->setTag(thing::kDone);
 }
 
 void BabySpaScene::startShowerLoop() {
@@ -644,7 +640,6 @@ void BabySpaScene::rinsed(bool& flag, void (BabySpaScene::*next)()) {
     stopAllSounds();
     stopHandGuide();
     flag = false;
-    showerHead->setTag(thing::kDone);
     cryFace(false);
     showerHead->runAction(
         sequence(moveTo(kShowerBackSeconds, at(kShowerRest)), call([this, next] { (this->*next)(); })));
@@ -662,7 +657,6 @@ void BabySpaScene::releaseShower(Vec2 home, void (BabySpaScene::*then)()) {
     showerSoundOn = false;
     resumeHandGuide();
     showerSpray->stopSystem();
-    showerHead->setTag(thing::kDone);
     flyHome(showerHead, home, then);
 }
 

@@ -58,7 +58,7 @@ private:
                    bool& soundOn);
     static bool scrubbed(const engine::Sprite* tool, const engine::Node* area, const std::vector<engine::Node*>& foam,
                          std::size_t enough);
-    void stopScrub(engine::Sprite* tool, bool& soundOn);
+    void stopScrub(bool& soundOn);
     void scrub(engine::Vec2 p, int foamZ, std::vector<engine::Node*>& foam, bool& soundOn);
     // One shower drag over a foam list; the rinse is over on the drag that washes off the last foam that
     // shows (a rinsed sprite leaves its list only after its fade).

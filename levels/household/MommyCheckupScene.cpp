@@ -3,11 +3,9 @@
 #include <algorithm>
 #include <iterator>
 
-#include "app/ThingTags.h"
 #include "engine/core/Log.h"
 #include "levels/household/BabyLayer.h"
 #include "levels/household/CheckupLayout.h"
-#include "levels/household/HouseholdCommon.h"
 
 using namespace engine;
 
@@ -42,6 +40,8 @@ constexpr Pulse kHeartIconPulse{0.2, 0.8f, 1};
 constexpr float kButtonX = 0.105455f;
 constexpr float kButtonY[MommyCheckupScene::kToolCount] = {0.771028f, 0.610612f, 0.44707f, 0.283528f, 0.121028f};
 enum Tool { Ecg = 1, Syrup = 2, Stethoscope = 3, Spray = 4, Scanner = 5 };
+// The order in which a touch tries the panel's buttons.
+constexpr Tool kPanelOrder[] = {Scanner, Stethoscope, Ecg, Spray, Syrup};
 // The panel grows out of the left edge; its buttons then pop one after another.
 constexpr Vec2 kToolPanelAnchor{0.0f, 0.5f};
 constexpr float kToolPanelStartScaleX = 0.1f;
@@ -293,8 +293,36 @@ void MommyCheckupScene::completionCheck() {
     }
 }
 
-bool MommyCheckupScene::toolButtonHit(int number, Vec2 world) const {
-    return hitChild(toolButtons[number - 1], world);
+bool MommyCheckupScene::unused(int tool) const {
+    switch (tool) {
+        case Scanner: return toolButtons[Scanner - 1]->isVisible() && scannerProbe->opacity() == kUnused;
+        case Stethoscope: return stethoscope->opacity() == kUnused;
+        case Ecg: return ecgWire->opacity() == kUnused;
+        case Spray: return spray->opacity() == kUnused;
+        case Syrup: return cabinetOpenCount == 0;
+        default: return false;
+    }
+}
+
+// The button goes, the panel locks, the tool comes out.
+void MommyCheckupScene::takeOut(int tool) {
+    toolButtons[tool - 1]->setVisible(false);
+    toolsEnabled = false;
+    switch (tool) {
+        case Ecg: startEcg(); return;  // with its own sounds
+        case Scanner:
+            scannerReady = true;
+            scannerProbe->setVisible(true);
+            break;
+        case Stethoscope: stethoscope->setVisible(true); break;
+        case Spray: spray->setVisible(true); break;
+        case Syrup:
+            cabinet->runAction(scaleTo(kCabinetOpenSeconds, 1));
+            ++cabinetOpenCount;
+            break;
+        default: return;
+    }
+    playSound(kClick);
 }
 
 bool MommyCheckupScene::cabinetOpen() const { return cabinet->scaleX() > 0 && cabinet->scaleY() > 0; }
@@ -318,34 +346,8 @@ void MommyCheckupScene::onTouchesBegan(const TouchSet& touches) {
     // At most one tool starts per touch: the first that acts locks the panel for the others. A tool in use
     // has locked it already, so the touch that takes one out of the panel is the only one that may also
     // take it up.
-    if (toolsEnabled && toolButtonHit(Scanner, p) && toolButtons[Scanner - 1]->isVisible() &&
-        scannerProbe->opacity() == kUnused) {
-        toolButtons[Scanner - 1]->setVisible(false);
-        toolsEnabled = false;
-        playSound(kClick);
-        scannerReady = true;
-        scannerProbe->setVisible(true);
-    }
-    if (toolsEnabled && toolButtonHit(Stethoscope, p) && stethoscope->opacity() == kUnused) {
-        toolButtons[Stethoscope - 1]->setVisible(false);
-        toolsEnabled = false;
-        playSound(kClick);
-        stethoscope->setVisible(true);
-    }
-    if (toolsEnabled && toolButtonHit(Ecg, p) && ecgWire->opacity() == kUnused) startEcg();
-    if (toolsEnabled && toolButtonHit(Spray, p) && spray->opacity() == kUnused) {
-        toolButtons[Spray - 1]->setVisible(false);
-        toolsEnabled = false;
-        playSound(kClick);
-        spray->setVisible(true);
-    }
-    if (toolsEnabled && toolButtonHit(Syrup, p) && cabinetOpenCount == 0) {
-        toolButtons[Syrup - 1]->setVisible(false);
-        cabinet->runAction(scaleTo(kCabinetOpenSeconds, 1));
-        toolsEnabled = false;
-        ++cabinetOpenCount;
-        playSound(kClick);
-    }
+    for (Tool tool : kPanelOrder)
+        if (toolsEnabled && hitChild(toolButtons[tool - 1], p) && unused(tool)) takeOut(tool);
 
     // The stethoscope's picture covers its button, so the touch that takes it out also picks it up.
     tools.take(p);
@@ -379,23 +381,20 @@ void MommyCheckupScene::addTools() {
                    scannerReady = false;
                    scannerScreen->runAction(
                        sequence(moveTo(kScreenInSeconds, at(kScreenShown)), call([this] { tvScreenFun(); })));
-                   scannerProbe->setTag(thing::kHeld);
                    playSound(kClick);
                },
                .onRelease = [this](const DragTools::Row&) {
-                   scannerProbe->setTag(thing::kDone);
                    playSound(kWhoosh);
                    scannerProbe->runAction(
                        sequence(moveTo(kProbeBackSeconds, at(kProbeLetGo)),
                                 call([this] { scanerVisible(); })));
                },
-               .follow = [this](Vec2 p) -> std::optional<Vec2> {
-                   return household::clampLowFirst(p, at(kProbeMin), at(kProbeMax));
-               },
                // The baby slides the other way, as if the probe looked at another part of the belly.
                .onMove = [this] {
                    if (babyScreen) babyScreen->slideBaby(fingerStep);
-               }});
+               },
+               .tagsHold = true,
+               .within = DragTools::Bounds{at(kProbeMin), at(kProbeMax)}});
     tools.add({.picture = stethoscope, .home = at(kStethoHome), .target = heartMarker,
                .ready = [this] { return stethoscope->isVisible() && !stethoscopeBusy; },
                .onTake = [this] {
@@ -403,14 +402,12 @@ void MommyCheckupScene::addTools() {
                    heartMarker->setPosition(at(kHeartChest));
                    heartMarker->setVisible(true);
                    stethoscope->stopAllActions();
-                   stethoscope->setTag(thing::kHeld);
                },
                .onArrival = [this] {
                    thoughtBubble->setVisible(true);
                    playSound("sounds/heart beat.wav", true);
                    stethoscopeBusy = true;
                    heartMarker->setVisible(false);
-                   stethoscope->setTag(thing::kDone);
                    stethoscope->runAction(sequence(moveTo(kStethoMoveSeconds, at(kStethoOnHeart)),
                                                    delay(kListenSeconds), call([this] { stethoEnd(); })));
                    stethoscope->setOpacity(kUsed);
@@ -418,23 +415,19 @@ void MommyCheckupScene::addTools() {
                .onRelease = [this](const DragTools::Row& row) {
                    stethoscopeBusy = true;
                    heartMarker->setVisible(false);
-                   stethoscope->setTag(thing::kDone);
                    playSound(kWhoosh);
                    stethoscope->runAction(
                        sequence(moveTo(kStethoMoveSeconds, row.home), call([this] { stethoVisible(); })));
                },
-               .follow = [this](Vec2 p) -> std::optional<Vec2> {
-                   return household::clampLowFirst(p, at(kStethoMin), at(kStethoMax));
-               }});
+               .tagsHold = true,
+               .within = DragTools::Bounds{at(kStethoMin), at(kStethoMax)}});
     tools.add({.picture = spray, .home = at(kSprayHome),
                .ready = [this] { return spray->isVisible(); },
                .onTake = [this] {
                    playSound(kClick);
                    spray->stopAllActions();
-                   spray->setTag(thing::kHeld);
                },
                .onRelease = [this](const DragTools::Row& row) {
-                   spray->setTag(thing::kDone);
                    playSound(kWhoosh);
                    sprayMist->setVisible(false);
                    spray->runAction(
@@ -449,21 +442,19 @@ void MommyCheckupScene::addTools() {
                    sprayMist->setVisible(true);
                    sprayDone = 1;
                    completionCheck();
-               }});
+               },
+               .tagsHold = true});
     tools.add({.picture = drinkingSpoon, .home = at(kDrinkHome),
                .ready = [this] { return drinkReady && drinkingSpoon->isVisible(); },
                .onTake = [this] {
                    playSound(kClickWav);
-                   drinkingSpoon->setTag(thing::kHeld);
                    drinkingSpoon->stopAllActions();
                    drinkingSpoon->setScale(kDrinkScale);
                },
                .onArrival = [this] { DrinkSyrup(); },
-               .onRelease = [this](const DragTools::Row& row) {
-                   drinkingSpoon->setTag(thing::kDone);
-                   drinkingSpoon->setPosition(row.home);
-               },
-               .arrived = [this] { return spoonAtMouth(); }});
+               .onRelease = [this](const DragTools::Row& row) { drinkingSpoon->setPosition(row.home); },
+               .arrived = [this] { return spoonAtMouth(); },
+               .tagsHold = true});
 }
 
 void MommyCheckupScene::addCabinetTools() {
@@ -495,28 +486,23 @@ void MommyCheckupScene::addCabinetTools() {
                           playSound(kClickWav);
                           cabinetSpoon->stopAllActions();
                           cabinetSpoon->setScale(1.0f);
-                          cabinetSpoon->setTag(thing::kHeld);
                       },
                       // First into the jar to stir, then over the bottle to fill it.
                       .onArrival = [this] {
                           MoveSpooninJar();
                           MoveSpooninBottle();
                       },
-                      .onRelease = [this](const DragTools::Row& row) {
-                          cabinetSpoon->setTag(thing::kDone);
-                          cabinetSpoon->setPosition(row.home);
-                      },
+                      .onRelease = [this](const DragTools::Row& row) { cabinetSpoon->setPosition(row.home); },
                       .follow = [this](Vec2 p) -> std::optional<Vec2> { return inCabinet(p); },
-                      .arrived = [this] { return spoonOverJar() || spoonOverBottle(); }});
+                      .arrived = [this] { return spoonOverJar() || spoonOverBottle(); },
+                      .tagsHold = true});
 }
 
 // --- examination tools -------------------------------------------------------------------------------
 
 void MommyCheckupScene::startEcg() {
-    toolButtons[Ecg - 1]->setVisible(false);
     playSound(kWhoosh);
     playSound("sounds/ecgsound.mp3", true);
-    toolsEnabled = false;
     ecgWire->setOpacity(kUsed);
     ecgWire->runAction(sequence(moveTo(kEcgInSeconds, at(kWireShown)), delay(kEcgShownSeconds),
                                 moveTo(kEcgOutSeconds, at(kWireGone))));
@@ -661,7 +647,6 @@ void MommyCheckupScene::MoveSpooninJar() {
     if (!spoonOverJar()) return;
     jarReady = false;
     spoonReady = false;
-    cabinetSpoon->setTag(thing::kDone);
     cabinetSpoon->setPosition(at(kSpoonStir));
     cabinetSpoon->runAction(repeat(kStirStrokes, sequence(moveBy(kStirStrokeSeconds, kStirLeft),
                                                           moveBy(kStirStrokeSeconds, kStirRight))));
@@ -682,7 +667,6 @@ void MommyCheckupScene::MoveSpooninBottle() {
     if (!spoonOverBottle()) return;
     bottleReady = false;
     spoonReady = false;
-    cabinetSpoon->setTag(thing::kDone);
     cabinetSpoon->setPosition(at(kSpoonOverBottle));
     drop->setPosition(kDropOverBottle);
     DropShow2();
@@ -710,7 +694,6 @@ bool MommyCheckupScene::spoonAtMouth() const {
 void MommyCheckupScene::DrinkSyrup() {
     if (!spoonAtMouth()) return;
     drinkReady = false;
-    drinkingSpoon->setTag(thing::kDone);
     drinkingSpoon->setPosition(at(kDrinkAtMouth));
     if (Node* spoonful = drinkingSpoon->getChildByTag(kSpoonfulTag))
         spoonful->runAction(sequence(fadeOut(kDrinkSeconds), call([this] { DrinkSyrupCompleted(); })));

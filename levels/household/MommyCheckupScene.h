@@ -70,7 +70,9 @@ private:
     bool spoonOverBottle() const;
     bool spoonAtMouth() const;
 
-    bool toolButtonHit(int number, engine::Vec2 world) const;
+    // A panel button (by number) whose tool has not been used; takeOut brings that tool out.
+    bool unused(int tool) const;
+    void takeOut(int tool);
 
     // --- examination side ---
     engine::Sprite* background = nullptr;
