@@ -20,6 +20,13 @@ constexpr Vec2 kBarPos{304.11862f, 1209.3337f};
 constexpr Frac kHomeButtonAt{0.9f, 0.9f};
 constexpr Frac kNextButtonAt{0.9f, 0.78f};
 
+// The tool tray unfolds, then its icons pop one after another.
+constexpr double kTrayOpenSeconds = 0.4;
+constexpr float kTrayStartScaleX = 0.1f;
+constexpr int kTrayIconZ = 13;
+constexpr double kIconPopStart = 0.4, kIconPopStep = 0.1, kIconPopHalf = 0.1;
+constexpr float kIconPopScale = 1.2f;
+
 // The rainbow shower: three emitters just above the top edge.
 constexpr float kRainbowOffsets[3] = {-300.0f, 0.0f, 300.0f};
 constexpr float kRainbowRise = 60.0f;
@@ -150,6 +157,24 @@ GameLayer::ProgressBar GameLayer::addProgressBar(float startScaleX, int z) {
     pb.bar->setAnchorPoint({0.0f, 0.5f});
     pb.bar->setScaleX(startScaleX);
     return pb;
+}
+
+engine::Sprite* GameLayer::addToolTray(const TrayLayout& layout, int z,
+                                       std::array<engine::Sprite*, kTrayIcons>& icons) {
+    using namespace engine;
+    auto* tray = addSprite("grid.png", layout.pos, z);
+    tray->setAnchorPoint({0.0f, 0.5f});
+    tray->setScaleX(kTrayStartScaleX);
+    tray->runAction(scaleTo(kTrayOpenSeconds, 1.0f, 1.0f));
+    for (std::size_t i = 0; i < kTrayIcons; ++i) {
+        const int tool = static_cast<int>(i) + 1;
+        auto* icon = addSprite(numbered(layout.iconPattern, tool), layout.icons[i], kTrayIconZ, tray);
+        icon->setTag(tool);
+        icon->runAction(sequence(delay(kIconPopStart + kIconPopStep * tool), scaleTo(kIconPopHalf, kIconPopScale),
+                                 scaleTo(kIconPopHalf, 1.0f)));
+        icons[i] = icon;
+    }
+    return tray;
 }
 
 engine::Sprite* GameLayer::addHomeButton() {

@@ -2,6 +2,7 @@
 // The frame every screen of the game is built on: creation path, touch point and hit test, timed
 // call-backs, sound effects, the recurring loops (pulse, blink, hand guide), star burst, rainbow
 // shower, progress bar and buttons, level photo capture and scene changes.
+#include <array>
 #include <functional>
 #include <initializer_list>
 #include <string>
@@ -39,6 +40,14 @@ public:                                                                         
 
 class GameLayer : public engine::Layer {
 public:
+    // Where a tool tray (addToolTray) and its icons lie.
+    static constexpr std::size_t kTrayIcons = 5;
+    struct TrayLayout {
+        engine::Vec2 pos;                            // left edge, vertical centre
+        const char* iconPattern;                     // numbered icons 1..kTrayIcons
+        std::array<engine::Vec2, kTrayIcons> icons;  // in the tray's own space
+    };
+
     // Runs the layer's own init and reads winSize. The first scene of a level whose row asks for the
     // start interstitial schedules it here; a level's scene gets the photo's canvas ready and reads the
     // popup's pictures ahead. Scenes switch on touches and the back key themselves.
@@ -109,6 +118,11 @@ protected:
         void growTo(float scaleX) const;
     };
     ProgressBar addProgressBar(float startScaleX, int z = 1);
+
+    // The tool tray of the dress-up and check-up levels: "grid.png" on the left edge (anchored at its
+    // left middle) unfolds from a tenth of its width in 0.4 s; its numbered icons (tags 1 to 5, z 13)
+    // pop one after another. Returns the tray; its icons go to `icons`.
+    engine::Sprite* addToolTray(const TrayLayout& tray, int z, std::array<engine::Sprite*, kTrayIcons>& icons);
 
     // --- a level's two buttons --------------------------------------------------------------------
     // The home button in the top right corner (z 101), kept in homeButton.

@@ -15,9 +15,6 @@ constexpr const char* kThankYou = "sounds/Thankyou Child.wav";
 // Debug line written when tool i is touched.
 constexpr const char* kToolLog[dressup::kMaxCategories] = {"0", "1", "2", "2", "2"};
 
-constexpr double kTrayOpen = 0.4;
-constexpr double kIconPopStart = 0.4, kIconPopStep = 0.1, kIconPopHalf = 0.1;
-constexpr float kIconPopScale = 1.2f;
 
 std::array<dressup::Wardrobe::Slot, dressup::kMaxCategories> pickSlots(
     dressup::OwnState& own, std::span<const dressup::Wardrobe::Slot> external) {
@@ -38,20 +35,7 @@ DressUpScene::DressUpScene(const dressup::Rules& r, std::span<const dressup::Cat
 
 // --- layout ---------------------------------------------------------------------------------------
 
-void DressUpScene::buildTray(const dressup::TrayLayout& tray) {
-    toolTray = addSprite("grid.png", tray.pos, 3);
-    toolTray->setAnchorPoint({0.0f, 0.5f});
-    toolTray->setScaleX(0.1f);
-    toolTray->runAction(scaleTo(kTrayOpen, 1.0f, 1.0f));
-    for (std::size_t i = 0; i < toolIcons.size(); ++i) {
-        const int tool = static_cast<int>(i) + 1;
-        auto* icon = addSprite(numbered(tray.iconPattern, tool), tray.icons[i], 13, toolTray);
-        icon->setTag(tool);
-        icon->runAction(sequence(delay(kIconPopStart + kIconPopStep * tool), scaleTo(kIconPopHalf, kIconPopScale),
-                                 scaleTo(kIconPopHalf, 1.0f)));
-        toolIcons[i] = icon;
-    }
-}
+void DressUpScene::buildTray(const dressup::TrayLayout& tray) { toolTray = addToolTray(tray, 3, toolIcons); }
 
 Sprite* DressUpScene::addFace(Face face, const char* picture, Vec2 pos, Node* parent, int z, bool visible) {
     auto* sprite = addSprite(picture, pos, z, parent);

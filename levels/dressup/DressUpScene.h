@@ -13,12 +13,9 @@
 
 namespace dressup {
 
-// The tool tray on the left edge ("grid.png") and its five icons.
-struct TrayLayout {
-    engine::Vec2 pos;         // left edge, vertical centre (anchor 0, 0.5)
-    const char* iconPattern;  // numbered tool icons 1..5
-    std::array<engine::Vec2, kMaxCategories> icons;  // in the tray's own space
-};
+// The tool tray on the left edge and its five icons, one per category.
+using TrayLayout = GameLayer::TrayLayout;
+static_assert(GameLayer::kTrayIcons == kMaxCategories);
 
 }  // namespace dressup
 
@@ -33,7 +30,7 @@ protected:
                  std::span<const dressup::Wardrobe::Slot> slots = {});
 
     // --- layout pieces ------------------------------------------------------------------------------
-    // The tray (scale x 0.1 unfolding to 1 in 0.4 s) and its icons popping one after another.
+    // The tray (z 3) and its icons (see GameLayer::addToolTray).
     void buildTray(const dressup::TrayLayout& tray);
     engine::Sprite* addFace(dressup::Face face, const char* picture, engine::Vec2 pos, engine::Node* parent,
                             int z, bool visible);

@@ -42,13 +42,6 @@ constexpr float kButtonY[MommyCheckupScene::kToolCount] = {0.771028f, 0.610612f,
 enum Tool { Ecg = 1, Syrup = 2, Stethoscope = 3, Spray = 4, Scanner = 5 };
 // The order in which a touch tries the panel's buttons.
 constexpr Tool kPanelOrder[] = {Scanner, Stethoscope, Ecg, Spray, Syrup};
-// The panel grows out of the left edge; its buttons then pop one after another.
-constexpr Vec2 kToolPanelAnchor{0.0f, 0.5f};
-constexpr float kToolPanelStartScaleX = 0.1f;
-constexpr double kToolPanelGrowSeconds = 0.4;
-constexpr int kButtonZ = 13;
-constexpr double kButtonPopDelay = 0.4, kButtonPopStagger = 0.1, kButtonPopSeconds = 0.1;
-constexpr float kButtonPopScale = 1.2f;
 
 // Scanner.
 constexpr Frac kScreenAway{1.812499f, 0.765626f};
@@ -179,19 +172,9 @@ void MommyCheckupScene::buildExamination() {
     }
     scannerScreen = addSprite("checkup scene/led.png", at(kScreenAway), 0);
 
-    toolPanel = addSprite("grid.png", at(kToolPanelPos), 0);
-    toolPanel->setAnchorPoint(kToolPanelAnchor);
-    toolPanel->setScaleX(kToolPanelStartScaleX);
-    toolPanel->runAction(scaleTo(kToolPanelGrowSeconds, 1, 1));
-    for (int k = 1; k <= kToolCount; ++k) {
-        Sprite* button =
-            addSprite(numbered("1 mommy chackup/grid/%d.png", k), at(kButtonX, kButtonY[k - 1]), kButtonZ, toolPanel);
-        button->setTag(k);
-        button->runAction(sequence(delay(kButtonPopDelay + kButtonPopStagger * k),
-                                   scaleTo(kButtonPopSeconds, kButtonPopScale),
-                                   scaleTo(kButtonPopSeconds, 1)));
-        toolButtons[k - 1] = button;
-    }
+    TrayLayout panel{at(kToolPanelPos), "1 mommy chackup/grid/%d.png", {}};
+    for (int k = 0; k < kToolCount; ++k) panel.icons[k] = at(kButtonX, kButtonY[k]);
+    toolPanel = addToolTray(panel, 0, toolButtons);
 
     eyesClosed = addSprite("1 mommy chackup/character/eye-close.png", kEyesClosedPos, kEyesZ, mother);
     eyesClosed->setOpacity(0);
