@@ -226,6 +226,7 @@ bool Host::makeRenderer(std::string& error) {
     // Headless, the surface is drawn whole by every capture that reads it and shown to nobody: the
     // level photo's canvas draws there too, instead of in a second frame-sized picture.
     renderer_->canvasStock().setOutputIsScratch(!window_);
+    if (surface_) renderer_->setScreen(surface_);
     return true;
 }
 
@@ -321,9 +322,12 @@ SDL_Texture* Host::designSizeFrame(Size design) {
     const PictureArea a = pictureArea();
     const int w = int(std::lround(design.w)), h = int(std::lround(design.h));
     // Drawing a picture scaled costs about twice as much a pixel as copying it, so the frame pays off
-    // from about half the design's pixels; a smaller area is cheaper to draw straight.
-    const bool pays = 2.0 * double(a.w) * a.h >= double(w) * h;
-    if (!softwareWindow_ || (a.w == w && a.h == h) || w <= 0 || h <= 0 || !pays) return nullptr;
+    // from about half the design's pixels; a smaller area is cheaper to draw straight. A larger one is
+    // drawn straight too: its pictures then show the detail they have beyond the design's pixels (most
+    // are drawn shrunk), where one frame scaled up shows blocks, and its cost grows with its pixels.
+    const double area = double(a.w) * a.h, designArea = double(w) * h;
+    const bool pays = 2.0 * area >= designArea && area < designArea;
+    if (!softwareWindow_ || w <= 0 || h <= 0 || !pays) return nullptr;
     int fw = 0, fh = 0;
     if (frame_ && (SDL_QueryTexture(frame_, nullptr, nullptr, &fw, &fh) != 0 || fw != w || fh != h)) {
         SDL_DestroyTexture(frame_);
@@ -364,6 +368,8 @@ void Host::drawScene(Stage& stage) {
         return;
     }
     renderer_->setViewportRect(stage.winSize(), a.x, a.y, a.w, a.h);
+    // The surface SDL's software renderer draws a window into (pictureArea() has just made it current).
+    if (softwareWindow_) renderer_->setScreen(SDL_GetWindowSurface(window_));
     stage.draw(*renderer_);
 }
 

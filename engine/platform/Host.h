@@ -147,9 +147,9 @@ private:
     bool makeRenderer(std::string& error);
     void destroyRenderer();
     void drawScene(Stage& stage);
-    // Software drawing in a window whose picture area is not the design size (but at least half its
-    // pixels): the target the scene is drawn into at the design size (one point a pixel, where the
-    // software blitters copy pictures instead of scaling each), then copied scaled into the picture
+    // Software drawing in a window whose picture area is smaller than the design size (but at least
+    // half its pixels): the target the scene is drawn into at the design size (one point a pixel, where
+    // the software blitters copy pictures instead of scaling each), then copied scaled into the picture
     // area in one go. Null otherwise: the scene is drawn straight into the picture area.
     SDL_Texture* designSizeFrame(Size design);
     // Window points to drawable pixels (they differ on high-density displays).

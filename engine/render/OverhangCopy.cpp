@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "engine/render/Texture.h"
@@ -86,10 +87,15 @@ bool OverhangCopy::draw(SDL_Texture* tex, const SDL_Rect& wanted, const SDL_FRec
     const std::vector<int> cols = nearestSteps(src.w, copy.w, shown.x - copy.x, shown.w);
     const std::vector<int> rows = nearestSteps(src.h, copy.h, shown.y - copy.y, shown.h);
     for (int y = 0; y < shown.h; ++y) {
+        auto* to = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(outPixels) + std::size_t(y) * std::size_t(outPitch));
+        // A copy scaled up repeats source rows: the row above again.
+        if (y > 0 && rows[std::size_t(y)] == rows[std::size_t(y - 1)]) {
+            std::memcpy(to, reinterpret_cast<uint8_t*>(to) - outPitch, std::size_t(shown.w) * 4);
+            continue;
+        }
         const auto* from = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(srcPixels) +
                                                              std::size_t(src.y + rows[std::size_t(y)]) * std::size_t(srcPitch)) +
                            src.x;
-        auto* to = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(outPixels) + std::size_t(y) * std::size_t(outPitch));
         for (int x = 0; x < shown.w; ++x) to[x] = from[cols[std::size_t(x)]];
     }
     SDL_UnlockTexture(out);

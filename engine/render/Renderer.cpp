@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+
+#include "engine/render/ScaledBlend.h"
 
 namespace engine {
 namespace {
@@ -142,7 +145,67 @@ bool Renderer::copyOverhang(SDL_Texture* gpu, const SDL_Vertex* v, Color3 tint, 
     // It leaves the quad's colour on the texture, which later draws of it start from.
     SDL_SetTextureAlphaMod(gpu, tl.color.a);
     SDL_SetTextureColorMod(gpu, tl.color.r, tl.color.g, tl.color.b);
+    if (copyScaledStraight(gpu, src, dst)) return true;
     return overhangCopies_ && overhang_.draw(gpu, src, dst, tint, opacity);
+}
+
+bool Renderer::copyScaledStraight(SDL_Texture* gpu, const SDL_Rect& src, const SDL_FRect& dst) {
+    if (!software_ || !straightCopies_ || !screen_ || SDL_GetRenderTarget(sdl_)) return false;
+    const Uint32 screenFormat = screen_->format->format;
+    if (screenFormat != SDL_PIXELFORMAT_ARGB8888 && screenFormat != SDL_PIXELFORMAT_RGB888) return false;
+    float scaleX = 0, scaleY = 0;
+    SDL_RenderGetScale(sdl_, &scaleX, &scaleY);
+    Uint32 format = 0;
+    int access = 0, texW = 0, texH = 0;
+    SDL_ScaleMode mode = SDL_ScaleModeLinear;
+    SDL_BlendMode blendMode = SDL_BLENDMODE_INVALID;
+    if (scaleX != 1.0f || scaleY != 1.0f || SDL_QueryTexture(gpu, &format, &access, &texW, &texH) != 0 ||
+        access != SDL_TEXTUREACCESS_STREAMING || format != kDrawFormat || SDL_GetTextureScaleMode(gpu, &mode) != 0 ||
+        mode != SDL_ScaleModeNearest || SDL_GetTextureBlendMode(gpu, &blendMode) != 0)
+        return false;
+    CopyMods mods;
+    SDL_GetTextureColorMod(gpu, &mods.r, &mods.g, &mods.b);
+    SDL_GetTextureAlphaMod(gpu, &mods.a);
+    CopyBlend blend = CopyBlend::None;
+    if (blendMode == SDL_BLENDMODE_BLEND) blend = CopyBlend::Blend;
+    else if (blendMode == SDL_BLENDMODE_ADD) blend = CopyBlend::Add;
+    else if (blendMode != SDL_BLENDMODE_NONE) return false;
+    if (src.x < 0 || src.y < 0 || src.w <= 0 || src.h <= 0 || src.x + src.w > texW || src.y + src.h > texH) return false;
+
+    // Whole pixels, moved by the viewport, as the software renderer runs the copy.
+    SDL_Rect viewport;
+    SDL_RenderGetViewport(sdl_, &viewport);
+    const SDL_Rect copy{int(dst.x) + viewport.x, int(dst.y) + viewport.y, int(dst.w), int(dst.h)};
+    if (copy.w <= 0 || copy.h <= 0 || (copy.w == src.w && copy.h == src.h)) return false;
+    // Wholly inside what the copy may touch: the screen, the viewport and the clip.
+    const SDL_Rect screenArea{0, 0, screen_->w, screen_->h};
+    SDL_Rect clip;
+    if (!SDL_IntersectRect(&viewport, &screenArea, &clip)) return false;
+    if (SDL_RenderIsClipEnabled(sdl_)) {
+        SDL_Rect c;
+        SDL_RenderGetClipRect(sdl_, &c);
+        c.x += viewport.x;
+        c.y += viewport.y;
+        if (!SDL_IntersectRect(&clip, &c, &clip)) return false;
+    }
+    if (copy.x < clip.x || copy.y < clip.y || copy.x + copy.w > clip.x + clip.w || copy.y + copy.h > clip.y + clip.h)
+        return false;
+    int outW = 0, outH = 0;
+    if (!renderTargetSize(sdl_, outW, outH) || outW != screen_->w || outH != screen_->h) return false;
+
+    void* texPixels = nullptr;
+    int texPitch = 0;
+    SDL_RenderFlush(sdl_);  // what was drawn before lands first
+    if (SDL_MUSTLOCK(screen_) || SDL_LockTexture(gpu, nullptr, &texPixels, &texPitch) != 0) return false;
+    const PixelRect from{static_cast<uint8_t*>(texPixels) + std::ptrdiff_t(src.y) * texPitch + std::ptrdiff_t(src.x) * 4,
+                         texPitch, src.w, src.h};
+    const PixelRect to{static_cast<uint8_t*>(screen_->pixels) + std::ptrdiff_t(copy.y) * screen_->pitch +
+                           std::ptrdiff_t(copy.x) * 4,
+                       screen_->pitch, copy.w, copy.h};
+    blendScaled(from, to, screenFormat == SDL_PIXELFORMAT_ARGB8888, blend, mods);
+    SDL_UnlockTexture(gpu);
+    ++straightCount_;
+    return true;
 }
 
 bool Renderer::copyTurned(SDL_Texture* gpu, Rect region, const SDL_Vertex* v, Color3 tint, int opacity, bool flipX, bool flipY) {

@@ -12,7 +12,9 @@
 #include "engine/render/OverhangCopy.h"
 #include "engine/render/Texture.h"
 
+struct SDL_Rect;
 struct SDL_Renderer;
+struct SDL_Surface;
 struct SDL_Texture;
 struct SDL_Vertex;
 
@@ -68,6 +70,15 @@ public:
     // Off: copies that reach past the target go through SDL's own full-size stretch (for checking the
     // two against each other), and so do mirrored ones larger than the target.
     void setOverhangCopies(bool on) { overhangCopies_ = on; }
+    // The surface SDL's software renderer draws into when no target texture is set (the headless
+    // surface, a window's surface), or null. Scaled copies inside it are then blended straight into its
+    // pixels (engine/render/ScaledBlend), the same pixels as SDL's generic blitter gives, at a fraction
+    // of its cost; a screen larger than the game's picture makes every copy a scaled one.
+    void setScreen(SDL_Surface* screen) { screen_ = screen; }
+    // Off: scaled copies go through SDL's own blitter (for checking the two against each other).
+    void setStraightCopies(bool on) { straightCopies_ = on; }
+    // How many copies were blended straight into the screen so far.
+    long long straightCopyCount() const { return straightCount_; }
 
 private:
     SDL_Renderer* sdl_;
@@ -87,6 +98,15 @@ private:
     // A scaled upright copy that reaches past the target, drawn without SDL's full-size stretch. False
     // when the quad is not one.
     bool copyOverhang(SDL_Texture* gpu, const SDL_Vertex* v, Color3 tint, int opacity);
+    // A scaled copy of src (texture pixels) onto dst (viewport pixels), as SDL would draw it with the
+    // texture's blend, colour and alpha mod, blended straight into the screen's pixels. False when
+    // there is no screen, a target texture is set, the blend or formats are ones this does not draw, or
+    // the copy is not wholly inside the clip (SDL's clipping of scaled copies rounds in its own way):
+    // the caller then draws it the usual way.
+    bool copyScaledStraight(SDL_Texture* gpu, const SDL_Rect& src, const SDL_FRect& dst);
+    SDL_Surface* screen_ = nullptr;
+    bool straightCopies_ = true;
+    long long straightCount_ = 0;
     bool software_ = false;  // SDL's software renderer
 };
 

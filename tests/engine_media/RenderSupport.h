@@ -13,8 +13,8 @@ inline constexpr engine::Size kDesign{960, 1280};
 // A software renderer drawing into a plain surface: no window, no video driver.
 class SoftTarget {
 public:
-    SoftTarget(int w, int h)
-        : surface_(SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32)),
+    SoftTarget(int w, int h, Uint32 format = SDL_PIXELFORMAT_RGBA32)
+        : surface_(SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, format)),
           sdl_(SDL_CreateSoftwareRenderer(surface_)),
           renderer_(std::make_unique<engine::Renderer>(sdl_)) {
         renderer_->setViewport(kDesign, w, h);
@@ -28,6 +28,7 @@ public:
     SoftTarget(const SoftTarget&) = delete;
     SoftTarget& operator=(const SoftTarget&) = delete;
     engine::Renderer& r() { return *renderer_; }
+    SDL_Surface* surface() { return surface_; }
     bool ok() const { return sdl_ != nullptr; }
 
 private:

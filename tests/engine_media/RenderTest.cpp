@@ -535,6 +535,77 @@ TEST(Renderer, CopiesPastTheEdgeDrawWhatSdlDraws) {
     }
 }
 
+TEST(Renderer, ScaledCopiesBlendedStraightIntoTheScreenAreWhatSdlDraws) {
+    // Noise with see-through, half-see-through and opaque pixels, and an opaque copy of it.
+    constexpr int kW = 160, kH = 120;
+    Image noise{kW, kH, {}};
+    uint32_t seed = 11;
+    for (int i = 0; i < kW * kH; ++i) {
+        seed = seed * 1664525u + 1013904223u;
+        const uint8_t alpha = std::array<uint8_t, 4>{0, 255, uint8_t(seed >> 8), uint8_t(seed >> 16)}[seed >> 30];
+        noise.rgba.insert(noise.rgba.end(), {uint8_t(seed >> 24), uint8_t(seed >> 12), uint8_t(seed >> 4), alpha});
+    }
+    Image solid = noise;
+    for (std::size_t i = 3; i < solid.rgba.size(); i += 4) solid.rgba[i] = 255;
+    // What lies below: coloured and partly see-through, so every blend has something to mix with.
+    Image under = noise;
+    for (std::size_t i = 3; i < under.rgba.size(); i += 4) under.rgba[i] = uint8_t(under.rgba[i] | 0x80);
+    const Rect whole{0, 0, kW, kH};
+    struct Case {
+        const char* what;
+        Rect region;  // of the picture
+        Rect place;   // where it lands, in points of a 960 x 1280 target (x, y of its bottom-left corner)
+        Color3 tint = kWhite;
+        int opacity = 255;
+        bool additive = false, opaque = false, clip = false, bars = false;
+        bool straight = true;  // drawn by the straight copy (else left to SDL)
+    };
+    const Case cases[] = {
+        {"twice the size", whole, {100, 200, kW * 2, kH * 2}},
+        {"eased size", whole, {10.5f, 20.25f, 333.3f, 250.7f}},
+        {"shrunk", whole, {300, 300, 101, 77}},
+        {"stretched on one axis", whole, {0, 0, kW * 3, kH}},
+        {"tinted", whole, {50, 60, kW * 2, 300}, Color3{255, 128, 40}},
+        {"faded", whole, {50, 60, kW * 2, kH * 2}, kWhite, 150},
+        {"tinted and faded, eased", whole, {50.5f, 60.5f, 411, 203}, Color3{20, 200, 90}, 77},
+        {"additive", whole, {40, 40, kW * 2, kH * 2}, kWhite, 255, true},
+        {"additive, tinted and faded", whole, {40, 40, 250, 390}, Color3{90, 90, 255}, 100, true},
+        {"opaque: a stretch", whole, {0, 0, 960, 1280}, kWhite, 255, false, true},
+        {"opaque, eased", whole, {3.3f, 4.4f, 555.5f, 444.4f}, kWhite, 255, false, true},
+        {"opaque, tinted", whole, {0, 0, kW * 2, kH * 2}, Color3{200, 100, 50}, 255, false, true},
+        {"opaque, faded", whole, {0, 0, kW * 2, kH * 2}, kWhite, 99, false, true},
+        {"part of a sheet", {10, 6, 100, 70}, {200, 300, 300, 210}},
+        {"inside bars", whole, {100, 100, kW * 2, kH * 2}, kWhite, 200, false, false, false, true},
+        {"inside a clip", whole, {150, 200, 300, 300}, kWhite, 255, false, false, true},
+        {"across the clip's edge: SDL's own", whole, {50, 100, 700, 600}, kWhite, 255, false, false, true, false, false},
+        {"unscaled: SDL's own", whole, {100, 100, kW, kH}, kWhite, 200, false, false, false, false, false},
+    };
+    for (Uint32 format : {Uint32(SDL_PIXELFORMAT_ARGB8888), Uint32(SDL_PIXELFORMAT_RGB888)}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (format == SDL_PIXELFORMAT_RGB888 ? ", XRGB screen" : ", ARGB screen"));
+            Image drawn[2];
+            for (bool straight : {true, false}) {
+                engine::Texture below(under), picture(c.opaque ? solid : noise);
+                SoftTarget t(960, 1280, format);
+                t.r().setScreen(t.surface());
+                t.r().setStraightCopies(straight);
+                if (c.bars) t.r().setViewportRect(kDesign, 10, 15, 940, 1250);
+                t.r().drawTexture(below, whole, false, {400, 500}, Affine::translate(30, 40), kWhite, 255);
+                const long long belowCopies = t.r().straightCopyCount();
+                EXPECT_EQ(belowCopies, straight ? 1 : 0) << "the blended picture below, scaled";
+                if (c.clip) t.r().pushClip({100, 150, 700, 900});
+                t.r().drawTexture(picture, c.region, false, {c.place.w, c.place.h},
+                                  Affine::translate(c.place.x, c.place.y), c.tint, c.opacity, false, false, c.additive);
+                if (c.clip) t.r().popClip();
+                EXPECT_EQ(t.r().straightCopyCount() - belowCopies, straight && c.straight ? 1 : 0);
+                drawn[straight] = t.r().readPixels();
+            }
+            ASSERT_EQ(drawn[0].rgba.size(), drawn[1].rgba.size());
+            EXPECT_TRUE(drawn[0].rgba == drawn[1].rgba);
+        }
+    }
+}
+
 // The scratch for copies past the edge is made when asked for ahead, or by the first such copy, and
 // goes at the second scene switch after it was last asked for or used.
 TEST(Renderer, OverhangScratchGoesWhenUnused) {
