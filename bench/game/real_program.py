@@ -10,6 +10,7 @@ Runs, each on a fresh data dir:
   - the time a headless run takes to end after its last frame (five runs of one play-through);
   - the same once with every frame drawn (--draw-every-frame), as the window would;
   - `--version`, the program's own floor;
+  - level 1 headless with every frame drawn at 960 x 1280 and at 1920 x 2560: CPU a frame (big screens);
   - with REAL_PROGRAM_WINDOW=1 and Xvfb present, in a window on an Xvfb server of its own, with each
     renderer the window can take (--renderer gpu: SDL's OpenGL, which is Mesa's software rasteriser on a
     machine without a GPU; --renderer auto: what the program chooses): 10 s of the idle main menu and of
@@ -123,6 +124,31 @@ def exit_times(runner, assets, script, work):
     return {"exit_ms": statistics.median(exits), "version_ms": statistics.median(versions)} if exits else {}
 
 
+def big_screen(runner, assets, work):
+    """CPU ms a frame of level 1 (the heaviest scene) headless with every frame drawn, at the design's
+    960 x 1280 and at 1920 x 2560 (four times the pixels): 10 s of the level less a one-frame run of the
+    same, median of SHORT_REPEATS, the two sizes alternating."""
+    scripts = {}
+    for name, text in (("long", "wait 10\n"), ("short", "frames 1\n")):
+        scripts[name] = os.path.join(work, "big_%s.txt" % name)
+        with open(scripts[name], "w") as f:
+            f.write(text)
+    level = ["--start-scene", "BabySpaScene", "--set-setting", "level=1", "--set-setting", "UserConsent=true",
+             "--draw-every-frame"]
+    per_frame = {"960x1280": [], "1920x2560": []}
+    for i in range(SHORT_REPEATS):
+        for size in per_frame:
+            cpu = {}
+            for name, script in scripts.items():
+                print("real program: level 1 at %s (%s) ..." % (size, name), file=sys.stderr)
+                data = os.path.join(work, "big_%s_%s_%d" % (size, name, i))
+                r = measure([runner, "--headless", "--assets", assets, "--data-dir", data, "--script", script,
+                             "--frame-size", size] + level)
+                cpu[name] = r["cpu_s"]
+            per_frame[size].append(1000 * (cpu["long"] - cpu["short"]) / 599)
+    return {size: statistics.median(ms) for size, ms in per_frame.items()}
+
+
 def frame_stats(path):
     """Median, 95th percentile and worst of the drawn frames' times (ms)."""
     try:
@@ -201,8 +227,10 @@ def main():
                                 "--script", paths["once"], "--trace", "-"], capture_output=True, text=True).stdout
         last = [json.loads(l) for l in trace.splitlines() if l.strip()][-1]
         exits = exit_times(runner, assets, paths["once"], work) if not window_only else {}
+        big = big_screen(runner, assets, work) if not window_only else {}
         with open(out, "w") as f:
-            json.dump({"runs": runs, "simulated_s": last.get("t", 0), "repeats": REPEATS, "exit_ms": exits}, f, indent=1)
+            json.dump({"runs": runs, "simulated_s": last.get("t", 0), "repeats": REPEATS, "exit_ms": exits,
+                       "big_screen_ms": big}, f, indent=1)
     finally:
         shutil.rmtree(work, ignore_errors=True)
 

@@ -326,6 +326,12 @@ def real_program_rows(t, results):
         t.add("pebbletown headless: exit after its last frame (the trace's end line to the process's end), median of 5",
               "%.1f ms" % exits["exit_ms"], "%.1f ms a whole --version run" % exits["version_ms"],
               "%.2fx" % (exits["exit_ms"] / exits["version_ms"]), "< 10 ms", exits["exit_ms"] < 10)
+    big = real.get("big_screen_ms")
+    if big:
+        ratio = big["1920x2560"] / big["960x1280"]
+        t.add("pebbletown headless, level 1 at 1920 x 2560 (4x the pixels), every frame drawn: CPU a frame, median of 3",
+              "%.2f ms" % big["1920x2560"], "%.2f ms at 960 x 1280" % big["960x1280"], "%.2fx" % ratio, "<= 4.5x",
+              ratio <= 4.5)
     if one and ten:
         speed = real["simulated_s"] * real["repeats"] / ten["wall_s"]
         t.add("pebbletown headless: %d play-throughs in one process" % real["repeats"], "%.1f s wall" % ten["wall_s"],
