@@ -19,6 +19,9 @@ constexpr Vec2 kBarPos{304.11862f, 1209.3337f};
 // Its buttons, top right.
 constexpr Frac kHomeButtonAt{0.9f, 0.9f};
 constexpr Frac kNextButtonAt{0.9f, 0.78f};
+// The next button pulses between these scales; at the smaller one its 120-point height is 109 points,
+// 44 CSS pixels on a phone 390 pixels wide.
+constexpr float kNextPulseFrom = 1.0f, kNextPulseTo = 0.91f;
 
 // The tool tray unfolds, then its icons pop one after another.
 constexpr double kTrayOpenSeconds = 0.4;
@@ -185,7 +188,7 @@ engine::Sprite* GameLayer::addHomeButton() {
 engine::Sprite* GameLayer::addNextButton(int z) {
     nextButton = addSprite("others/next.png", at(kNextButtonAt), z);
     nextButton->setVisible(false);
-    pulse(nextButton, 0.9f, 0.8f);
+    pulse(nextButton, kNextPulseFrom, kNextPulseTo);
     return nextButton;
 }
 

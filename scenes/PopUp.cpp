@@ -7,6 +7,12 @@
 
 using namespace engine;
 
+namespace {
+// The next button's pulse; at the smaller scale its 120-point height is 109 points, 44 CSS pixels on a
+// phone 390 pixels wide.
+constexpr float kNextPulseFrom = 0.91f, kNextPulseTo = 1.0f;
+}  // namespace
+
 bool PopUp::init() {
     if (!GameLayer::init()) return false;
 
@@ -41,7 +47,7 @@ bool PopUp::init() {
 void PopUp::next() {
     // The pulse starts second and so decides the scale shown.
     nextButton->runAction(sequence(scaleTo(0.2, 1.2f), scaleTo(0.2, 0.8f), scaleTo(0.2, 1.0f)));
-    pulse(nextButton, 0.8f, 1.0f);
+    pulse(nextButton, kNextPulseFrom, kNextPulseTo);
 }
 
 void PopUp::sound() { playSound("sounds/sparkle.wav"); }

@@ -52,6 +52,8 @@ def tap_each(pattern, n, wait=1.1):
     return out
 
 
+PULSE_DUMPS = [c for _ in range(11) for c in ("dump", "wait 0.2")]
+
 # Each setup plays one level to the steps its targets belong to and dumps the
 # screen there; rows name the setup and the dump (counted from 0).
 SETUPS = {
@@ -78,6 +80,12 @@ SETUPS = {
     # cabinet with its bottles and spoon.
     "selection": ("SelectionScene", ["wait 0.5", "dump"]),
     "level2-rest": ("BabyCareScene", ["wait 1.5", "dump"]),
+    # The next buttons pulse: dumps a fifth of a second apart over a whole
+    # pulse, the popup's once its button has grown (from 2.6 s to 3.6 s).
+    "level3-next": ("BabyBirthdayScene",
+                    tap_each("4 baby birthday scene/tools/%d.png", 5)
+                    + ["wait 2"] + PULSE_DUMPS),
+    "popup": ("PopUp", ["wait 3.6"] + PULSE_DUMPS),
     "level10-start": ("MommyCheckupScene", ["wait 1.5", "dump"]),
     "level6b-rest": ("JuiceScene", ["frames 1", "dump"]),
     "level10": ("MommyCheckupScene", [
@@ -236,9 +244,10 @@ FINGER_CSS = 44
 
 
 def pressed(what, setup, dump, pictures, need=FINGER_CSS):
-    """Pictures a child presses or drags on one screen: each (every visible
-    node showing it, or matching a subset of a node line) at least `need`
-    CSS pixels on its shorter side."""
+    """Pictures a child presses or drags on one screen (`dump`: one dump or
+    a range of them, for a picture that pulses): each (every visible node
+    showing it, or matching a subset of a node line) at least `need` CSS
+    pixels on its shorter side."""
     return (what, setup, dump,
             [p if isinstance(p, dict) else {"picture": p} for p in pictures],
             need)
@@ -252,6 +261,10 @@ def numbered(pattern, count, first=1):
 PRESSED = [
     pressed("selection: the level icons and the home button", "selection", 0,
             ["selection/level-icon.png", "others/home.png"]),
+    pressed("a level's next button, all through its pulse", "level3-next",
+            range(11), ["others/next.png"]),
+    pressed("the popup's next button, all through its pulse", "popup",
+            range(11), ["others/next.png"]),
     pressed("level 1: the bath tools in their panel", "level1", 0,
             numbered("3 baby spa scene/items/%d.png", 5)),
     pressed("level 2: the foods and drinks on the table", "level2", 0,
@@ -402,15 +415,17 @@ class Targets(unittest.TestCase):
     def test_every_pressed_picture_is_big_enough_for_a_finger(self):
         with open(LAYOUT, encoding="utf-8") as f:
             css_per_point = PHONE_CSS_WIDTH / json.load(f)["design"][0]
-        for what, setup, dump, pictures, need in PRESSED:
-            screen = self.screens[setup][dump]
+        for what, setup, dumps, pictures, need in PRESSED:
+            screens = [self.screens[setup][d] for d in (
+                dumps if isinstance(dumps, range) else [dumps])]
             for subset in pictures:
                 picture = subset["picture"]
-                nodes = [n for n in screen.nodes
+                nodes = [(screen, n) for screen in screens
+                         for n in screen.nodes
                          if composed.matches(n, subset) and n["visible"]]
                 with self.subTest(target=what, picture=picture):
                     self.assertTrue(nodes, "not on the screen")
-                    for n in nodes:
+                    for screen, n in nodes:
                         placed = screen.placed(n)
                         side = min(placed.w * abs(placed.scale[0]),
                                    placed.h * abs(placed.scale[1]))

@@ -203,11 +203,11 @@ TEST_F(ShellTest, LevelButtonsSitTopRightAndNextPulsesWhileHidden) {
     EXPECT_EQ(next->zOrder(), 16);
     EXPECT_FALSE(next->isVisible());
     for (int i = 0; i < 60; ++i) eng.frame(1.0 / 60);
-    EXPECT_NEAR(next->scale(), 0.9f, 0.01f);
+    EXPECT_NEAR(next->scale(), 1.0f, 0.01f);
     for (int i = 0; i < 60; ++i) eng.frame(1.0 / 60);
-    EXPECT_NEAR(next->scale(), 0.8f, 0.01f);
+    EXPECT_NEAR(next->scale(), 0.91f, 0.01f);
     for (int i = 0; i < 30; ++i) eng.frame(1.0 / 60);
-    EXPECT_NEAR(next->scale(), 0.85f, 0.01f);  // on its way back up
+    EXPECT_NEAR(next->scale(), 0.955f, 0.01f);  // on its way back up
 }
 
 TEST_F(ShellTest, ProgressRisesOnlyFromTheLevelJustFinished) {
