@@ -100,9 +100,9 @@ ActionPtr JuiceScene::Animation(const char* format, int count, double delay) con
     return animateFrames(frameNames(format, stage + 1, count), delay, false);
 }
 
-// Each fruit in its turn, then the pusher, go onto the drop marker over the juicer.
+// Each fruit in its turn, then the pusher, go onto the drop marker over the juicer. One let go where it
+// cannot be seen or touched goes back to its place.
 void JuiceScene::addTools() {
-    const auto back = [this](const DragTools::Row& row) { backIfCovered(row); };
     // A fruit taken on its way back to the plate stops there.
     const auto take = [](Sprite* fruit) {
         playSound(kClick);
@@ -119,7 +119,7 @@ void JuiceScene::addTools() {
                    appleReady = false;
                    dropFruit(apple, at(kFruitRest));
                },
-               .onRelease = back});
+               .homeWhenCovered = kBackSeconds});
     tools.add({.picture = strawberry, .home = strawberry->position(), .target = dropMarker,
                .ready = [this] { return strawberryReady; },
                .onTake = [this, take] { take(strawberry); },
@@ -127,7 +127,7 @@ void JuiceScene::addTools() {
                    strawberryReady = false;
                    dropFruit(strawberry, at(kFruitRest));
                },
-               .onRelease = back});
+               .homeWhenCovered = kBackSeconds});
     tools.add({.picture = banana, .home = banana->position(), .target = dropMarker,
                .ready = [this] { return bananaReady; },
                .onTake = [this, take] { take(banana); },
@@ -136,7 +136,7 @@ void JuiceScene::addTools() {
                    dropFruit(banana, at(kBananaRest));
                    banana->setScaleX(0.95f);
                },
-               .onRelease = back});
+               .homeWhenCovered = kBackSeconds});
     tools.add({.picture = pusher, .home = at(kPusherHome), .target = dropMarker,
                .ready = [this] { return pusherReady; },
                .onTake = [this] {
@@ -144,11 +144,7 @@ void JuiceScene::addTools() {
                    pusher->stopAllActions();
                },
                .onArrival = [this] { press(); },
-               .onRelease = back});
-}
-
-void JuiceScene::backIfCovered(const DragTools::Row& row) {
-    if (DragTools::covered(row.picture)) DragTools::sendHome(row, kBackSeconds);
+               .homeWhenCovered = kBackSeconds});
 }
 
 void JuiceScene::onTouchesBegan(const TouchSet& touches) {

@@ -30,8 +30,6 @@ private:
     void addTools();
     void dropFruit(engine::Sprite* fruit, engine::Vec2 rest);
     void press();
-    // A fruit or the pusher let go where it cannot be seen or touched goes back to its place.
-    void backIfCovered(const DragTools::Row& row);
 
     engine::Sprite* background = nullptr;
     engine::Sprite* girl = nullptr;

@@ -583,24 +583,18 @@ void MommyCheckupScene::CreateSyrup() {
     selectedSyrup->setTag(0);  // poured: it cannot be poured again
     selectedSyrup->setPosition(at(kPourPos));
     syrupSelectable = false;
-    DropShow();
+    dropsFall(true);
 }
 
 void MommyCheckupScene::dropsFall(bool thenCompleted) {
     drop->setOpacity(255);
-    drop->runAction(repeat(kDropCount, sequence(call([this] { PlayDropSound(); }),
+    drop->runAction(repeat(kDropCount, sequence(call([] { playSound("sounds/dropsound.mp3"); }),
                                                 moveBy(kDropFallSeconds, kDropFall), moveBy(0, kDropBack))));
     if (thenCompleted)
         drop->runAction(sequence(delay(kDropsSeconds), fadeOut(0), call([this] { DropCompleted(); })));
     else
         drop->runAction(sequence(delay(kDropsSeconds), fadeOut(0)));
 }
-
-void MommyCheckupScene::DropShow() { dropsFall(true); }
-
-void MommyCheckupScene::DropShow2() { dropsFall(false); }
-
-void MommyCheckupScene::PlayDropSound() { playSound("sounds/dropsound.mp3"); }
 
 void MommyCheckupScene::DropCompleted() {
     syrupSelectable = true;
@@ -652,7 +646,7 @@ void MommyCheckupScene::MoveSpooninBottle() {
     spoonReady = false;
     cabinetSpoon->setPosition(at(kSpoonOverBottle));
     drop->setPosition(kDropOverBottle);
-    DropShow2();
+    dropsFall(false);
     spoonMedicine->runAction(fadeOut(kFillSeconds));
     bottleLiquid->runAction(
         sequence(scaleTo(kFillSeconds, 1, 1), call([this] { MoveSpooninBottleCompleted(); })));

@@ -32,13 +32,9 @@ public:
     void stethoVisible();
     void stethoEnd();
     void scanerVisible();
-    void takePhotos() override;
 
     // The syrup chain and the spray's return.
     void CreateSyrup();
-    void DropShow();
-    void DropShow2();
-    void PlayDropSound();
     void DropCompleted();
     void MoveSpooninJar();
     void SpoonMoveCompleted();
@@ -50,6 +46,8 @@ public:
     void mirrorVisible();
 
 private:
+    // The level photo without the panel and the next button; this level raises the progress here.
+    void takePhotos() override;
     void buildExamination();
     void buildSpray();
     void buildMedicine();
