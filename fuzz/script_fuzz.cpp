@@ -4,10 +4,10 @@
 #include <cstdlib>
 #include <string>
 
-#include "runner/Script.h"
+#include "harness/Script.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    auto result = runner::parseScript(std::string(reinterpret_cast<const char*>(data), size));
+    auto result = harness::parseScript(std::string(reinterpret_cast<const char*>(data), size));
     if (!result.script) {
         if (result.error.rfind("line ", 0) != 0) std::abort();
         return 0;
@@ -17,10 +17,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (c.line <= previous || c.count < 0 || !(c.seconds >= 0) || !std::isfinite(c.from.point.x) ||
             !std::isfinite(c.from.point.y) || (c.from.picture && c.from.picture->empty()))
             std::abort();
-        if (c.finger < 0 || c.finger >= runner::kFingers || (c.op == runner::Op::TouchSet) != (c.parts.size() > 1))
+        if (c.finger < 0 || c.finger >= harness::kFingers || (c.op == harness::Op::TouchSet) != (c.parts.size() > 1))
             std::abort();
         for (const auto& part : c.parts)
-            if (part.finger < 0 || part.finger >= runner::kFingers || part.at.nth < 1 || !std::isfinite(part.at.point.x))
+            if (part.finger < 0 || part.finger >= harness::kFingers || part.at.nth < 1 || !std::isfinite(part.at.point.x))
                 std::abort();
         previous = c.line;
     }

@@ -10,7 +10,7 @@
 #include <system_error>
 
 #include "app/Levels.h"
-#include "runner/Paths.h"
+#include "harness/Paths.h"
 
 namespace runner {
 namespace fs = std::filesystem;
@@ -64,7 +64,7 @@ bool isRestartLine(const std::string& line) {
 std::string Demo::playDir() {
     // This file sits in runner/ of the source tree; the build passes its absolute path.
     const fs::path source = fs::path(__FILE__);
-    const std::string installed = installedPlayDir();
+    const std::string installed = harness::installedPlayDir();
     for (const fs::path& dir : {fs::path(installed), source.is_absolute() ? source.parent_path().parent_path() / "levels" / "play" : fs::path(),
                                 fs::path("levels") / "play"}) {
         if (!dir.empty() && isFile(dir / "start.txt")) return dir.lexically_normal().string();
@@ -93,7 +93,7 @@ std::string Demo::composeScript(const std::string& playDir, std::string& error) 
     return text;
 }
 
-Demo::Demo(Options& o) {
+Demo::Demo(harness::Options& o) {
     if (!o.demoScript.empty()) {
         o.scriptPath = o.demoScript;
     } else {
@@ -126,15 +126,15 @@ Demo::~Demo() {
     fs::remove_all(tempDir_, ec);
 }
 
-ParseResult Demo::parse(const std::string& text) {
+harness::ParseResult Demo::parse(const std::string& text) {
     std::istringstream in(text);
     std::string line, firstRun;
     while (std::getline(in, line) && !isRestartLine(line)) firstRun += line + "\n";
-    ParseResult result = parseScript(firstRun);
+    harness::ParseResult result = harness::parseScript(firstRun);
     if (result.script) {
         auto& commands = result.script->commands;
         commands.erase(std::remove_if(commands.begin(), commands.end(),
-                                      [](const Command& c) { return c.op == Op::Screenshot; }),
+                                      [](const harness::Command& c) { return c.op == harness::Op::Screenshot; }),
                        commands.end());
     }
     return result;

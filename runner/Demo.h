@@ -5,8 +5,8 @@
 // of the table, so a new level is in the demo as soon as it has a row and a play script.
 #include <string>
 
-#include "runner/Options.h"
-#include "runner/Script.h"
+#include "harness/Options.h"
+#include "harness/Script.h"
 
 namespace runner {
 
@@ -15,7 +15,7 @@ public:
     // Chooses the script (--demo-script, else the one put together from the level table) and, unless
     // --data-dir names one, makes a fresh data dir; both go into `o`. error() says what went wrong, if
     // anything did.
-    explicit Demo(Options& o);
+    explicit Demo(harness::Options& o);
     // Removes the temporary data dir with everything the demo wrote in it.
     ~Demo();
     Demo(const Demo&) = delete;
@@ -27,7 +27,7 @@ public:
 
     // What one process of a replay script plays: the lines before its first "# --- restart ---" (the
     // rest needs a new process), without screenshots, which would land in the working directory.
-    static ParseResult parse(const std::string& text);
+    static harness::ParseResult parse(const std::string& text);
 
     // The whole game from the consent screen: levels/play/start.txt, then for each row of the level
     // table its level<N>.txt and level_end.txt, from `playDir`. Empty, with `error` naming the file,

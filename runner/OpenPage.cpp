@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "engine/core/Log.h"
-#include "runner/Paths.h"
+#include "harness/Paths.h"
 
 extern char** environ;
 
@@ -52,7 +52,7 @@ bool startProgram(const std::string& program, const std::string& target, std::st
 }
 
 void openPageInBrowser(const std::string& page) {
-    const std::string dir = pagesDir();
+    const std::string dir = harness::pagesDir();
     if (dir.empty()) {
         engine::log("links: the game's pages are not installed beside the program; %s is not shown", page.c_str());
         return;

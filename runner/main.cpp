@@ -12,18 +12,18 @@
 #include "engine/storage/Files.h"
 #include "runner/Demo.h"
 #include "runner/OpenPage.h"
-#include "runner/Options.h"
-#include "runner/PackCheck.h"
-#include "runner/Paths.h"
-#include "runner/Run.h"
-#include "runner/Script.h"
-#include "runner/Trace.h"
+#include "harness/Options.h"
+#include "harness/PackCheck.h"
+#include "harness/Paths.h"
+#include "harness/Run.h"
+#include "harness/Script.h"
+#include "harness/Trace.h"
 
 namespace {
 
-using runner::kExitFailure;
-using runner::kExitOk;
-using runner::kExitUsage;
+using harness::kExitFailure;
+using harness::kExitOk;
+using harness::kExitUsage;
 
 // Far above any script a person or the monkey writes; a device or a runaway pipe stops here.
 constexpr std::size_t kMaxScriptBytes = 16 << 20;
@@ -47,21 +47,21 @@ bool readScript(const std::string& path, std::string& text) {
 
 // --check-assets DIR: the pack report on stdout; 1 when a file the game needs is missing or unreadable.
 int checkAssets(const std::string& dir) {
-    const std::string indexFile = runner::packIndexPath();
+    const std::string indexFile = harness::packIndexPath();
     if (indexFile.empty()) {
         std::fprintf(stderr, "pebbletown: cannot find the game's pack index (pack-index.txt beside the program, "
                              "or in <prefix>/share/pebbletown)\n");
         return kExitFailure;
     }
     std::string error;
-    const auto index = runner::readPackIndex(indexFile, error);
+    const auto index = harness::readPackIndex(indexFile, error);
     if (!index) {
         std::fprintf(stderr, "pebbletown: %s\n", error.c_str());
         return kExitFailure;
     }
     std::error_code ec;
     if (!std::filesystem::is_directory(dir, ec)) std::printf("%s is not a folder\n", dir.c_str());
-    const runner::PackReport report = runner::checkPack(dir, *index, true);
+    const harness::PackReport report = harness::checkPack(dir, *index, true);
     std::fputs(report.text().c_str(), stdout);
     return report.ok() ? kExitOk : kExitFailure;
 }
@@ -87,14 +87,14 @@ bool takeClosedStandardDescriptors() {
 
 int main(int argc, char** argv) {
     const bool stdoutOpen = takeClosedStandardDescriptors();
-    auto parsed = runner::parseOptions(std::vector<std::string>(argv + 1, argv + argc));
+    auto parsed = harness::parseOptions(std::vector<std::string>(argv + 1, argv + argc));
     if (!parsed.options) {
         std::fprintf(stderr, "pebbletown: %s\n", parsed.error.c_str());
         return kExitUsage;
     }
-    runner::Options o = *parsed.options;
+    harness::Options o = *parsed.options;
     if (o.help) {
-        std::fputs(runner::usageText(), stdout);
+        std::fputs(harness::usageText(), stdout);
         return kExitOk;
     }
     if (o.version) {
@@ -109,7 +109,7 @@ int main(int argc, char** argv) {
         return kExitFailure;
     }
 
-    runner::Trace trace;
+    harness::Trace trace;
     if (o.tracePath == "-" && !stdoutOpen) {
         std::fprintf(stderr, "pebbletown: --trace -: standard output is closed\n");
         return kExitFailure;
@@ -121,20 +121,20 @@ int main(int argc, char** argv) {
     // stderr names the script; the trace line names only the line, so it reads the same on every machine.
     auto scriptError = [&](const std::string& message) {
         std::fprintf(stderr, "pebbletown: %s: %s\n", o.scriptPath.c_str(), message.c_str());
-        trace.write(0, "error", runner::JsonObject().str("text", message));
-        trace.write(0, "end", runner::JsonObject().integer("status", kExitUsage));
+        trace.write(0, "error", harness::JsonObject().str("text", message));
+        trace.write(0, "end", harness::JsonObject().integer("status", kExitUsage));
         return kExitUsage;
     };
-    runner::Script script;
+    harness::Script script;
     if (!o.scriptPath.empty()) {
         std::string text;
         if (demo && !demo->composedScript().empty()) text = demo->composedScript();
         else if (!readScript(o.scriptPath, text)) return scriptError("cannot read the script");
-        auto result = o.demo ? runner::Demo::parse(text) : runner::parseScript(text);
+        auto result = o.demo ? runner::Demo::parse(text) : harness::parseScript(text);
         if (!result.script) return scriptError(result.error);
         script = std::move(*result.script);
     }
-    const int status = runner::Run(o, trace, runner::openPageInBrowser).go(script);
+    const int status = harness::Run(o, trace, runner::openPageInBrowser).go(script);
     // A trace that lost lines is no record of the run.
     if (!trace.close() && status == kExitOk) {
         std::fprintf(stderr, "pebbletown: cannot write the trace to %s\n", o.tracePath.c_str());

@@ -6,7 +6,7 @@
 #include "app/StoredKeys.h"
 #include "engine/core/Log.h"
 #include "engine/platform/Application.h"
-#include "runner/Session.h"
+#include "harness/Session.h"
 #include "shell/Entry.h"
 #include "shell/SceneTable.h"
 #include "web/Page.h"
@@ -178,7 +178,7 @@ std::string Player::sceneClass() const {
 }
 
 std::optional<engine::Rect> Player::find(const std::string& picture) const {
-    const engine::Node* node = runner::findNode(eng_.stage, picture);
+    const engine::Node* node = harness::findNode(eng_.stage, picture);
     if (!node) return std::nullopt;
     return node->worldBoundingBox();
 }

@@ -11,14 +11,14 @@
 #include "engine/input/Touch.h"
 #include "engine/platform/Engine.h"
 #include "engine/platform/Host.h"
-#include "runner/Options.h"
+#include "harness/Options.h"
 #include "shell/FrameLoop.h"
 
 namespace web {
 
 class Player {
 public:
-    explicit Player(const runner::Options& options) : options_(options) {}
+    explicit Player(const harness::Options& options) : options_(options) {}
     ~Player();
     Player(const Player&) = delete;
     Player& operator=(const Player&) = delete;
@@ -52,7 +52,7 @@ private:
     // True when a touch must wait for the levels' pictures (the page is told).
     bool holdForLevels(engine::TouchPhase phase);
 
-    runner::Options options_;
+    harness::Options options_;
     engine::Host host_;  // made before the engine and gone after it: textures free on a live renderer
     engine::Engine eng_;
     // Made once the game is launched. --draw-every-frame draws them all, as the page did before (a

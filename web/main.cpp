@@ -12,10 +12,10 @@
 #include <utility>
 #include <vector>
 
-#include "runner/Options.h"
-#include "runner/Run.h"
-#include "runner/Script.h"
-#include "runner/Trace.h"
+#include "harness/Options.h"
+#include "harness/Run.h"
+#include "harness/Script.h"
+#include "harness/Trace.h"
 #include "web/Page.h"
 #include "web/Player.h"
 
@@ -44,26 +44,26 @@ void tick() {
     if (player()) player()->tick(emscripten_get_now());
 }
 
-int replay(runner::Options o) {
+int replay(harness::Options o) {
     o.headless = true;
-    runner::Trace trace;
+    harness::Trace trace;
     trace.open(o.tracePath.empty() ? "-" : o.tracePath);
-    runner::Script script;
+    harness::Script script;
     if (!o.scriptPath.empty()) {
         std::ifstream in(o.scriptPath, std::ios::binary);
         std::stringstream text;
         text << in.rdbuf();
-        auto parsed = runner::parseScript(text.str());
+        auto parsed = harness::parseScript(text.str());
         if (!in || !parsed.script) {
             const std::string message = in ? parsed.error : "cannot read the script";
             std::fprintf(stderr, "pebbletown: %s: %s\n", o.scriptPath.c_str(), message.c_str());
-            trace.write(0, "error", runner::JsonObject().str("text", message));
-            trace.write(0, "end", runner::JsonObject().integer("status", runner::kExitUsage));
-            return runner::kExitUsage;
+            trace.write(0, "error", harness::JsonObject().str("text", message));
+            trace.write(0, "end", harness::JsonObject().integer("status", harness::kExitUsage));
+            return harness::kExitUsage;
         }
         script = std::move(*parsed.script);
     }
-    return runner::Run(o, trace).go(script);
+    return harness::Run(o, trace).go(script);
 }
 
 }  // namespace
@@ -122,12 +122,12 @@ EMSCRIPTEN_KEEPALIVE const char* pebble_web_stats() { return answer(player() ? p
 }  // extern "C"
 
 int main(int argc, char** argv) {
-    auto parsed = runner::parseOptions(std::vector<std::string>(argv + 1, argv + argc));
+    auto parsed = harness::parseOptions(std::vector<std::string>(argv + 1, argv + argc));
     if (!parsed.options) {
         std::fprintf(stderr, "pebbletown: %s\n", parsed.error.c_str());
-        return runner::kExitUsage;
+        return harness::kExitUsage;
     }
-    const runner::Options& o = *parsed.options;
+    const harness::Options& o = *parsed.options;
     if (!o.scriptPath.empty() || o.monkeyEvents > 0) {
         const double start = emscripten_get_now();
         const int status = replay(o);
@@ -142,9 +142,9 @@ int main(int argc, char** argv) {
     if (!player()->start(error)) {
         std::fprintf(stderr, "pebbletown: %s\n", error.c_str());
         player().reset();
-        return runner::kExitFailure;
+        return harness::kExitFailure;
     }
     // One tick per animation frame of the browser; main() returns and the page keeps the program.
     emscripten_set_main_loop(tick, 0, false);
-    return runner::kExitOk;
+    return harness::kExitOk;
 }

@@ -54,7 +54,7 @@ std::vector<std::string> argsLine(const std::string& text) {
 }
 
 // Stores the --set-setting values as an earlier run would have left them.
-void presetSettings(engine::Engine& eng, const runner::Options& o) {
+void presetSettings(engine::Engine& eng, const harness::Options& o) {
     for (const auto& [key, value] : o.settings) {
         if (value == "true" || value == "false") eng.settings.setBool(key, value == "true");
         else eng.settings.setInt(key, std::stoi(value));
@@ -73,9 +73,9 @@ std::string replayPath(const std::string& path) { return std::string(PEBBLE_SOUR
 
 Replay loadReplay(const std::string& path) {
     const std::string text = readFile(replayPath(path));
-    auto options = runner::parseOptions(argsLine(text));
+    auto options = harness::parseOptions(argsLine(text));
     if (!options.options) fatal(path + ": " + options.error);
-    auto parsed = runner::parseScript(text);
+    auto parsed = harness::parseScript(text);
     if (!parsed.script) fatal(path + ": " + parsed.error);
     return Replay{path, std::move(*options.options), std::move(*parsed.script)};
 }
@@ -106,8 +106,8 @@ TempDir::~TempDir() {
     std::filesystem::remove_all(path_, ec);
 }
 
-GameRun::GameRun(const runner::Options& o, const std::string& dataDir) {
-    runner::Options headless = o;
+GameRun::GameRun(const harness::Options& o, const std::string& dataDir) {
+    harness::Options headless = o;
     headless.headless = true;  // the frame size of a headless run, as the replay tests have it
     const auto [w, h] = headless.surfaceSize();
     eng_.random.reseed(o.seed);
@@ -125,18 +125,18 @@ GameRun::GameRun(const runner::Options& o, const std::string& dataDir) {
         eng_.stage.replaceScene(first);
         eng_.stage.endFrame();
     }
-    session_ = std::make_unique<runner::Session>(eng_, host_, trace_, false);
+    session_ = std::make_unique<harness::Session>(eng_, host_, trace_, false);
 }
 
 GameRun::~GameRun() = default;
 
-bool GameRun::play(const runner::Script& script, std::size_t from, std::size_t to, std::string& error) {
+bool GameRun::play(const harness::Script& script, std::size_t from, std::size_t to, std::string& error) {
     for (std::size_t i = from; i < to && i < script.commands.size(); ++i) {
-        const runner::Command& cmd = script.commands[i];
-        if (cmd.op == runner::Op::Screenshot || cmd.op == runner::Op::Dump) continue;
+        const harness::Command& cmd = script.commands[i];
+        if (cmd.op == harness::Op::Screenshot || cmd.op == harness::Op::Dump) continue;
         const auto r = session_->run(cmd);
-        if (r.outcome == runner::Session::Outcome::Ended) return true;
-        if (r.outcome != runner::Session::Outcome::Go) {
+        if (r.outcome == harness::Session::Outcome::Ended) return true;
+        if (r.outcome != harness::Session::Outcome::Go) {
             error = r.message;
             return false;
         }

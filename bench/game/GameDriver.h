@@ -11,10 +11,10 @@
 
 #include "engine/platform/Engine.h"
 #include "engine/platform/Host.h"
-#include "runner/Options.h"
-#include "runner/Script.h"
-#include "runner/Session.h"
-#include "runner/Trace.h"
+#include "harness/Options.h"
+#include "harness/Script.h"
+#include "harness/Session.h"
+#include "harness/Trace.h"
 
 namespace benchgame {
 
@@ -24,8 +24,8 @@ namespace benchgame {
 // A replay script with the runner arguments of its "# args:" line.
 struct Replay {
     std::string path;  // relative to tests/replay
-    runner::Options options;
-    runner::Script script;
+    harness::Options options;
+    harness::Script script;
 };
 
 // tests/replay/<path> in the source tree.
@@ -59,15 +59,15 @@ private:
 // is the running one.
 class GameRun {
 public:
-    GameRun(const runner::Options& options, const std::string& dataDir);
+    GameRun(const harness::Options& options, const std::string& dataDir);
     ~GameRun();
     GameRun(const GameRun&) = delete;
     GameRun& operator=(const GameRun&) = delete;
 
     // Runs commands [from, to) of the script. Screenshots and dumps are test aids, not play, and are
     // skipped. False with a message when the script fails (a missing target, a wrong scene).
-    bool play(const runner::Script& script, std::size_t from, std::size_t to, std::string& error);
-    bool playAll(const runner::Script& script, std::string& error) {
+    bool play(const harness::Script& script, std::size_t from, std::size_t to, std::string& error);
+    bool playAll(const harness::Script& script, std::string& error) {
         return play(script, 0, script.commands.size(), error);
     }
     // Ends the run as the platform's exit does: unflushed settings go to disk.
@@ -75,14 +75,14 @@ public:
 
     engine::Engine& engine() { return eng_; }
     engine::Host& host() { return host_; }
-    runner::Session& session() { return *session_; }
+    harness::Session& session() { return *session_; }
     std::string sceneClass() const { return session_->runningSceneClass(); }
 
 private:
     engine::Host host_;  // made before the engine and gone after it, as in the runner
     engine::Engine eng_;
-    runner::Trace trace_;  // never opened: the benchmarks keep no trace
-    std::unique_ptr<runner::Session> session_;
+    harness::Trace trace_;  // never opened: the benchmarks keep no trace
+    std::unique_ptr<harness::Session> session_;
 };
 
 // True for the scene classes of the ten levels, false for the shell's screens (consent, main menu,

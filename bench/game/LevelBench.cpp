@@ -53,8 +53,8 @@ struct Moment {
     std::size_t script = 0, command = 0;
 };
 
-bool touchesScreen(runner::Op op) {
-    return op == runner::Op::Tap || op == runner::Op::Drag || op == runner::Op::Down;
+bool touchesScreen(harness::Op op) {
+    return op == harness::Op::Tap || op == harness::Op::Drag || op == harness::Op::Down;
 }
 
 std::size_t drawCallsNow(GameRun& run) {
@@ -86,7 +86,7 @@ public:
     GameRun& run() { return *run_; }
     // Runs the command at the moment (the game must stand there).
     void step(Moment m) { advance(m.script, m.command, m.command + 1); }
-    const runner::Command& command(Moment m) const { return replays_[m.script].script.commands[m.command]; }
+    const harness::Command& command(Moment m) const { return replays_[m.script].script.commands[m.command]; }
 
 private:
     // The finished moment is the start of the command during which the level's photo is written (the
@@ -222,18 +222,18 @@ void hitch(benchmark::State& st, int level, bool waitWrites) {
         // The shipped program has drawn the frames before; a headless replay has not, and its first draw
         // would make every picture's renderer copy inside the photo's capture.
         run.host().draw(run.engine().stage);
-        runner::Command nothing;
-        nothing.op = runner::Op::Tap;
+        harness::Command nothing;
+        nothing.op = harness::Op::Tap;
         nothing.from.point = engine::Vec2{2, 640};  // the left edge, half way up: nothing takes it there
         auto start = Clock::now();
         run.session().run(nothing);
         nothingSeconds += std::chrono::duration<double>(Clock::now() - start).count();
-        const runner::Command& cmd = c.state->command(m);
-        if (cmd.op == runner::Op::Wait) {
+        const harness::Command& cmd = c.state->command(m);
+        if (cmd.op == harness::Op::Wait) {
             // The same frames as the wait, one at a time: the photo's cost falls into one of them.
-            frames = std::max(1, runner::framesFor(cmd.seconds));
-            runner::Command one;
-            one.op = runner::Op::Frames;
+            frames = std::max(1, harness::framesFor(cmd.seconds));
+            harness::Command one;
+            one.op = harness::Op::Frames;
             one.count = 1;
             double slowest = 0;
             for (int f = 0; f < frames; ++f) {

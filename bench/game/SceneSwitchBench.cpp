@@ -47,7 +47,7 @@ std::unique_ptr<Game> g_game;
 benchgame::GameRun& game() {
     if (!g_game) {
         g_game = std::make_unique<Game>();
-        auto o = runner::parseOptions({"--start-scene", "SelectionScene", "--set-setting", "level=10",
+        auto o = harness::parseOptions({"--start-scene", "SelectionScene", "--set-setting", "level=10",
                                        "--set-setting", "UserConsent=true"});
         g_game->run = std::make_unique<benchgame::GameRun>(*o.options, g_game->data.path());
     }

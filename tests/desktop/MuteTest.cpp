@@ -9,7 +9,7 @@
 #include "engine/platform/Engine.h"
 #include "engine/platform/Host.h"
 #include "engine/storage/Settings.h"
-#include "runner/Session.h"
+#include "harness/Session.h"
 
 namespace {
 
@@ -30,8 +30,8 @@ protected:
     const std::string dir_ = ::testing::TempDir() + "pebble-mute-test";
     engine::Host host_;
     engine::Engine eng_;
-    runner::Trace trace_;
-    runner::Session session_{eng_, host_, trace_, false};
+    harness::Trace trace_;
+    harness::Session session_{eng_, host_, trace_, false};
 };
 
 TEST_F(Mute, SilencesEverythingUntilUnmutedForThisRunOnly) {

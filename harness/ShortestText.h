@@ -4,9 +4,9 @@
 // without floating-point to_chars (the one emscripten ships) use it for the trace's numbers.
 #include <string>
 
-namespace runner {
+namespace harness {
 
 std::string shortestText(float value);
 std::string shortestText(double value);
 
-}  // namespace runner
+}  // namespace harness

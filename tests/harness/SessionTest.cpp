@@ -11,7 +11,7 @@
 #include "engine/platform/Host.h"
 #include "engine/scene/Layer.h"
 #include "engine/scene/Sprite.h"
-#include "runner/Session.h"
+#include "harness/Session.h"
 
 namespace {
 
@@ -39,8 +39,8 @@ protected:
 
     engine::Engine eng_;
     engine::Host host_;  // never opened: nothing here draws
-    runner::Trace trace_;
-    runner::Session session_{eng_, host_, trace_, false};
+    harness::Trace trace_;
+    harness::Session session_{eng_, host_, trace_, false};
     engine::Scene* scene_ = nullptr;
     engine::Layer* layer_ = nullptr;
 };
@@ -65,7 +65,7 @@ TEST_F(SessionTest, PictureTargetIsTheTopmostVisibleNode) {
     EXPECT_EQ(session_.findPicture("a.png", 4), (engine::Vec2{300, 300}));
     EXPECT_FALSE(session_.findPicture("a.png", 5));
     EXPECT_FALSE(session_.findPicture("missing.png"));
-    runner::Target point;
+    harness::Target point;
     point.point = {12, 34};
     EXPECT_EQ(session_.resolve(point), (engine::Vec2{12, 34}));
 }
@@ -105,21 +105,21 @@ TEST_F(SessionTest, FingersReachTheGameAsTouchSets) {
     };
     int frames = 0;
     for (const auto& c : cases) {
-        auto parsed = runner::parseScript(c.line);
+        auto parsed = harness::parseScript(c.line);
         ASSERT_TRUE(parsed.script) << c.line << ": " << parsed.error;
         recorder->seen.clear();
         auto r = session_.run(parsed.script->commands.at(0));
-        EXPECT_EQ(r.outcome, runner::Session::Outcome::Go) << c.line << ": " << r.message;
+        EXPECT_EQ(r.outcome, harness::Session::Outcome::Go) << c.line << ": " << r.message;
         EXPECT_EQ(recorder->seen, c.sets) << c.line;
         EXPECT_NEAR(eng_.time, ++frames / 60.0, 1e-9) << c.line << ": one frame a line";
     }
 
     // A target that is not there stops the line before any of its touches: nothing half-sent.
-    auto missing = runner::parseScript("down 1 1 finger=3 ; down \"a.png\"#3 finger=4");
+    auto missing = harness::parseScript("down 1 1 finger=3 ; down \"a.png\"#3 finger=4");
     ASSERT_TRUE(missing.script);
     recorder->seen.clear();
     auto r = session_.run(missing.script->commands.at(0));
-    EXPECT_EQ(r.outcome, runner::Session::Outcome::ScriptError);
+    EXPECT_EQ(r.outcome, harness::Session::Outcome::ScriptError);
     EXPECT_EQ(r.message, "line 1: no visible node shows \"a.png\"#3");
     EXPECT_TRUE(recorder->seen.empty());
 }

@@ -8,7 +8,7 @@
 #include "engine/platform/Host.h"
 #include "engine/storage/Settings.h"
 
-namespace runner {
+namespace harness {
 
 // The keys and their kinds, for the store's check of a hand-edited file.
 engine::Settings::KnownKeys windowKeys();
@@ -17,4 +17,4 @@ bool isWindowKey(const std::string& key);
 std::optional<engine::WindowPlace> storedWindowPlace(const engine::Settings& settings);
 void storeWindowPlace(engine::Settings& settings, const engine::WindowPlace& place);
 
-}  // namespace runner
+}  // namespace harness

@@ -5,9 +5,9 @@
 #include <cstdint>
 
 #include "engine/core/Random.h"
-#include "runner/Session.h"
+#include "harness/Session.h"
 
-namespace runner {
+namespace harness {
 
 class Monkey {
 public:
@@ -26,4 +26,4 @@ private:
     engine::Vec2 last_{};
 };
 
-}  // namespace runner
+}  // namespace harness

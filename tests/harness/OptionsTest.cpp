@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "runner/Options.h"
+#include "harness/Options.h"
 
-using runner::parseOptions;
+using harness::parseOptions;
 
 TEST(Options, Defaults) {
     auto r = parseOptions({});

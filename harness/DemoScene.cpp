@@ -1,10 +1,10 @@
-#include "runner/DemoScene.h"
+#include "harness/DemoScene.h"
 
 #include "engine/actions/Action.h"
 #include "engine/core/Log.h"
 #include "engine/platform/Engine.h"
 
-namespace runner {
+namespace harness {
 namespace {
 
 constexpr engine::Vec2 kBallStart{480, 400};
@@ -95,4 +95,4 @@ void DemoScene::onBackKey() {
     engine::current().stage.end();
 }
 
-}  // namespace runner
+}  // namespace harness

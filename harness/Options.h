@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-namespace runner {
+namespace harness {
 
 struct Options {
     std::string assets;            // empty: the build's pack, then ./assets
@@ -46,4 +46,4 @@ struct OptionsResult {
 OptionsResult parseOptions(const std::vector<std::string>& args);
 const char* usageText();
 
-}  // namespace runner
+}  // namespace harness

@@ -1,13 +1,13 @@
-#include "runner/Json.h"
+#include "harness/Json.h"
 
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <version>
 
-#include "runner/ShortestText.h"
+#include "harness/ShortestText.h"
 
-namespace runner {
+namespace harness {
 namespace {
 
 // Length of the valid UTF-8 sequence starting at s[i], or 0 when it is not one.
@@ -144,4 +144,4 @@ JsonObject& JsonObject::raw(const char* k, const std::string& json) {
     return *this;
 }
 
-}  // namespace runner
+}  // namespace harness

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace runner {
+namespace harness {
 
 struct PackEntry {
     std::string path;
@@ -36,4 +36,4 @@ struct PackReport {
 // path is a file (the quick check at start).
 PackReport checkPack(const std::string& dir, const std::vector<PackEntry>& index, bool deep);
 
-}  // namespace runner
+}  // namespace harness

@@ -6,7 +6,7 @@
 
 #include "engine/core/Geometry.h"
 
-namespace runner {
+namespace harness {
 
 enum class Op {
     Wait, Frames, Down, Move, Up, Tap, Drag, Back, Pause, Resume, LoseContext, Quit, Screenshot, Dump,
@@ -63,4 +63,4 @@ ParseResult parseScript(const std::string& text);
 // Frames that `seconds` of simulated time take at 60 frames a second (rounded to whole frames).
 int framesFor(double seconds);
 
-}  // namespace runner
+}  // namespace harness

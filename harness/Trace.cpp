@@ -1,9 +1,9 @@
-#include "runner/Trace.h"
+#include "harness/Trace.h"
 
 #include <cmath>
 #include <cstdlib>
 
-namespace runner {
+namespace harness {
 
 Trace::~Trace() { close(); }
 
@@ -79,4 +79,4 @@ JsonObject settingFields(const std::string& op, const std::string& key, const st
     return o;
 }
 
-}  // namespace runner
+}  // namespace harness

@@ -1,6 +1,6 @@
-#include "runner/WindowSettings.h"
+#include "harness/WindowSettings.h"
 
-namespace runner {
+namespace harness {
 namespace {
 
 struct IntKey {
@@ -38,4 +38,4 @@ void storeWindowPlace(engine::Settings& settings, const engine::WindowPlace& pla
     settings.setBool(kFullscreenKey, place.fullscreen);
 }
 
-}  // namespace runner
+}  // namespace harness

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-namespace runner {
+namespace harness {
 
 // A JSON string literal (quotes included) with every control character and non-UTF-8 byte escaped.
 std::string jsonString(const std::string& text);
@@ -31,4 +31,4 @@ private:
     std::string body_;
 };
 
-}  // namespace runner
+}  // namespace harness

@@ -1,4 +1,4 @@
-#include "runner/Run.h"
+#include "harness/Run.h"
 
 #include <cstdio>
 #include <string>
@@ -11,18 +11,18 @@
 #include "engine/jni/JavaBridge.h"
 #include "engine/render/Texture.h"
 #include "engine/storage/Files.h"
-#include "runner/DemoScene.h"
-#include "runner/Monkey.h"
-#include "runner/PackCheck.h"
-#include "runner/Paths.h"
-#include "runner/Session.h"
-#include "runner/WindowSettings.h"
+#include "harness/DemoScene.h"
+#include "harness/Monkey.h"
+#include "harness/PackCheck.h"
+#include "harness/Paths.h"
+#include "harness/Session.h"
+#include "harness/WindowSettings.h"
 
-namespace runner {
+namespace harness {
 namespace {
 
 // Stores the --set-setting values as an earlier run would have left them.
-bool presetSettings(engine::Engine& eng, const runner::Options& o) {
+bool presetSettings(engine::Engine& eng, const harness::Options& o) {
     if (o.settings.empty()) return true;
     for (const auto& [key, value] : o.settings) {
         if (value == "true" || value == "false") eng.settings.setBool(key, value == "true");
@@ -54,7 +54,7 @@ std::string packLacksTooMuch(const std::string& assets) {
 
 // A measurement for the benchmarks, not game data: a plain file, not in the trace.
 // One drawn frame a line: its time in ms, then the scene it was the first frame of, if any.
-bool writeFrameTimes(const std::string& path, const std::vector<runner::Session::FrameTime>& frames) {
+bool writeFrameTimes(const std::string& path, const std::vector<harness::Session::FrameTime>& frames) {
     std::FILE* f = std::fopen(path.c_str(), "w");
     if (!f) return false;
     bool ok = true;
@@ -69,42 +69,42 @@ bool writeFrameTimes(const std::string& path, const std::vector<runner::Session:
 class TraceSinks {
 public:
     // Log lines go to the trace from the start, so a corrupt settings file read at start-up shows.
-    TraceSinks(engine::Engine& eng, runner::Trace& trace) : eng_(eng), trace_(trace) {
+    TraceSinks(engine::Engine& eng, harness::Trace& trace) : eng_(eng), trace_(trace) {
         engine::setLogSink([&trace, &eng](const std::string& line) {
-            trace.write(eng.time, "log", runner::JsonObject().str("text", line));
+            trace.write(eng.time, "log", harness::JsonObject().str("text", line));
         });
     }
     // The engine's other events, once the settings given on the command line are stored.
     void attachEngineEvents(Run::PageViewer viewer) {
         engine::Engine& eng = eng_;
-        runner::Trace& trace = trace_;
+        harness::Trace& trace = trace_;
         auto t = [&eng] { return eng.time; };
         // A page the player opens (a link behind the parental gate) is a `page` line, and is shown
         // where there is a viewer.
         eng.openPage = [&trace, t, viewer](const std::string& page) {
-            trace.write(t(), "page", runner::JsonObject().str("name", page));
+            trace.write(t(), "page", harness::JsonObject().str("name", page));
             if (viewer) viewer(page);
         };
         eng.audio.setEventSink([&trace, t](const engine::AudioEvent& e) {
-            trace.write(t(), e.kind == "music" ? "music" : "sound", runner::audioFields(e));
+            trace.write(t(), e.kind == "music" ? "music" : "sound", harness::audioFields(e));
         });
         eng.settings.setEventSink([&trace, t](const std::string& op, const std::string& key, const std::string& v) {
             if (isWindowKey(key)) return;  // the window's, not the game's
-            trace.write(t(), "setting", runner::settingFields(op, key, v));
+            trace.write(t(), "setting", harness::settingFields(op, key, v));
         });
         engine::Files::setEventSink([&trace, t](const std::string& op, const std::string& path) {
-            trace.write(t(), "file", runner::JsonObject().str("op", op).str("path", path));
+            trace.write(t(), "file", harness::JsonObject().str("op", op).str("path", path));
         });
         // The desktop has no Java side: each call the game makes is recorded as not found.
         engine::JavaBridge::setEventSink([&trace, t](const engine::JavaCall& c) {
-            trace.write(t(), "java", runner::javaFields(c));
+            trace.write(t(), "java", harness::javaFields(c));
         });
     }
     // From now on each switch of the running scene is a `scene` line.
-    void watchScenes(runner::Trace& trace) {
+    void watchScenes(harness::Trace& trace) {
         engine::Engine& eng = eng_;
         eng_.stage.setSceneListener([&trace, &eng](engine::Scene* s) {
-            trace.write(eng.time, "scene", runner::JsonObject().str("class", s ? s->layerClassName() : std::string()));
+            trace.write(eng.time, "scene", harness::JsonObject().str("class", s ? s->layerClassName() : std::string()));
         });
     }
     ~TraceSinks() { detach(); }
@@ -121,7 +121,7 @@ public:
 
 private:
     engine::Engine& eng_;
-    runner::Trace& trace_;
+    harness::Trace& trace_;
 };
 
 int Run::go(const Script& script) {
@@ -130,7 +130,7 @@ int Run::go(const Script& script) {
     TraceSinks sinks(eng_, trace_);
     // The console shows lines up to the chosen level; the trace gets them all.
     engine::setLogLevel(engine::logLevelNamed(o_.logLevel).value_or(engine::LogLevel::Info));
-    const std::string assets = o_.assets.empty() ? runner::defaultAssets() : o_.assets;
+    const std::string assets = o_.assets.empty() ? harness::defaultAssets() : o_.assets;
     engine::Settings::KnownKeys keys = storedKeys();
     keys.merge(windowKeys());
     eng_.openStorage(assets, o_.dataDir.empty() ? engine::Files::defaultWritableDir() : o_.dataDir, std::move(keys));
@@ -157,7 +157,7 @@ int Run::go(const Script& script) {
     if (!host_.open(mode, w, h, "Pebble Town", error)) return finish(sinks, kExitFailure, error);
     if (mode == engine::Host::Mode::Window) {
         engine::logDebug("window: drawing with SDL's %s renderer", host_.rendererName().c_str());
-        if (const std::string icon = runner::iconPath(); !icon.empty())
+        if (const std::string icon = harness::iconPath(); !icon.empty())
             if (auto img = engine::loadImageFile(icon)) host_.setIcon(*img);
     }
     eng_.renderer = host_.renderer();
@@ -171,24 +171,24 @@ int Run::go(const Script& script) {
 
     if (!o_.startScene.empty()) {
         sinks.watchScenes(trace_);
-        engine::Scene* first = o_.startScene == runner::DemoScene::kName ? runner::DemoScene::scene()
+        engine::Scene* first = o_.startScene == harness::DemoScene::kName ? harness::DemoScene::scene()
                                                                          : makeScene(o_.startScene);
         if (!first) return finish(sinks, kExitUsage, "--start-scene: unknown scene class '" + o_.startScene + "'");
         eng_.stage.replaceScene(first);
         eng_.stage.endFrame();  // at once, before any frame runs
     }
 
-    runner::Session session(eng_, host_, trace_, o_.drawEveryFrame);
+    harness::Session session(eng_, host_, trace_, o_.drawEveryFrame);
     if (!o_.frameTimesPath.empty()) session.recordFrameTimes();
     for (const auto& cmd : script.commands) {
         auto r = session.run(cmd);
-        if (r.outcome == runner::Session::Outcome::Ended) return finish(sinks, kExitOk, {}, &session);
-        if (r.outcome == runner::Session::Outcome::ScriptError) return finish(sinks, kExitUsage, r.message, &session);
-        if (r.outcome == runner::Session::Outcome::Failure) return finish(sinks, kExitFailure, r.message, &session);
+        if (r.outcome == harness::Session::Outcome::Ended) return finish(sinks, kExitOk, {}, &session);
+        if (r.outcome == harness::Session::Outcome::ScriptError) return finish(sinks, kExitUsage, r.message, &session);
+        if (r.outcome == harness::Session::Outcome::Failure) return finish(sinks, kExitFailure, r.message, &session);
     }
     if (o_.monkeyEvents > 0) {
-        auto r = runner::Monkey(session, o_.monkeySeed).run(o_.monkeyEvents);
-        if (r.outcome == runner::Session::Outcome::Failure) return finish(sinks, kExitFailure, r.message, &session);
+        auto r = harness::Monkey(session, o_.monkeySeed).run(o_.monkeyEvents);
+        if (r.outcome == harness::Session::Outcome::Failure) return finish(sinks, kExitFailure, r.message, &session);
     } else if (mode == engine::Host::Mode::Window && o_.scriptPath.empty()) {
         // Play until the window closes or the game ends.
         while (!session.gameEnded()) session.frames(1);
@@ -198,8 +198,8 @@ int Run::go(const Script& script) {
 
 int Run::fail(int status, const std::string& message) {
     std::fprintf(stderr, "pebbletown: %s\n", message.c_str());
-    trace_.write(eng_.time, "error", runner::JsonObject().str("text", message));
-    trace_.write(eng_.time, "end", runner::JsonObject().integer("status", status));
+    trace_.write(eng_.time, "error", harness::JsonObject().str("text", message));
+    trace_.write(eng_.time, "end", harness::JsonObject().integer("status", status));
     return status;
 }
 
@@ -222,8 +222,8 @@ int Run::finish(TraceSinks& sinks, int status, std::string message, Session* ses
     }
     sinks.detach();
     if (!message.empty()) return fail(status, message);
-    trace_.write(eng_.time, "end", runner::JsonObject().integer("status", status));
+    trace_.write(eng_.time, "end", harness::JsonObject().integer("status", status));
     return status;
 }
 
-}  // namespace runner
+}  // namespace harness

@@ -1,4 +1,4 @@
-#include "runner/Session.h"
+#include "harness/Session.h"
 
 #include <sys/stat.h>
 
@@ -9,7 +9,7 @@
 #include "engine/core/Log.h"
 #include "engine/render/Png.h"
 
-namespace runner {
+namespace harness {
 namespace {
 
 using engine::Node;
@@ -107,7 +107,7 @@ const engine::Node* findNode(const engine::Stage& stage, const std::string& pict
     return showing[showing.size() - size_t(nth)];
 }
 
-const engine::Node* Session::findNode(const std::string& picture, int nth) const { return runner::findNode(eng_.stage, picture, nth); }
+const engine::Node* Session::findNode(const std::string& picture, int nth) const { return harness::findNode(eng_.stage, picture, nth); }
 
 std::optional<engine::Vec2> Session::findPicture(const std::string& picture, int nth) const {
     const Node* node = findNode(picture, nth);
@@ -272,4 +272,4 @@ Session::Result Session::run(const Command& cmd) {
     return {};
 }
 
-}  // namespace runner
+}  // namespace harness

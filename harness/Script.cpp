@@ -1,4 +1,4 @@
-#include "runner/Script.h"
+#include "harness/Script.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -8,7 +8,7 @@
 #include <sstream>
 #include <string_view>
 
-namespace runner {
+namespace harness {
 namespace {
 
 constexpr double kFrameRate = 60.0;
@@ -291,4 +291,4 @@ ParseResult parseScript(const std::string& text) {
     return result;
 }
 
-}  // namespace runner
+}  // namespace harness

@@ -6,11 +6,11 @@
 
 #include "engine/platform/Engine.h"
 #include "engine/platform/Host.h"
-#include "runner/Options.h"
-#include "runner/Script.h"
-#include "runner/Trace.h"
+#include "harness/Options.h"
+#include "harness/Script.h"
+#include "harness/Trace.h"
 
-namespace runner {
+namespace harness {
 
 constexpr int kExitOk = 0, kExitFailure = 1, kExitUsage = 2;
 
@@ -38,4 +38,4 @@ private:
     engine::Engine eng_;
 };
 
-}  // namespace runner
+}  // namespace harness

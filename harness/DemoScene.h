@@ -7,7 +7,7 @@
 #include "engine/scene/Layer.h"
 #include "engine/scene/Sprite.h"
 
-namespace runner {
+namespace harness {
 
 class DemoScene : public engine::Layer {
 public:
@@ -29,4 +29,4 @@ private:
     int hellos_ = 0;
 };
 
-}  // namespace runner
+}  // namespace harness

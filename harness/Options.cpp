@@ -1,13 +1,13 @@
-#include "runner/Options.h"
+#include "harness/Options.h"
 
 #include <cerrno>
 #include <cstdlib>
 
 #include "engine/platform/Host.h"
 #include "engine/storage/Settings.h"
-#include "runner/Script.h"
+#include "harness/Script.h"
 
-namespace runner {
+namespace harness {
 namespace {
 
 bool toUnsigned(const std::string& s, uint64_t& out) {
@@ -191,4 +191,4 @@ OptionsResult parseOptions(const std::vector<std::string>& args) {
     return result;
 }
 
-}  // namespace runner
+}  // namespace harness

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace runner {
+namespace harness {
 
 // The folder the running program is in (empty when it cannot be told).
 std::string programDir();
@@ -25,4 +25,4 @@ std::string pagesDir();
 // The window's icon, or empty when none is found.
 std::string iconPath();
 
-}  // namespace runner
+}  // namespace harness

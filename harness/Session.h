@@ -10,11 +10,11 @@
 #include "engine/input/Touch.h"
 #include "engine/platform/Engine.h"
 #include "engine/platform/Host.h"
-#include "runner/Script.h"
-#include "runner/Trace.h"
+#include "harness/Script.h"
+#include "harness/Trace.h"
 #include "shell/FrameLoop.h"
 
-namespace runner {
+namespace harness {
 
 // The nth visible node of the running scene showing `picture`, counted from the topmost, or null.
 const engine::Node* findNode(const engine::Stage& stage, const std::string& picture, int nth = 1);
@@ -90,4 +90,4 @@ private:
     std::vector<FrameTime> frameTimes_;
 };
 
-}  // namespace runner
+}  // namespace harness

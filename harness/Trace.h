@@ -5,9 +5,9 @@
 
 #include "engine/audio/Audio.h"
 #include "engine/jni/JavaBridge.h"
-#include "runner/Json.h"
+#include "harness/Json.h"
 
-namespace runner {
+namespace harness {
 
 class Trace {
 public:
@@ -39,4 +39,4 @@ JsonObject javaFields(const engine::JavaCall& c);
 // Setting values are stored as text; integers and booleans go out as JSON numbers and booleans.
 JsonObject settingFields(const std::string& op, const std::string& key, const std::string& value);
 
-}  // namespace runner
+}  // namespace harness

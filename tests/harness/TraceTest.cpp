@@ -6,11 +6,11 @@
 #include <limits>
 #include <sstream>
 
-#include "runner/Json.h"
-#include "runner/Trace.h"
+#include "harness/Json.h"
+#include "harness/Trace.h"
 
-using runner::jsonNumber;
-using runner::jsonString;
+using harness::jsonNumber;
+using harness::jsonString;
 
 TEST(Json, StringsStayValidJson) {
     struct Case { std::string in, out; };
@@ -49,7 +49,7 @@ TEST(Json, NumbersAreShortAndNeverInvalid) {
 }
 
 TEST(Json, ObjectKeepsFieldOrder) {
-    runner::JsonObject o;
+    harness::JsonObject o;
     o.str("class", "Sprite").optStr("picture", std::nullopt).integer("tag", -1)
         .boolean("visible", true).numbers("box", {1, 2.5, 3, 4});
     EXPECT_EQ(o.text(), "{\"class\":\"Sprite\",\"picture\":null,\"tag\":-1,\"visible\":true,\"box\":[1,2.5,3,4]}");
@@ -58,11 +58,11 @@ TEST(Json, ObjectKeepsFieldOrder) {
 TEST(Trace, LinesStartWithTimeAndEvent) {
     const std::string path = ::testing::TempDir() + "trace-test.jsonl";
     {
-        runner::Trace trace;
+        harness::Trace trace;
         ASSERT_TRUE(trace.open(path));
-        trace.write(0, "scene", runner::JsonObject().str("class", "GDPRScene"));
-        trace.write(1.0 / 60, "end", runner::JsonObject().integer("status", 0));
-        trace.write(-0.0001, "log", runner::JsonObject().str("text", "x"));
+        trace.write(0, "scene", harness::JsonObject().str("class", "GDPRScene"));
+        trace.write(1.0 / 60, "end", harness::JsonObject().integer("status", 0));
+        trace.write(-0.0001, "log", harness::JsonObject().str("text", "x"));
         trace.write(12.3456, "dump");
     }
     std::ifstream in(path);
@@ -77,22 +77,22 @@ TEST(Trace, LinesStartWithTimeAndEvent) {
 }
 
 TEST(Trace, UnwritablePathIsReported) {
-    runner::Trace trace;
+    harness::Trace trace;
     EXPECT_FALSE(trace.open("/nonexistent-dir-for-trace/x.jsonl"));
     trace.write(0, "end");  // dropped, no crash
 }
 
 TEST(Trace, EngineEventFields) {
     engine::AudioEvent sound{"sound", "play", "sounds/sparkle.wav", true, 7, 0};
-    EXPECT_EQ(runner::audioFields(sound).text(), R"({"op":"play","path":"sounds/sparkle.wav","loop":true,"id":7})");
+    EXPECT_EQ(harness::audioFields(sound).text(), R"({"op":"play","path":"sounds/sparkle.wav","loop":true,"id":7})");
     engine::AudioEvent music{"music", "volume", "sounds/m.mp3", false, 0, 0.7f};
-    EXPECT_EQ(runner::audioFields(music).text(), R"({"op":"volume","path":"sounds/m.mp3","loop":false,"value":0.7})");
+    EXPECT_EQ(harness::audioFields(music).text(), R"({"op":"volume","path":"sounds/m.mp3","loop":false,"value":0.7})");
 
     engine::JavaCall call{"a/B", "showExitDialog", "()V", std::nullopt, false};
-    EXPECT_EQ(runner::javaFields(call).text(),
+    EXPECT_EQ(harness::javaFields(call).text(),
               R"({"class":"a/B","method":"showExitDialog","sig":"()V","arg":null,"found":false})");
     call.arg = "mid";
-    EXPECT_NE(runner::javaFields(call).text().find(R"("arg":"mid")"), std::string::npos);
+    EXPECT_NE(harness::javaFields(call).text().find(R"("arg":"mid")"), std::string::npos);
 
     struct Case { const char* op; const char* key; const char* value; const char* json; };
     const Case cases[] = {
@@ -102,5 +102,5 @@ TEST(Trace, EngineEventFields) {
         {"flush", "", "", R"({"key":null,"value":null,"op":"flush"})"},
         {"set", "name", "4x", R"({"key":"name","value":"4x","op":"set"})"},
     };
-    for (const auto& c : cases) EXPECT_EQ(runner::settingFields(c.op, c.key, c.value).text(), c.json);
+    for (const auto& c : cases) EXPECT_EQ(harness::settingFields(c.op, c.key, c.value).text(), c.json);
 }

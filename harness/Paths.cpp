@@ -1,9 +1,9 @@
-#include "runner/Paths.h"
+#include "harness/Paths.h"
 
 #include <filesystem>
 #include <initializer_list>
 
-namespace runner {
+namespace harness {
 namespace fs = std::filesystem;
 
 std::string programDir() {
@@ -72,4 +72,4 @@ std::string iconPath() {
     return firstFile({fs::path(dir) / ".." / "share" / "icons" / icon, fs::path(dir) / "icons" / icon});
 }
 
-}  // namespace runner
+}  // namespace harness

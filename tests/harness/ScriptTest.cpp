@@ -1,13 +1,13 @@
 #include <gtest/gtest.h>
 
-#include "runner/Script.h"
+#include "harness/Script.h"
 
-using runner::Op;
-using runner::parseScript;
+using harness::Op;
+using harness::parseScript;
 
 namespace {
 
-runner::Command only(const std::string& line) {
+harness::Command only(const std::string& line) {
     auto r = parseScript(line);
     EXPECT_TRUE(r.script) << line << ": " << r.error;
     if (!r.script || r.script->commands.size() != 1) {
@@ -175,9 +175,9 @@ TEST(Script, BadLinesNameTheLine) {
 }
 
 TEST(Script, WaitRoundsToWholeFrames) {
-    EXPECT_EQ(runner::framesFor(0), 0);
-    EXPECT_EQ(runner::framesFor(1), 60);
-    EXPECT_EQ(runner::framesFor(0.2), 12);
-    EXPECT_EQ(runner::framesFor(0.008), 0);
-    EXPECT_EQ(runner::framesFor(0.009), 1);
+    EXPECT_EQ(harness::framesFor(0), 0);
+    EXPECT_EQ(harness::framesFor(1), 60);
+    EXPECT_EQ(harness::framesFor(0.2), 12);
+    EXPECT_EQ(harness::framesFor(0.008), 0);
+    EXPECT_EQ(harness::framesFor(0.009), 1);
 }

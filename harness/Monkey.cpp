@@ -1,4 +1,4 @@
-#include "runner/Monkey.h"
+#include "harness/Monkey.h"
 
 #include <algorithm>
 #include <vector>
@@ -7,7 +7,7 @@
 #include "engine/core/Log.h"
 #include "engine/input/Menu.h"
 
-namespace runner {
+namespace harness {
 namespace {
 
 using engine::Node;
@@ -112,4 +112,4 @@ Session::Result Monkey::run(long events) {
     return {};
 }
 
-}  // namespace runner
+}  // namespace harness

@@ -1,10 +1,10 @@
-#include "runner/ShortestText.h"
+#include "harness/ShortestText.h"
 
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
-namespace runner {
+namespace harness {
 namespace {
 
 float readBack(const char* text, float) { return std::strtof(text, nullptr); }
@@ -64,4 +64,4 @@ std::string shortestText(double value) {
     return shortest(value, 17);
 }
 
-}  // namespace runner
+}  // namespace harness

@@ -1,4 +1,4 @@
-#include "runner/PackCheck.h"
+#include "harness/PackCheck.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -8,7 +8,7 @@
 
 #include "engine/render/Texture.h"
 
-namespace runner {
+namespace harness {
 namespace fs = std::filesystem;
 namespace {
 
@@ -119,4 +119,4 @@ std::string PackReport::text() const {
     return s.str();
 }
 
-}  // namespace runner
+}  // namespace harness
