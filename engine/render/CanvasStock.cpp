@@ -18,7 +18,7 @@ CanvasStock::~CanvasStock() { clear(); }
 
 void CanvasStock::prepare(int w, int h, int buffers) {
     if (w <= 0 || h <= 0) return;
-    switches_ = 0;
+    askedSinceSwitch_ = true;
     if (!drawsOnOutput(w, h) && (!target_ || targetW_ != w || targetH_ != h)) giveBack(SDL_CreateTexture(sdl_, kDrawFormat, SDL_TEXTUREACCESS_TARGET, w, h));
     std::erase_if(buffers_, [&](const Image& b) { return b.width != w || b.height != h; });
     const int wanted = std::clamp(buffers, 0, kMaxBuffers);
@@ -28,7 +28,7 @@ void CanvasStock::prepare(int w, int h, int buffers) {
 
 void CanvasStock::askFor(int w, int h, int buffers) {
     if (w <= 0 || h <= 0) return;
-    switches_ = 0;
+    askedSinceSwitch_ = true;
     wish_ = Wish{w, h, std::clamp(buffers, 0, kMaxBuffers)};
 }
 
@@ -51,7 +51,6 @@ bool CanvasStock::makeAskedFor() {
 
 SDL_Texture* CanvasStock::takeTarget(int w, int h) {
     if (target_ && targetW_ == w && targetH_ == h) {
-        switches_ = 0;
         return std::exchange(target_, nullptr);
     }
     return SDL_CreateTexture(sdl_, kDrawFormat, SDL_TEXTUREACCESS_TARGET, w, h);
@@ -67,7 +66,6 @@ void CanvasStock::giveBack(SDL_Texture* target) {
     if (target_) SDL_DestroyTexture(target_);
     target_ = target;
     SDL_QueryTexture(target_, nullptr, nullptr, &targetW_, &targetH_);
-    switches_ = 0;
 }
 
 Image CanvasStock::takeBuffer(int w, int h) {
@@ -76,12 +74,12 @@ Image CanvasStock::takeBuffer(int w, int h) {
     if (it == buffers_.end()) return zeroedImage(w, h);
     Image out = std::move(*it);
     buffers_.erase(it);
-    switches_ = 0;
     return out;
 }
 
 void CanvasStock::sceneSwitched() {
-    if (++switches_ >= 2) clear();
+    if (!askedSinceSwitch_) clear();
+    askedSinceSwitch_ = false;
 }
 
 void CanvasStock::clear() {
@@ -90,7 +88,7 @@ void CanvasStock::clear() {
     targetW_ = targetH_ = 0;
     buffers_.clear();
     buffers_.shrink_to_fit();
-    switches_ = 0;
+    askedSinceSwitch_ = false;
     wish_.reset();
 }
 

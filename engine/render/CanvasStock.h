@@ -2,9 +2,10 @@
 // What canvases of one size need again and again, kept between them by the renderer: the render target
 // (a canvas of the window's size is a 5 MB target, milliseconds to make) and pixel buffers for reading
 // it back that are already in memory (fresh pages cost milliseconds more when first written). prepare()
-// makes them ahead of the moment that needs them, such as the touch that takes a level photo. What is
-// neither prepared nor used again goes at the second scene switch, so screens that take no pictures
-// carry none of it.
+// makes them ahead of the moment that needs them, such as the touch that takes a level photo. The stock
+// goes at a scene switch unless it was prepared or asked for since the switch before (by the scene
+// coming in, whose init runs before the switch): a level photo is taken as its scene is left, so the
+// popup after it and screens that take no pictures carry none of it.
 #include <optional>
 #include <vector>
 
@@ -40,7 +41,7 @@ public:
     void giveBack(SDL_Texture* target);
     // A zeroed w x h picture to read pixels into: a kept buffer when there is one of that size.
     Image takeBuffer(int w, int h);
-    // A scene switch: the stock goes at the second one after it was last prepared or used.
+    // A scene switch: the stock goes unless it was prepared or asked for since the last one.
     void sceneSwitched();
     // Destroys the kept target and frees the buffers.
     void clear();
@@ -60,7 +61,7 @@ private:
     SDL_Texture* target_ = nullptr;
     int targetW_ = 0, targetH_ = 0;
     std::vector<Image> buffers_;
-    int switches_ = 0;  // scene switches since the stock was last prepared or used
+    bool askedSinceSwitch_ = false;  // prepared or asked for since the last scene switch
     struct Wish {
         int w, h, buffers;
     };

@@ -289,8 +289,8 @@ TEST(Canvas, WithoutARendererStaysBlankAndCarriesOn) {
 
 // A canvas takes its target and read-back buffer from what was prepared, hands the target back for the
 // next one and starts it clear, and its pixels (read as the target holds them) come out RGBA, shown or
-// saved; the stock stays bounded and goes at the second scene switch after it was
-// last prepared or used.
+// saved; the stock stays bounded, and goes at a scene switch unless it was prepared since the switch
+// before (a level photo is taken as its scene is left: the popup after it holds none of it).
 TEST(Canvas, UsesWhatWasPreparedAndLetsItGoWhenUnused) {
     engine::Engine eng;
     SoftTarget screen(96, 128);
@@ -353,11 +353,16 @@ TEST(Canvas, UsesWhatWasPreparedAndLetsItGoWhenUnused) {
     EXPECT_TRUE(stock.holdsTarget()) << "kept over the switch into the scene that prepared it";
     EXPECT_EQ(stock.buffers(), 1);
     { engine::Canvas used(eng, 48, 64); }
+    EXPECT_TRUE(stock.holdsTarget()) << "given back after the picture";
     eng.releaseUnusedPictures();
-    EXPECT_TRUE(stock.holdsTarget()) << "used since the last switch";
+    EXPECT_FALSE(stock.holdsTarget()) << "the scene that took the picture has been left";
+    EXPECT_EQ(stock.buffers(), 0);
+    engine::Canvas::prepareSoon(eng, 48, 64, 1);
+    eng.releaseUnusedPictures();
+    eng.frame(1.0 / 60);
+    EXPECT_TRUE(stock.holdsTarget()) << "asked for by the scene coming in: made after the switch";
     eng.releaseUnusedPictures();
     EXPECT_FALSE(stock.holdsTarget());
-    EXPECT_EQ(stock.buffers(), 0);
     eng.renderer = nullptr;
 }
 
@@ -390,6 +395,7 @@ TEST(Canvas, WhatIsAskedForSoonIsMadeAPieceAFrame) {
         EXPECT_EQ(early.pixels().width, 20) << "made its own target";
     }
     eng.releaseUnusedPictures();
+    EXPECT_TRUE(screen.r().readyWaiting()) << "asked for since the switch before";
     eng.releaseUnusedPictures();
     EXPECT_FALSE(screen.r().readyWaiting()) << "what was asked for goes with the stock";
     EXPECT_EQ(stock.buffers(), 0);
