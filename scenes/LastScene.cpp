@@ -1,10 +1,12 @@
 #include "scenes/LastScene.h"
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "app/Levels.h"
 #include "app/RunState.h"
+#include "app/StarBurst.h"
 #include "engine/actions/Easing.h"
 #include "engine/render/Renderer.h"
 #include "scenes/SelectionScene.h"
@@ -17,8 +19,8 @@ constexpr float kPhotoScale = 0.29f;
 // The wall's own pictures: what an empty place shows (a dashed place with its level's number), the
 // overlay over the photos, the frame that zooms over a full wall.
 constexpr const char* kWallBackground = "others/photo-places.png";
-// The star burst goes beside the newest photo, this far past its edge that faces the middle of the wall.
-constexpr float kBurstGap = 24;
+// The star burst beside the newest photo: its stars' life (short, so they stay beside the photo).
+constexpr float kBurstLife = 0.2f;
 constexpr const char* kWallOverlay = "others/lastbg.png";
 constexpr const char* kWallFrame = "others/frame.png";
 
@@ -35,18 +37,17 @@ bool LastScene::init() {
     // centre even when the level just played has no photo.
     if (!GameLayer::init()) return false;
     setKeypadEnabled(true);
-    starBurst = showParticle12345(2.5f, 0.5f, 100, false);
+    starBurst = showParticle12345(2.5f, kBurstLife, 100, false);
     playSound("sounds/camera_click.wav");
 
     // Under the photos: what an empty place of the wall shows.
     addSprite(kWallBackground, at(0.5f, 0.5f), -1);
-    for (int n = kLevelCount; n >= 1; --n) {
-        if (!*photoFlag(n)) continue;
-        Sprite* photo = addPhoto(n);
-        if (photo && SelectionScene::selectedscene == n) {
-            starBurst->setPosition(besidePhoto(n));
-            starBurst->resetSystem();
-        }
+    std::vector<int> shown;
+    for (int n = kLevelCount; n >= 1; --n)
+        if (*photoFlag(n) && addPhoto(n)) shown.push_back(n);
+    if (std::find(shown.begin(), shown.end(), SelectionScene::selectedscene) != shown.end()) {
+        starBurst->setPosition(besidePhoto(SelectionScene::selectedscene, shown));
+        starBurst->resetSystem();
     }
 
     wallOverlay = addSprite(kWallOverlay, at(0.5f, 0.5f), 10);
@@ -65,12 +66,32 @@ bool LastScene::init() {
     return true;
 }
 
-Vec2 LastScene::besidePhoto(int level) const {
+Rect LastScene::photoBox(int level) const {
     const PhotoPlace& place = kLevelRows[level - 1].photo;
     const Vec2 centre = at(place.at);
-    const float halfWidth = winSize.w * place.scaleX / 2;
-    const float side = centre.x < winSize.w / 2 ? 1.0f : -1.0f;
-    return {centre.x + side * (halfWidth + kBurstGap), centre.y};
+    const float turn = place.rotation * 3.14159265f / 180;
+    const float hw = winSize.w * place.scaleX / 2, hh = winSize.h * place.scaleY / 2;
+    const float halfW = std::abs(std::cos(turn)) * hw + std::abs(std::sin(turn)) * hh;
+    const float halfH = std::abs(std::sin(turn)) * hw + std::abs(std::cos(turn)) * hh;
+    return {centre.x - halfW, centre.y - halfH, 2 * halfW, 2 * halfH};
+}
+
+Vec2 LastScene::besidePhoto(int level, const std::vector<int>& shown) const {
+    // Beside the photo's turned box, its stars clear of it: on the side that faces the middle of the
+    // wall, or on the other side when only there they stay off the other photos.
+    const Rect photo = photoBox(level);
+    const float reach = burstReach(*starBurst);
+    const float middle = photo.center().x < winSize.w / 2 ? 1.0f : -1.0f;
+    Vec2 first;
+    for (float side : {middle, -middle}) {
+        const Vec2 edge{side > 0 ? photo.maxX() : photo.minX(), photo.center().y};
+        const Vec2 place = burstClearOf(edge, photo, reach, winSize);
+        if (side == middle) first = place;
+        if (std::none_of(shown.begin(), shown.end(),
+                         [&](int n) { return n != level && burstTouches(place, reach, photoBox(n)); }))
+            return place;
+    }
+    return first;
 }
 
 ShownScale LastScene::photoScale(int level) {

@@ -1,6 +1,8 @@
 #pragma once
 // The photo wall: this run's level photos on a wall, the one just taken under a star burst, a frame
 // zooming over the wall once every level has one; back to the level selection after 3 s.
+#include <vector>
+
 #include "app/GameLayer.h"
 
 class LastScene : public GameLayer {
@@ -16,8 +18,11 @@ public:
 private:
     // Level N's photo as the wall shows it: a scale of the picture, in the target's pixels.
     static engine::ShownScale photoScale(int level);
-    // Where the star burst marks level N's photo: beside it, toward the middle of the wall.
-    engine::Vec2 besidePhoto(int level) const;
+    // Level N's photo place: the box of its turned photo.
+    engine::Rect photoBox(int level) const;
+    // Where the star burst marks level N's photo among the `shown` ones: beside it, its stars clear of
+    // it (and of the others where a side allows).
+    engine::Vec2 besidePhoto(int level, const std::vector<int>& shown) const;
     // Builds level N's photo from its file; null (with a log line) when the file cannot be read.
     engine::Sprite* addPhoto(int level);
     static void changeScene();

@@ -38,7 +38,7 @@ bool BabyBirthdayScene::init() {
 
     setTouchEnabled(true);
     playSound("sounds/sparkle.wav");
-    sparkle = showParticle12345(2.0f, 0.3f, 10, false);
+    addSparkle(2.0f, 0.3f, 10, false, birthday::kFaceArea);
     return true;
 }
 

@@ -16,6 +16,8 @@ inline constexpr engine::Vec2 kFacePos{297.03128f, 386.34857f};
 inline constexpr dressup::Placed kNormalFace{"4 baby birthday scene/character/normal.png", kFacePos};
 inline constexpr dressup::Placed kHappyFace{"4 baby birthday scene/character/happy.png", kFacePos};
 inline constexpr dressup::Placed kSadFace{"4 baby birthday scene/character/sad.png", kFacePos};
+// The face (eyes, cheeks and mouth; world points): the star burst keeps its stars off it.
+inline constexpr engine::Rect kFaceArea{460, 645, 180, 170};
 inline constexpr dressup::Placed kEyes{"4 baby birthday scene/character/eye-close.png", {293.28128f, 491.34848f}};
 
 // Cap, bib, cake and two toys. Before the first choice each picture 1 waits off-screen to the right,

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "app/StarBurst.h"
 #include "engine/core/Log.h"
 
 using namespace engine;
@@ -54,6 +55,16 @@ void DressUpScene::addEyes(const char* picture, Vec2 pos, Node* parent) {
     eyesClosed->runAction(blinkLoop());
 }
 
+void DressUpScene::addSparkle(float scale, float life, int z, bool stopped, Rect face) {
+    sparkle = showParticle12345(scale, life, z, stopped);
+    sparkleKeepsOff = face;
+    placeSparkle(sparkle->position());
+}
+
+void DressUpScene::placeSparkle(Vec2 want) {
+    sparkle->setPosition(burstClearOf(want, sparkleKeepsOff, burstReach(*sparkle), winSize));
+}
+
 void DressUpScene::addStartItems(std::initializer_list<std::size_t> order) {
     for (std::size_t k : order) {
         if (k >= categories.size()) continue;
@@ -78,7 +89,7 @@ void DressUpScene::choose(std::size_t k) {
     items[k] = addSprite(numbered(cat.pattern, choice.picture), cat.pos, cat.z);
 
     if (sparkle) {
-        if (rules.sparkleAt == dressup::SparkleAt::Item) sparkle->setPosition(items[k]->position());
+        if (rules.sparkleAt == dressup::SparkleAt::Item) placeSparkle(items[k]->position());
         sparkle->resetSystem();
     }
 

@@ -38,6 +38,10 @@ protected:
     void addEyes(const char* picture, engine::Vec2 pos, engine::Node* parent);
     // The pictures on show when the scene opens, created in the given category order.
     void addStartItems(std::initializer_list<std::size_t> order);
+    // The star burst that marks each choice (at the window centre until a choice places it): one short
+    // burst each time, its stars kept off `face` (world points).
+    void addSparkle(float scale, float life, int z, bool stopped, engine::Rect face);
+    void placeSparkle(engine::Vec2 want);
 
     // --- the mechanism ----------------------------------------------------------------------------
     // The category choice of category k: sounds, face, new picture, sparkle, completion or bar growth.
@@ -74,4 +78,5 @@ protected:
     std::array<engine::Sprite*, dressup::kMaxCategories> items{};
     ProgressBar progress;
     engine::Emitter* sparkle = nullptr;
+    engine::Rect sparkleKeepsOff{};
 };

@@ -13,6 +13,8 @@ inline constexpr dressup::Placed kBody{"9 ready for office scene/character/body-
 // Inside the body. All three faces show this one (clear) picture, off the body; the body draws the
 // face itself. The closing eyes stay hidden.
 inline constexpr dressup::Placed kFace{"10 wedding scene/character/eye-close-2.png", dressup::frac(1.347168f, 0.296952f)};
+// The face (eyes, cheeks and mouth; world points): the star burst keeps its stars off it.
+inline constexpr engine::Rect kFaceArea{440, 1020, 120, 120};
 inline constexpr dressup::Placed kEyes{"9 ready for office scene/character/eye-close.png",
                                        dressup::frac(0.272686f, 0.769543f)};
 

@@ -39,7 +39,7 @@ bool ReadyForOfficeScene::init() {
 
     setTouchEnabled(true);
     playSound("sounds/sparkle.wav");
-    sparkle = showParticle12345(2.5f, 0.0f, 10, true);
+    addSparkle(2.5f, 0.0f, 10, true, office::kFaceArea);
     return true;
 }
 

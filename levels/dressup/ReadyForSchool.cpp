@@ -62,7 +62,7 @@ bool ReadyForSchool::init() {
     addNextButton(333);
     addHomeButton();
     progress = addProgressBar(0.0f, 0);
-    sparkle = showParticle12345(2.0f, 0.0f, 10, false);
+    addSparkle(2.0f, 0.0f, 10, false, school::kFaceArea);
 
     setTouchEnabled(true);
     playSound("sounds/sparkle.wav");

@@ -14,6 +14,8 @@ inline constexpr dressup::Placed kBody{"6 little girl ready for school/character
 inline constexpr engine::Vec2 kFacePos{128.26369f, 642.09845f};
 inline constexpr dressup::Placed kNormalFace{"6 little girl ready for school/character/normal.png", kFacePos};
 inline constexpr dressup::Placed kHappyFace{"6 little girl ready for school/character/happy.png", kFacePos};
+// The face (eyes, cheeks and mouth; world points): the star burst keeps its stars off it.
+inline constexpr engine::Rect kFaceArea{430, 835, 120, 110};
 inline constexpr dressup::Placed kEyes{"6 little girl ready for school/character/eye-close.png",
                                        {128.34894f, 716.2666f}};
 

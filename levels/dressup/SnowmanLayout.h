@@ -12,6 +12,8 @@ inline constexpr dressup::Placed kBody{"4 snow man scene/character/body.png", dr
 inline constexpr engine::Vec2 kFacePos = dressup::frac(0.526541f, 0.733334f);
 inline constexpr dressup::Placed kHappyFace{"4 snow man scene/character/happy.png", kFacePos};
 inline constexpr dressup::Placed kSadFace{"4 snow man scene/character/sad.png", kFacePos};
+// The face (eyes, cheeks and mouth; world points): the star burst keeps its stars off it.
+inline constexpr engine::Rect kFaceArea{400, 864, 210, 150};
 
 // Cap, muffler, arms. Only the arms are on show when the scene opens (picture 1 at z 0, whatever the
 // counter says).

@@ -32,7 +32,7 @@ bool SnowmanScene::init() {
     addHomeButton();
     progress = addProgressBar(0.0f, 100);
     SnowParticle();
-    sparkle = showParticle12345(2.0f, 0.3f, 10, false);
+    addSparkle(2.0f, 0.3f, 10, false, snowman::kFaceArea);
     setTouchEnabled(true);
     return true;
 }

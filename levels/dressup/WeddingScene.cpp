@@ -31,7 +31,7 @@ bool WeddingScene::init() {
 
     setTouchEnabled(true);
     playSound("sounds/sparkle.wav");
-    sparkle = showParticle12345(2.5f, 0.0f, 10, true);
+    addSparkle(2.5f, 0.0f, 10, true, wedding::kFaceArea);
     return true;
 }
 

@@ -135,6 +135,7 @@ MOTHER = [{"picture": "1 mommy chackup/character/body.png"},
 
 # (what, setup, dump, target, features, share that must be drawn)
 # A target is ("area", NAME): a hidden box of level 1 from the layout export;
+# ("face", SCENE): the face a dress-up level keeps its star burst off (export);
 # ("box", NODE): a node's box; ("drawn", NODE, [other pictures]): the drawn
 # pixels of a node's picture, and of the other pictures that take its place
 # (each must meet the share); ("point", NODE): the centre of a node. NODE and
@@ -207,6 +208,17 @@ ROWS = [
          "10 wedding scene/crowns/%d.png", BRIDE_HAIR, 0.1, band=0.2),
     worn("level 9: the bouquets in the bride's hands", "level9",
          "10 wedding scene/flowes/%d.png", BRIDE, 0.2),
+    # The face each dress-up level keeps its star burst off lies on the face.
+    ("level 3: the face area on the baby's face", "level3", 0,
+     ("face", "BabyBirthdayScene"), [{"picture": p} for p in BABY3], 0.95),
+    ("level 4: the face area on the snowman's face", "level4", 0,
+     ("face", "SnowmanScene"), [{"picture": p} for p in SNOWMAN], 0.95),
+    ("level 5: the face area on the girl's face", "level5", 0,
+     ("face", "ReadyForSchool"), [{"picture": p} for p in GIRL5], 0.95),
+    ("level 8: the face area on the woman's face", "level8", 0,
+     ("face", "ReadyForOfficeScene"), [{"picture": p} for p in WOMAN8], 0.95),
+    ("level 9: the face area on the bride's face", "level9", 0,
+     ("face", "WeddingScene"), [{"picture": p} for p in BRIDE], 0.95),
     ("level 3: the bib on the baby", "level3", 0,
      ("drawn", {"picture": "4 baby birthday scene/bibs/1.png"},
       ["4 baby birthday scene/bibs/%d.png" % k for k in range(2, 6)]),
@@ -360,6 +372,10 @@ def target_shares(screen, target):
     kind = target[0]
     if kind == "area":
         return [(target[1], composed.box_points(layout_area(target[1]), STEP))]
+    if kind == "face":
+        with open(LAYOUT, encoding="utf-8") as f:
+            box = json.load(f)[target[1]]["faceArea"]
+        return [(target[1] + " faceArea", composed.box_points(box, STEP))]
     nodes = [n for n in screen.nodes if composed.matches(n, target[1])]
     if not nodes:
         raise LookupError("no node %s in the dump" % (target[1],))

@@ -17,6 +17,8 @@
 #include "app/Levels.h"
 #include "app/RunState.h"
 #include "app/SceneLookup.h"
+#include "app/StarBurst.h"
+#include "engine/particles/Emitter.h"
 #include "engine/platform/Engine.h"
 #include "engine/platform/Host.h"
 #include "engine/render/Png.h"
@@ -717,11 +719,17 @@ TEST_F(ShellTest, PhotoWallShowsThisRunsPhotosAndSkipsUnreadableOnes) {
         EXPECT_FLOAT_EQ(p->rotation(), 5);
         EXPECT_EQ(p->zOrder(), 1);
     }
-    // The burst marks the photo of the level just played from beside it (past its edge toward the middle
-    // of the wall: half of 0.22 of the width, and 24 points); the frame stays hidden.
+    // The burst marks the photo of the level just played from beside it, level with it on the side that
+    // faces the middle of the wall, none of its stars on it; the frame stays hidden.
+    engine::Rect level5{};
+    for (const auto* p : photos)
+        if (p->picturePath() == GameLayer::photoPath("level5.png")) level5 = p->worldBoundingBox();
     for (const auto& child : wall->children()) {
         if (child->picturePath() == "star.plist") {
-            EXPECT_FLOAT_EQ(child->position().x, 0.373239f * 960 + 0.22f * 960 / 2 + 24);
+            const auto& burst = dynamic_cast<const engine::Emitter&>(*child);
+            EXPECT_GT(burstReach(burst), 100);
+            EXPECT_FALSE(burstTouches(child->position(), burstReach(burst), level5));
+            EXPECT_GT(child->position().x, level5.maxX());
             EXPECT_FLOAT_EQ(child->position().y, 0.549583f * 1280);
         }
         if (child->picturePath() == "others/frame.png") {

@@ -31,6 +31,11 @@ std::string num(double v) {
 
 std::string pair(double a, double b) { return "[" + num(a) + ", " + num(b) + "]"; }
 
+// A box as [x, y, w, h] (its bottom-left corner and size).
+std::string box(const engine::Rect& r) {
+    return "[" + num(r.x) + ", " + num(r.y) + ", " + num(r.w) + ", " + num(r.h) + "]";
+}
+
 std::string point(Frac f) { return pair(f.x * kDesignSize.w, f.y * kDesignSize.h); }
 
 std::string quoted(const char* s) {
@@ -77,6 +82,7 @@ std::string babySpa() {
 std::string weddingPlaces() {
     using namespace wedding;
     return "{\n"
+           "    \"faceArea\": " + box(kFaceArea) + ",\n"
            "    \"dress\": " + pair(kDressPos.x, kDressPos.y) + ",\n"
            "    \"bouquet\": " + pair(kBouquetPos.x, kBouquetPos.y) + "\n"
            "  }";
@@ -90,8 +96,9 @@ struct Part {
 };
 
 template <std::size_t N>
-std::string dressUp(std::initializer_list<Part> parts, const std::array<dressup::Category, N>& items) {
-    std::string out = "{\"pictures\": {";
+std::string dressUp(std::initializer_list<Part> parts, const std::array<dressup::Category, N>& items,
+                    const engine::Rect& face) {
+    std::string out = "{\"faceArea\": " + box(face) + ",\n  \"pictures\": {";
     const char* sep = "\n";
     auto add = [&](const char* picture, engine::Vec2 pos, const char* in) {
         out += sep + std::string("    ") + quoted(picture) + ": {\"at\": " + pair(pos.x, pos.y);
@@ -109,23 +116,23 @@ std::string birthdayPlaces() {
     using namespace birthday;
     return dressUp({{kBody}, {kDress}, {kNormalFace, kBody.picture}, {kHappyFace, kBody.picture},
                     {kSadFace, kBody.picture}, {kEyes, kBody.picture}},
-                   kCategories);
+                   kCategories, kFaceArea);
 }
 
 std::string snowmanPlaces() {
     using namespace snowman;
-    return dressUp({{kBody}, {kHappyFace}, {kSadFace}}, kCategories);
+    return dressUp({{kBody}, {kHappyFace}, {kSadFace}}, kCategories, kFaceArea);
 }
 
 std::string schoolPlaces() {
     using namespace school;
     return dressUp({{kBody}, {kNormalFace, kBody.picture}, {kHappyFace, kBody.picture}, {kEyes, kBody.picture}},
-                   kCategories);
+                   kCategories, kFaceArea);
 }
 
 std::string officePlaces() {
     using namespace office;
-    return dressUp({{kBody}, {kFace, kBody.picture}, {kEyes, kBody.picture}}, kCategories);
+    return dressUp({{kBody}, {kFace, kBody.picture}, {kEyes, kBody.picture}}, kCategories, kFaceArea);
 }
 
 std::string checkupPlaces() {
