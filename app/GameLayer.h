@@ -127,8 +127,9 @@ protected:
     // --- a level's two buttons --------------------------------------------------------------------
     // The home button in the top right corner (z 101), kept in homeButton.
     engine::Sprite* addHomeButton();
-    // The next button below it, kept in nextButton: hidden until the level is done, pulsing between 0.9
-    // and 0.8. A level that wants another look makes its own sprite and keeps it in nextButton.
+    // The next button below it, kept in nextButton: hidden until the level is done, pulsing between full
+    // size and a little smaller. A level that wants another look makes its own sprite and keeps it in
+    // nextButton.
     engine::Sprite* addNextButton(int z);
     // The buttons' touch tests. A level's touch-began handler calls them where its own order puts them
     // among its other tests; a hit does not end the handler, every later test still runs.
