@@ -346,6 +346,9 @@ SDL_Texture* Host::designSizeFrame(Size design) {
 
 void Host::drawScene(Stage& stage) {
     const PictureArea a = pictureArea();
+    // The surface SDL's software renderer draws a window into, before anything is drawn there
+    // (pictureArea() has just made it current; a resize makes a new one).
+    if (softwareWindow_) renderer_->setScreen(SDL_GetWindowSurface(window_));
     SDL_Texture* frame = designSizeFrame(stage.winSize());
     if (frame) {
         SDL_SetRenderTarget(sdl_, frame);
@@ -368,8 +371,6 @@ void Host::drawScene(Stage& stage) {
         return;
     }
     renderer_->setViewportRect(stage.winSize(), a.x, a.y, a.w, a.h);
-    // The surface SDL's software renderer draws a window into (pictureArea() has just made it current).
-    if (softwareWindow_) renderer_->setScreen(SDL_GetWindowSurface(window_));
     stage.draw(*renderer_);
 }
 

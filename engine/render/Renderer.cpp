@@ -88,6 +88,23 @@ Vec2 Renderer::toPixels(Vec2 w) const {
 
 void Renderer::clear(Color3 c) {
     SDL_SetRenderDrawColor(sdl_, c.r, c.g, c.b, 255);
+    // Filled here when drawing into the screen: SDL's fill is a plain loop where the machine has no SSE
+    // (WebAssembly), about a third of a frame in the page. The same pixels: all of the target, whatever
+    // the viewport and clip, in the colour SDL maps.
+    if (software_ && straightCopies_ && screen_ && !SDL_GetRenderTarget(sdl_) && !SDL_MUSTLOCK(screen_) &&
+        screen_->format->BytesPerPixel == 4) {
+        int w = 0, h = 0;
+        if (renderTargetSize(sdl_, w, h) && w == screen_->w && h == screen_->h) {
+            SDL_RenderFlush(sdl_);
+            const Uint32 pixel = SDL_MapRGBA(screen_->format, c.r, c.g, c.b, 255);
+            for (int y = 0; y < h; ++y) {
+                auto* row = reinterpret_cast<Uint32*>(static_cast<uint8_t*>(screen_->pixels) + std::ptrdiff_t(y) * screen_->pitch);
+                std::fill_n(row, w, pixel);
+            }
+            ++straightCount_;
+            return;
+        }
+    }
     SDL_RenderClear(sdl_);
 }
 

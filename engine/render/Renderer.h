@@ -75,10 +75,11 @@ public:
     // pixels (engine/render/ScaledBlend), the same pixels as SDL's generic blitter gives, at a fraction
     // of its cost; a screen larger than the game's picture makes every copy a scaled one.
     void setScreen(SDL_Surface* screen) { screen_ = screen; }
-    // Off: scaled copies go through SDL's own blitter (for checking the two against each other).
+    // The screen's clear is filled straight into it too. Off: both go through SDL (for checking the two
+    // against each other).
     void setStraightCopies(bool on) { straightCopies_ = on; }
-    // How many copies were blended straight into the screen so far.
-    long long straightCopyCount() const { return straightCount_; }
+    // How many copies and clears were drawn straight into the screen so far.
+    long long straightDrawCount() const { return straightCount_; }
 
 private:
     SDL_Renderer* sdl_;

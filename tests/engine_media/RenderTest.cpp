@@ -596,19 +596,41 @@ TEST(Renderer, ScaledCopiesBlendedStraightIntoTheScreenAreWhatSdlDraws) {
                 t.r().setScreen(t.surface());
                 t.r().setStraightCopies(straight);
                 if (c.bars) t.r().setViewportRect(kDesign, 10, 15, 940, 1250);
+                t.r().clear(Color3{10, 20, 30});
                 t.r().drawTexture(below, whole, false, {400, 500}, Affine::translate(30, 40), kWhite, 255);
-                const long long belowCopies = t.r().straightCopyCount();
-                EXPECT_EQ(belowCopies, straight ? 1 : 0) << "the blended picture below, scaled";
+                const long long belowCopies = t.r().straightDrawCount();
+                EXPECT_EQ(belowCopies, straight ? 2 : 0) << "the clear and the blended picture below, scaled";
                 if (c.clip) t.r().pushClip({100, 150, 700, 900});
                 t.r().drawTexture(picture, c.region, false, {c.place.w, c.place.h},
                                   Affine::translate(c.place.x, c.place.y), c.tint, c.opacity, false, false, c.additive);
                 if (c.clip) t.r().popClip();
-                EXPECT_EQ(t.r().straightCopyCount() - belowCopies, straight && c.straight ? 1 : 0);
+                EXPECT_EQ(t.r().straightDrawCount() - belowCopies, straight && c.straight ? 1 : 0);
                 drawn[straight] = t.r().readPixels();
             }
             ASSERT_EQ(drawn[0].rgba.size(), drawn[1].rgba.size());
             EXPECT_TRUE(drawn[0].rgba == drawn[1].rgba);
         }
+    }
+}
+
+TEST(Renderer, AClearFillsTheWholeScreenAsSdlDoes) {
+    // Whatever the viewport (bars) and the clip: all of the target, in the colour SDL maps.
+    for (Uint32 format : {Uint32(SDL_PIXELFORMAT_ARGB8888), Uint32(SDL_PIXELFORMAT_RGB888)}) {
+        Image drawn[2];
+        for (bool straight : {true, false}) {
+            SoftTarget t(96, 128, format);
+            t.r().setScreen(t.surface());
+            t.r().setStraightCopies(straight);
+            t.r().drawRect({960, 1280}, Affine::identity(), Color3{200, 100, 50}, 255);
+            t.r().setViewportRect(kDesign, 5, 7, 80, 100);
+            t.r().pushClip({100, 100, 300, 300});
+            t.r().clear(Color3{10, 20, 30});
+            t.r().popClip();
+            EXPECT_EQ(t.r().straightDrawCount(), straight ? 1 : 0);
+            drawn[straight] = t.r().readPixels();
+        }
+        EXPECT_EQ(at(drawn[1], 0.01f, 0.01f), (Color3{10, 20, 30})) << "the bars are cleared too";
+        EXPECT_TRUE(drawn[0].rgba == drawn[1].rgba);
     }
 }
 

@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Measures the browser build beside the desktop runner in one run and prints the README's figures.
 
-Usage: web_figures.py --web build-web --runner build/pebbletown --assets build/assets [--shots DIR]
+Usage: web_figures.py --web build-web --runner build/pebbletown --assets build/assets [--shots DIR] [--frame-only]
 
 - download size of each file of the page, as it is and as served (its brotli copy);
 - page load to the first frame on the canvas (median of 5 loads) on loopback and on a simulated 4G
@@ -150,12 +150,26 @@ def median_text(values):
     return "%.0f ms (%s)" % (statistics.median(values), ", ".join("%.0f" % v for v in values))
 
 
+def level_frame(args, page, server, long_script, short_script):
+    """Level 1's frame replayed headless in the page and by the desktop runner: 10 s less one frame,
+    median of 3 each."""
+    extra = LEVEL + ["--draw-every-frame"]
+    page_ms = [page_run(page, server.url, "long.txt", extra) - page_run(page, server.url, "short.txt", extra)
+               for _ in range(3)]
+    desk_ms = [desktop_run(args, long_script, extra) - desktop_run(args, short_script, extra) for _ in range(3)]
+    frames = 599
+    p, d = statistics.median(page_ms) / frames, statistics.median(desk_ms) / frames
+    print("level 1, software renderer, per frame: page %.2f ms, desktop %.2f ms (page/desktop %.2fx)" % (p, d, p / d))
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--web", required=True)
     parser.add_argument("--runner", required=True)
     parser.add_argument("--assets", required=True)
     parser.add_argument("--shots")
+    parser.add_argument("--frame-only", action="store_true",
+                        help="only level 1's frame in the page beside the desktop's (a minute instead of several)")
     args = parser.parse_args()
     args.runner, args.assets = os.path.abspath(args.runner), os.path.abspath(args.assets)
 
@@ -169,6 +183,9 @@ def main():
     page = browser.Browser(width=600, height=800)
     page.call("Network.enable")
     try:
+        if args.frame_only:
+            level_frame(args, page, server, long_script, short_script)
+            return
         print("| file | bytes | as served (brotli) |\n|---|---|---|")
         total = [0, 0]
         for name, raw, packed in sizes(args.web):
@@ -186,14 +203,7 @@ def main():
         starts = [desktop_run(args, "frames 1\n", []) for _ in range(5)]
         print("desktop runner cold start to first frame: %s" % median_text(starts))
 
-        extra = LEVEL + ["--draw-every-frame"]
-        page_ms = [page_run(page, server.url, "long.txt", extra) - page_run(page, server.url, "short.txt", extra)
-                   for _ in range(3)]
-        desk_ms = [desktop_run(args, long_script, extra) - desktop_run(args, short_script, extra) for _ in range(3)]
-        frames = 599
-        p, d = statistics.median(page_ms) / frames, statistics.median(desk_ms) / frames
-        print("level 1, software renderer, per frame: page %.2f ms, desktop %.2f ms (page/desktop %.2fx)"
-              % (p, d, p / d))
+        level_frame(args, page, server, long_script, short_script)
 
         page.open(server.url + "?" + urllib.parse.urlencode([("arg", a) for a in LEVEL + ["--data-dir", "/tmp/x"]]))
         page.wait_for("Module.firstFrameMs !== undefined", 60, "the first frame")
