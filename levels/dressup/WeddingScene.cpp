@@ -22,8 +22,8 @@ bool WeddingScene::init() {
 
     background = addSprite("10 wedding scene/bg.png", at(0.5f, 0.5f), 0);
     buildTray(kTray);
-    body = addSprite("10 wedding scene/character/body.png", {533.0307f, 628.18256f}, 1);
-    addEyes("10 wedding scene/character/eye-close.png", {588.78076f, 983.59845f}, body);
+    body = addSprite(wedding::kBody.picture, wedding::kBody.pos, 1);
+    addEyes(wedding::kEyes.picture, wedding::kEyes.pos, body);
     addStartItems({kDress, kFlower, kCrown, kBack, kHair});
     progress = addProgressBar(0.0f, 100);
     addNextButton(16);

@@ -202,6 +202,8 @@ ROWS = [
          "9 ready for office scene/shoes/%d.png", WOMAN8, 0.12),
     worn("level 8: the necklaces on the woman", "level8",
          "9 ready for office scene/necklace/%d.png", WOMAN8_HAIR, 0.6),
+    worn("level 9: the hair round the bride's head", "level9",
+         "10 wedding scene/hair/%d.png", BRIDE, 0.4),
     worn("level 9: the dresses on the bride", "level9",
          "10 wedding scene/dresses/%d.png", BRIDE, 0.45),
     worn("level 9: the crowns on the bride's hair", "level9",

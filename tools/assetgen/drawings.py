@@ -1185,7 +1185,7 @@ def snow_face(w, h, base, args):
     return c.done()
 
 
-@drawing("veil")
+@drawing("veil", places={"hx": "x", "hy": "y"})
 def veil(w, h, base, args):
     """A see-through veil falling from a head at (hx, hy) behind the
     shoulders, with a scalloped hem."""

@@ -79,15 +79,6 @@ std::string babySpa() {
            "  }";
 }
 
-std::string weddingPlaces() {
-    using namespace wedding;
-    return "{\n"
-           "    \"faceArea\": " + box(kFaceArea) + ",\n"
-           "    \"dress\": " + pair(kDressPos.x, kDressPos.y) + ",\n"
-           "    \"bouquet\": " + pair(kBouquetPos.x, kBouquetPos.y) + "\n"
-           "  }";
-}
-
 // A dress-up level's pictures by path (a numbered item's pattern with "%d"): the body, the faces and
 // eyes it holds (`in` the body, points from its bottom-left corner) and every worn item's place.
 struct Part {
@@ -97,7 +88,7 @@ struct Part {
 
 template <std::size_t N>
 std::string dressUp(std::initializer_list<Part> parts, const std::array<dressup::Category, N>& items,
-                    const engine::Rect& face) {
+                    const engine::Rect& face, const std::string& more = "") {
     std::string out = "{\"faceArea\": " + box(face) + ",\n  \"pictures\": {";
     const char* sep = "\n";
     auto add = [&](const char* picture, engine::Vec2 pos, const char* in) {
@@ -109,7 +100,7 @@ std::string dressUp(std::initializer_list<Part> parts, const std::array<dressup:
     for (const Part& p : parts) add(p.placed.picture, p.placed.pos, p.in);
     for (const dressup::Category& c : items)
         if (c.pattern) add(c.pattern, c.pos, nullptr);
-    return out + "\n  }}";
+    return out + "\n  }" + more + "}";
 }
 
 std::string birthdayPlaces() {
@@ -133,6 +124,14 @@ std::string schoolPlaces() {
 std::string officePlaces() {
     using namespace office;
     return dressUp({{kBody}, {kFace, kBody.picture}, {kEyes, kBody.picture}}, kCategories, kFaceArea);
+}
+
+std::string weddingPlaces() {
+    using namespace wedding;
+    // With the gown's places: where it is worn and where the bouquet is held.
+    return dressUp({{kBody}, {kEyes, kBody.picture}}, kCategories, kFaceArea,
+                   ",\n  \"dress\": " + pair(kDressPos.x, kDressPos.y) +
+                       ",\n  \"bouquet\": " + pair(kBouquetPos.x, kBouquetPos.y));
 }
 
 std::string checkupPlaces() {
