@@ -52,11 +52,15 @@ Session::Session(engine::Engine& eng, engine::Host& host, Trace& trace, bool dra
 void Session::oneFrame() {
     const bool window = host_.mode() == engine::Host::Mode::Window;
     const auto started = std::chrono::steady_clock::now();
-    if (window) host_.pollEvents(events_);
     engine::Scene* before = eng_.stage.runningScene();
-    const bool drawn = loop_.frame();
+    bool drawn = false;
+    if (window) {
+        drawn = loop_.windowFrame(events_);
+    } else {
+        loop_.frame();
+        loop_.showStorageNotice();
+    }
     switchedSinceDrawn_ = switchedSinceDrawn_ || eng_.stage.runningScene() != before;
-    loop_.showStorageNotice();
     if (drawn && recordFrameTimes_) {
         const float ms = std::chrono::duration<float, std::milli>(std::chrono::steady_clock::now() - started).count();
         frameTimes_.push_back({ms, switchedSinceDrawn_ ? runningSceneClass() : std::string()});

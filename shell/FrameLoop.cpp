@@ -52,6 +52,13 @@ bool FrameLoop::frame() {
 
 void FrameLoop::pace() { behind_ = !host_.paceFrame(kFrame); }
 
+bool FrameLoop::windowFrame(const engine::Host::Events& events) {
+    host_.pollEvents(events);
+    const bool drawn = frame();
+    showStorageNotice();
+    return drawn;
+}
+
 FrameLoop::CatchUp FrameLoop::catchUp(double nowMs, bool force) {
     if (lastMs_ < 0) lastMs_ = nowMs;
     owedSeconds_ += std::min(0.25, (nowMs - lastMs_) / 1000.0);

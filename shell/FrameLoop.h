@@ -40,6 +40,9 @@ public:
     // Real time in a window: n frames take n / 60 s; a frame that falls behind leaves its drawing of
     // changes to a later one.
     void pace();
+    // One frame of a window: its events, the frame and its drawing, the storage note (pace comes after).
+    // True when it drew.
+    bool windowFrame(const engine::Host::Events& events);
     // The page's animation frame at nowMs: the frames owed since the last call (a long gap owes at most
     // a quarter of a second, and at most kMostFramesPerCatchUp run), then at most one drawing (`force`
     // draws even when nothing changed). The frames run; `drawn` tells whether it drew.
