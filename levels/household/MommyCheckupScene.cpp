@@ -267,13 +267,14 @@ void MommyCheckupScene::showParticle1() {
 
 void MommyCheckupScene::toolFinishedGrowth() { progress.growTo(barSteps.next(kBarStep)); }
 
-void MommyCheckupScene::completionCheck() {
-    if (syrupDone == 1 && stethoscopeDone == 1 && sprayDone == 1 && ecgDone == 1 && scannerDone == 1) {
-        rainbow->resetSystem();
-        playSound(kSparkle);
-        syrupDone = kLevelComplete;
-        nextButton->setVisible(true);
-    }
+// The last of the five tools done shows the next button (once).
+void MommyCheckupScene::markDone(int tool) {
+    done.set(static_cast<std::size_t>(tool - 1));
+    if (complete || !done.all()) return;
+    rainbow->resetSystem();
+    playSound(kSparkle);
+    complete = true;
+    nextButton->setVisible(true);
 }
 
 bool MommyCheckupScene::unused(int tool) const {
@@ -423,8 +424,7 @@ void MommyCheckupScene::addTools() {
                // Moving it sprays.
                .onMove = [this] {
                    sprayMist->setVisible(true);
-                   sprayDone = 1;
-                   completionCheck();
+                   markDone(Spray);
                },
                .tagsHold = true});
     tools.add({.picture = drinkingSpoon, .home = at(kDrinkHome),
@@ -498,8 +498,7 @@ void MommyCheckupScene::startEcg() {
 }
 
 void MommyCheckupScene::toolsound() {
-    ecgDone = 1;
-    completionCheck();
+    markDone(Ecg);
     toolFinishedGrowth();
     stopAllSounds();
     rainbow->resetSystem();
@@ -520,8 +519,7 @@ void MommyCheckupScene::stethoEnd() {
     thoughtBubble->setVisible(false);
     playSound(kWhoosh);
     toolFinishedGrowth();
-    stethoscopeDone = 1;
-    completionCheck();
+    markDone(Stethoscope);
     stethoscope->runAction(
         sequence(moveTo(kStethoMoveSeconds, at(kStethoHome)), call([this] { stethoVisible(); })));
 }
@@ -535,8 +533,7 @@ void MommyCheckupScene::stethoVisible() {
 }
 
 void MommyCheckupScene::scanerVisible() {
-    scannerDone = 1;
-    completionCheck();
+    markDone(Scanner);
     toolsEnabled = true;
     toolFinishedGrowth();
     scannerReady = true;
@@ -557,7 +554,7 @@ void MommyCheckupScene::takePhotos() {
 void MommyCheckupScene::mirrorVisible() {
     toolsEnabled = true;
     spray->setVisible(false);
-    if (sprayDone != 1) {
+    if (!done[Spray - 1]) {
         // Let go before it sprayed: it has not been used, so it can be taken again.
         toolButtons[Spray - 1]->setVisible(true);
         return;
@@ -680,8 +677,7 @@ void MommyCheckupScene::DrinkSyrup() {
 void MommyCheckupScene::DrinkSyrupCompleted() {
     drinkingSpoon->setPosition(at(kDrinkHome));
     drinkingSpoon->setVisible(false);
-    syrupDone = 1;
-    completionCheck();
+    markDone(Syrup);
     toolFinishedGrowth();
     toolsEnabled = true;
 }

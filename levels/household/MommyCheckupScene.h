@@ -3,6 +3,7 @@
 // ECG, the stethoscope, the scanner (with the baby on its screen), the spray and the syrup cabinet.
 // While a tool is in use the panel is locked. When all five are done the next button appears.
 #include <array>
+#include <bitset>
 
 #include "app/DragTools.h"
 #include "app/GameLayer.h"
@@ -17,8 +18,6 @@ public:
     static constexpr int kToolCount = 5, kBottleCount = 6, kPrescribedCount = 3;
     // Tool pictures at this opacity have been used.
     static constexpr int kUnused = 255, kUsed = 254;
-    // syrupDone once the level is complete: the completion check never fires again.
-    static constexpr int kLevelComplete = 9;
 
     bool init() override;
     void onTouchesBegan(const engine::TouchSet& touches) override;
@@ -57,7 +56,8 @@ private:
     void startEcg();
     // Shared steps of every tool.
     void toolFinishedGrowth();
-    void completionCheck();
+    // Tool number `tool` is done; the last of the five shows the next button.
+    void markDone(int tool);
     // The bottles and spoon inside the cabinet take touches only while it is open (not scaled to 0).
     bool cabinetOpen() const;
     engine::Vec2 inCabinet(engine::Vec2 world) const;
@@ -93,11 +93,8 @@ private:
     engine::Emitter* rainbow = nullptr;
 
     bool toolsEnabled = false;
-    int syrupDone = 0;
-    int stethoscopeDone = 0;
-    int sprayDone = 0;
-    int ecgDone = 0;
-    int scannerDone = 0;
+    std::bitset<kToolCount> done;  // by tool number - 1
+    bool complete = false;
     bool stethoscopeBusy = false;
     bool scannerReady = false;
     int cabinetOpenCount = 0;
