@@ -86,6 +86,9 @@ const char* usageText() {
            "  --check-assets DIR    compare the pack in DIR with every path the game asks for, report\n"
            "                        missing, unreadable, wrongly sized and extra files, and exit (1 when a\n"
            "                        needed file is missing or unreadable)\n"
+           "  --list-first-screens FILE  headless: open each level's first scene and the selection, write\n"
+           "                        the pictures each asks for as it opens to FILE (the build's list, read\n"
+           "                        ahead before a level opens) and exit\n"
            "  --allow-missing-assets  play even when the pack lacks many of the game's files\n"
            "  --help, --version\n"
            "Window: the mouse is a finger; Esc or Backspace is the back key; F11 or Alt+Enter toggles\n"
@@ -128,7 +131,8 @@ OptionsResult parseOptions(const std::vector<std::string>& args) {
         static const char* const kWithValue[] = {"--assets", "--data-dir", "--script", "--trace", "--frame-size",
                                                  "--seed", "--set-setting", "--start-scene", "--monkey",
                                                  "--monkey-seed", "--demo-script", "--check-assets",
-                                                 "--log-level", "--renderer", "--frame-times"};
+                                                 "--log-level", "--renderer", "--frame-times",
+                                                 "--list-first-screens"};
         bool known = false;
         for (const char* k : kWithValue) known = known || name == k;
         if (!known) {
@@ -156,6 +160,7 @@ OptionsResult parseOptions(const std::vector<std::string>& args) {
             o.renderer = value;
         }
         else if (name == "--frame-times") o.frameTimesPath = value;
+        else if (name == "--list-first-screens") o.listFirstScreens = value;
         else if (name == "--demo-script") {
             o.demoScript = value;
             o.demo = true;
@@ -179,9 +184,11 @@ OptionsResult parseOptions(const std::vector<std::string>& args) {
         }
         if ((name == "--assets" || name == "--data-dir" || name == "--script" || name == "--trace" ||
              name == "--start-scene" || name == "--demo-script" || name == "--check-assets" ||
-             name == "--frame-times") && value.empty())
+             name == "--frame-times" || name == "--list-first-screens") && value.empty())
             return fail("needs a non-empty value");
     }
+    // The list is made from headless frames.
+    if (!o.listFirstScreens.empty()) o.headless = true;
     // The demo plays a script of its own: a second one would silently lose.
     if (o.demo && !o.scriptPath.empty()) {
         result.error = "--demo and --script cannot go together (--demo-script FILE names the demo's script)";

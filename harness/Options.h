@@ -26,6 +26,7 @@ struct Options {
     bool fullscreen = false;       // window: start fullscreen
     bool stretch = false;          // window: stretch the picture over the window instead of bars
     std::string checkAssets;       // --check-assets DIR: report on that pack and exit
+    std::string listFirstScreens;  // --list-first-screens FILE: write the levels' first pictures and exit
     bool allowMissingAssets = false;
     std::string logLevel;          // error, warn, info or debug; empty: info
     std::string renderer = "auto"; // window: auto, software or gpu

@@ -50,6 +50,12 @@ std::string packIndexPath() {
     return firstFile({fs::path(dir) / ".." / "share" / "pebbletown" / "pack-index.txt", fs::path(dir) / "pack-index.txt"});
 }
 
+std::string firstScreensPath() {
+    const std::string dir = programDir();
+    if (dir.empty()) return {};
+    return firstFile({fs::path(dir) / ".." / "share" / "pebbletown" / "first-screens.txt", fs::path(dir) / "first-screens.txt"});
+}
+
 std::string installedPlayDir() {
     const std::string dir = programDir();
     if (dir.empty()) return {};

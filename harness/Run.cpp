@@ -1,6 +1,8 @@
 #include "harness/Run.h"
 
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -12,6 +14,7 @@
 #include "engine/render/Texture.h"
 #include "engine/storage/Files.h"
 #include "harness/DemoScene.h"
+#include "harness/FirstScreensList.h"
 #include "harness/Monkey.h"
 #include "harness/PackCheck.h"
 #include "harness/Paths.h"
@@ -61,6 +64,36 @@ bool writeFrameTimes(const std::string& path, const std::vector<harness::Session
     for (const auto& [ms, scene] : frames)
         ok = (scene.empty() ? std::fprintf(f, "%.3f\n", double(ms)) : std::fprintf(f, "%.3f %s\n", double(ms), scene.c_str())) > 0 && ok;
     return std::fclose(f) == 0 && ok;
+}
+
+// The build's list of the levels' first pictures, which the game reads ahead before a level opens. No
+// list (a build that made none, the browser) reads nothing ahead and says nothing; a corrupt one is
+// logged and ignored.
+void readFirstScreens(engine::Engine& eng) {
+    const std::string file = firstScreensPath();
+    if (file.empty()) return;
+    std::string error;
+    const auto text = engine::Files::readFile(file, std::size_t(1) << 20, &error);
+    std::optional<engine::FirstScreens> list;
+    if (text) list = engine::FirstScreens::parse(*text, error);
+    if (!list) {
+        engine::log("the list of the levels' first pictures (%s) cannot be read: %s; nothing is read ahead",
+                    file.c_str(), error.c_str());
+        return;
+    }
+    eng.firstScreens = std::move(*list);
+}
+
+// Writes the list whole or not at all: a temporary file beside it, renamed over it.
+bool writeList(const std::string& path, const std::string& text) {
+    const std::string temporary = path + ".tmp";
+    {
+        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+        if (!(out << text) || !out.flush()) return false;
+    }
+    std::error_code ec;
+    std::filesystem::rename(temporary, path, ec);
+    return !ec;
 }
 
 }  // namespace
@@ -139,6 +172,7 @@ int Run::go(const Script& script) {
     }
     if (!presetSettings(eng_, o_))
         return finish(sinks, kExitFailure, "cannot store the settings given on the command line");
+    if (o_.listFirstScreens.empty()) readFirstScreens(eng_);
     // Only a game played by a person opens pages; scripts and the monkey leave `page` lines.
     const bool played = !o_.headless && o_.scriptPath.empty() && o_.monkeyEvents == 0;
     sinks.attachEngineEvents(played ? viewer_ : nullptr);
@@ -180,6 +214,14 @@ int Run::go(const Script& script) {
 
     harness::Session session(eng_, host_, trace_, o_.drawEveryFrame);
     if (!o_.frameTimesPath.empty()) session.recordFrameTimes();
+    if (!o_.listFirstScreens.empty()) {
+        std::vector<std::string> unknown;
+        const engine::FirstScreens list = listFirstScreens(eng_, session, firstScreenScenes(), unknown);
+        if (!unknown.empty()) return finish(sinks, kExitFailure, "--list-first-screens: no scene '" + unknown.front() + "'", &session);
+        if (!writeList(o_.listFirstScreens, list.text()))
+            return finish(sinks, kExitFailure, "cannot write the list of first pictures to " + o_.listFirstScreens, &session);
+        return finish(sinks, kExitOk, {}, &session);
+    }
     for (const auto& cmd : script.commands) {
         auto r = session.run(cmd);
         if (r.outcome == harness::Session::Outcome::Ended) return finish(sinks, kExitOk, {}, &session);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string>
 
+#include "app/FirstScreensAhead.h"
 #include "app/Levels.h"
 #include "app/RunState.h"
 #include "app/StarBurst.h"
@@ -59,6 +60,11 @@ bool LastScene::init() {
         wallFrame->setVisible(true);
         wallFrame->runAction(eased(ease::backInOut, scaleTo(0.5, 1.0f)));
     }
+
+    // The selection comes next: its pictures are read on the worker while the wall shows. The levels it
+    // opens are read once the wall's own pictures have gone (the selection asks for them), so the two
+    // are never held at once.
+    first_screens_ahead::readScene(current(), "SelectionScene");
 
     SnowParticle();
     runAction(sequence(delay(3.0), call(&LastScene::changeScene)));

@@ -1,5 +1,6 @@
 #include "scenes/SelectionScene.h"
 
+#include "app/FirstScreensAhead.h"
 #include "app/Levels.h"
 #include "app/RunState.h"
 
@@ -29,6 +30,8 @@ bool SelectionScene::init() {
 
     levelProgress = Progress::read();
     engine::log("Current Level Value is : %d", levelProgress);
+    // A tap on an icon opens its level at once: its first screen is read on the worker meanwhile.
+    first_screens_ahead::readLevels(engine::current(), levelProgress);
     setKeypadEnabled(true);
 
     background = addSprite("selection/bg.png", at(0.5f, 0.5f), 0);

@@ -45,9 +45,10 @@ void Engine::frame(double dt) {
     time += dt;
     stage.tick(dt);
     textures.releaseSome(pictureBytesFreedPerFrame());
-    // What the next scene was read ahead for is made ready a piece a frame, once the last scene's
-    // pictures have gone: the two are never held at once.
-    if (renderer && textures.leaving() == 0 && !textures.uploadReadAhead(renderer->sdl())) renderer->makeReady();
+    // What the next scene was read ahead for is made ready a piece a frame (about one window-sized
+    // picture's pixels), once the last scene's pictures have gone: the two are never held at once.
+    if (renderer && textures.leaving() == 0 && textures.uploadReadAhead(renderer->sdl(), pictureBytesFreedPerFrame()) == 0)
+        renderer->makeReady();
 }
 
 std::size_t Engine::pictureBytesFreedPerFrame() const {

@@ -11,6 +11,7 @@
 #include "engine/core/Random.h"
 #include "engine/particles/EmitterDescriptions.h"
 #include "engine/render/Atlas.h"
+#include "engine/render/FirstScreens.h"
 #include "engine/render/PhotoWriter.h"
 #include "engine/render/PictureReader.h"
 #include "engine/render/TextureStore.h"
@@ -39,6 +40,9 @@ struct Engine {
     PictureReader pictureReader{pictureWork, photoWriter};
     TextureStore textures{files, &photoWriter, &pictureReader};
     AtlasCache atlases{files, textures};
+    // The pictures each level's first screen asks for (empty when the build's list was not found):
+    // what the screens before a level read ahead.
+    FirstScreens firstScreens;
     EmitterDescriptions emitterDescriptions{files};
     Audio audio{files};
     Random random;

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <unordered_set>
+#include <utility>
 
 #include "engine/core/Log.h"
 #include "engine/render/AreaFilter.h"
@@ -100,6 +101,7 @@ std::shared_ptr<Texture> TextureStore::keep(const std::string& key, const std::s
 }
 
 std::shared_ptr<Texture> TextureStore::get(const std::string& path) {
+    if (asked_) asked_->push_back(path);
     if (auto it = cache_.find(path); it != cache_.end()) return it->second;
     // Read again from the same file when the renderer's copy is lost.
     const auto reloader = [](std::string file) -> Texture::Reloader {
@@ -144,7 +146,9 @@ void TextureStore::evict(const std::string& path) {
 }
 
 void TextureStore::readAhead(const std::string& path) {
-    if (!reader_ || path.empty() || cache_.count(path)) return;
+    if (!reader_ || path.empty()) return;
+    heldAhead_.insert(path);
+    if (cache_.count(path)) return;
     const auto abs = files_.resolve(path);
     if (!abs || !Files::exists(*abs)) return;
     reader_->readAhead(*abs, ShownScale{});
@@ -153,38 +157,50 @@ void TextureStore::readAhead(const std::string& path) {
 
 void TextureStore::readAhead(const std::string& path, ShownScale scale) {
     if (scale == ShownScale{}) return readAhead(path);
-    if (!reader_ || path.empty() || path.front() != '/' || cache_.count(shownKey(path, scale)) || !files_.resolve(path))
-        return;
+    if (!reader_ || path.empty() || path.front() != '/') return;
+    const std::string key = shownKey(path, scale);
+    heldAhead_.insert(key);
+    if (cache_.count(key) || !files_.resolve(path)) return;
     reader_->readAhead(path, scale);
     waitAhead(Ahead{path, path, scale});
 }
 
 void TextureStore::waitAhead(Ahead ahead) {
-    for (const Ahead& a : ahead_)
-        if (a.path == ahead.path && a.scale == ahead.scale) return;
+    for (Ahead& a : ahead_) {
+        if (a.path == ahead.path && a.scale == ahead.scale) {
+            a.switches = 0;
+            return;
+        }
+    }
     ahead_.push_back(std::move(ahead));
 }
 
-bool TextureStore::uploadReadAhead(SDL_Renderer* r) {
-    while (!ahead_.empty()) {
+int TextureStore::uploadReadAhead(SDL_Renderer* r, std::size_t bytes) {
+    int made = 0;
+    std::size_t uploaded = 0;
+    while (!ahead_.empty() && (made == 0 || uploaded < bytes)) {
         // In the order they were asked for: the worker reads them in that order too.
         const Ahead next = ahead_.front();
         const PictureReader::State state = reader_->state(next.file, next.scale);
-        if (state == PictureReader::State::Pending) return false;
+        if (state == PictureReader::State::Pending) break;
         ahead_.erase(ahead_.begin());
         if (state == PictureReader::State::None) continue;
         const bool whole = next.scale == ShownScale{};
         if (whole ? cache_.count(next.path) : cache_.count(shownKey(next.path, next.scale))) continue;
+        std::vector<std::string>* const asked = std::exchange(asked_, nullptr);  // not asked for by a scene
         const std::shared_ptr<Texture> tex = whole ? get(next.path) : get(next.path, next.scale);
+        asked_ = asked;
         tex->gpu(r);
-        return true;
+        ++made;
+        uploaded += std::size_t(std::max(tex->pixelWidth(), 0)) * std::size_t(std::max(tex->pixelHeight(), 0)) * 4;
     }
-    return false;
+    return made;
 }
 
 void TextureStore::clear() {
     leaving_.clear();
     ahead_.clear();
+    heldAhead_.clear();
     cache_.clear();
     for (auto& [path, idle] : kept_) idle = 0;
 }
@@ -193,6 +209,7 @@ std::vector<std::string> TextureStore::unusedKeys() {
     std::vector<std::string> unused;
     for (const auto& [key, tex] : cache_) {
         const auto kept = kept_.find(key);
+        if (heldAhead_.count(key)) continue;  // for the scene after this one
         if (tex.use_count() > 1) {
             if (kept != kept_.end()) kept->second = 0;
         } else if (kept == kept_.end() || ++kept->second > kKeptSwitches) {
@@ -200,6 +217,7 @@ std::vector<std::string> TextureStore::unusedKeys() {
             unused.push_back(key);
         }
     }
+    heldAhead_.clear();
     return unused;
 }
 
@@ -212,6 +230,17 @@ int TextureStore::releaseUnused() {
 void TextureStore::releaseUnusedSoon() {
     releaseSome(SIZE_MAX);
     leaving_ = unusedKeys();
+    dropStaleAhead();
+}
+
+void TextureStore::dropStaleAhead() {
+    std::erase_if(ahead_, [this](Ahead& a) {
+        if (++a.switches < 2) return false;
+        // A whole picture nobody took: its pixels go from the reader too (a read still waiting finds
+        // nothing to keep). Shrunk ones the reader keeps for later walls itself.
+        if (reader_ && a.scale == ShownScale{}) reader_->forget(a.file);
+        return true;
+    });
 }
 
 int TextureStore::releaseSome(std::size_t bytes) {

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "engine/render/Texture.h"
@@ -45,16 +46,23 @@ public:
     // Starts reading a picture (of the asset pack, or of the writable directory by its absolute path)
     // on the reader's thread, so a later get() finds it decoded. Does nothing without a reader, for a
     // path already cached or for a file that is not there (get() then logs it as usual).
+    // What is asked for ahead is for the scene after the next switch: it stays over that switch even
+    // if no scene shows it (cached already or not), and what is still waiting to be taken at the second
+    // switch after it was last asked for is dropped unread.
     void readAhead(const std::string& path);
     // The same for get(path, scale): the worker also shrinks it and makes it ready for drawing.
     void readAhead(const std::string& path, ShownScale scale);
-    // Takes one picture read ahead whose pixels are ready and makes the renderer's copy of it, so the
-    // frame that first shows it need not (each frame's end calls it: a window-sized picture costs
-    // milliseconds). Returns whether it made one. A picture the worker could not read is left to get(),
-    // which logs it when a scene asks for it.
-    bool uploadReadAhead(SDL_Renderer* r);
+    // Takes pictures read ahead whose pixels are ready, in the order asked for, and makes the renderer's
+    // copies of them, so the frame that first shows them need not: up to about `bytes` of pixels, at
+    // least one picture (each frame's end calls it: a window-sized picture costs milliseconds, a
+    // level's small ones go several a frame). Returns how many it made. A picture the worker could not
+    // read is left to get(), which logs it when a scene asks for it.
+    int uploadReadAhead(SDL_Renderer* r, std::size_t bytes = 0);
     // How many pictures read ahead wait to be taken that way.
     std::size_t aheadWaiting() const { return ahead_.size(); }
+    // While set, every path get(path) is asked for (cached or not) is appended to the list, in order;
+    // pictures the store makes from what it read ahead are not. Null stops it.
+    void recordAsked(std::vector<std::string>* into) { asked_ = into; }
     // Marks a picture many scenes share (the frame's buttons, the screen after every level): once read it
     // stays over scene switches while no scene shows it, and goes only after kKeptSwitches switches
     // without any scene holding it.
@@ -95,6 +103,8 @@ private:
     std::shared_ptr<Texture> keep(const std::string& key, const std::string& path, std::shared_ptr<Texture> tex);
     // The keys releaseUnused() lets go of, kept pictures' counts moved on.
     std::vector<std::string> unusedKeys();
+    // At a switch: what was read ahead and still waits at the second switch since it was asked for.
+    void dropStaleAhead();
 
     Files& files_;
     PhotoWriter* writer_;
@@ -106,8 +116,12 @@ private:
     struct Ahead {
         std::string path, file;  // as asked for, and the file the worker reads
         ShownScale scale;
+        int switches = 0;  // scene switches since it was last asked for
     };
     std::vector<Ahead> ahead_;
+    // Cached keys asked for ahead since the last switch: that switch does not let them go.
+    std::unordered_set<std::string> heldAhead_;
+    std::vector<std::string>* asked_ = nullptr;
     void waitAhead(Ahead ahead);
     // Kept paths and the scene switches since a scene last held each.
     std::unordered_map<std::string, int> kept_;

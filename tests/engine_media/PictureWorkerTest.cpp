@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <future>
 #include <mutex>
 
@@ -441,10 +442,10 @@ TEST(PictureWorker, WritesGoBeforeWaitingReadsAndAreWaitedForAlone) {
     EXPECT_EQ(worker.reader.state(onDisk, engine::ShownScale{}), PictureReader::State::Ready);
 }
 
-// Pictures read ahead get their renderer copy at frame ends, one a frame in the order asked for, so no
-// scene's first frame makes them; one the worker could not read is left to the scene that asks for it,
+// Pictures read ahead get their renderer copy at frame ends, a few a frame in the order asked for, so
+// no scene's first frame makes them; one the worker could not read is left to the scene that asks for it,
 // which logs it then as ever. A photo saved again after its copy was made is shown new.
-TEST(PictureWorker, PicturesReadAheadGetTheirRendererCopyOneAFrame) {
+TEST(PictureWorker, PicturesReadAheadGetTheirRendererCopyAtFrameEnds) {
     TempDir dir;
     engine::Engine eng;
     eng.files.setAssetRoot(dir / "assets/");
@@ -464,9 +465,7 @@ TEST(PictureWorker, PicturesReadAheadGetTheirRendererCopyOneAFrame) {
     textures.readAhead(photo, wall);
     EXPECT_EQ(textures.aheadWaiting(), 4u) << "asked for twice, waits once";
     eng.pictureReader.waitForReads();
-    eng.frame(1.0 / 60);
-    EXPECT_FALSE(textures.contains("second.png")) << "one a frame";
-    eng.frame(1.0 / 60);
+    eng.frame(1.0 / 60);  // a window-sized picture's pixels a frame: both small ones
     for (const char* made : {"first.png", "second.png"}) {
         SCOPED_TRACE(made);
         ASSERT_TRUE(textures.contains(made));
@@ -475,7 +474,7 @@ TEST(PictureWorker, PicturesReadAheadGetTheirRendererCopyOneAFrame) {
     EXPECT_FALSE(textures.contains("broken.png"));
     eng.frame(1.0 / 60);
     EXPECT_EQ(textures.aheadWaiting(), 0u);
-    EXPECT_FALSE(textures.uploadReadAhead(screen.r().sdl())) << "nothing left";
+    EXPECT_EQ(textures.uploadReadAhead(screen.r().sdl()), 0) << "nothing left";
     EXPECT_EQ(log.count("broken.png"), 0) << "not logged before a scene asks";
     EXPECT_TRUE(textures.get("broken.png")->isPlaceholder());
     EXPECT_EQ(log.count("broken.png"), 1);
@@ -497,4 +496,79 @@ TEST(PictureWorker, PicturesReadAheadGetTheirRendererCopyOneAFrame) {
     EXPECT_EQ(again->image().rgba[3], 0) << "the new, empty photo";
     engine::AutoreleasePool::instance().drain();
     eng.renderer = nullptr;
+}
+
+// What a screen reads ahead is for the scene after the next switch (the selection reads the level a tap
+// opens): it stays over that switch although no scene shows it, and goes at the one after if no scene
+// took it then, whether it was made ready already or still waited to be.
+TEST(PictureWorker, PicturesReadAheadStayOverOneSwitchThenGoUnlessShown) {
+    TempDir dir;
+    engine::Engine eng;
+    eng.files.setAssetRoot(dir / "assets/");
+    eng.files.setWritableDir(dir.path());
+    media_test::SoftTarget screen(96, 128);
+    eng.renderer = &screen.r();
+    std::filesystem::create_directories(dir / "assets");
+    for (const char* name : {"made.png", "waiting.png", "shown.png", "again.png"})
+        ASSERT_TRUE(engine::writePNG(dir / "assets/" + name, noise(uint32_t(name[0]), 40, 30)));
+    const std::string waitingFile = dir / "assets/waiting.png";
+    auto& textures = eng.textures;
+    auto frames = [&](int n) {
+        for (int i = 0; i < n; ++i) eng.frame(1.0 / 60);
+    };
+
+    for (const char* path : {"made.png", "shown.png", "again.png"}) textures.readAhead(path);
+    eng.pictureReader.waitForReads();
+    frames(4);
+    for (const char* path : {"made.png", "shown.png", "again.png"}) ASSERT_TRUE(textures.contains(path)) << path;
+    textures.readAhead("waiting.png");  // asked for, no frame made it ready yet
+    eng.pictureReader.waitForReads();
+
+    eng.releaseUnusedPictures();  // into the screen between (a selection shown after the wall)
+    EXPECT_EQ(textures.leaving(), 0u) << "none of them goes";
+    EXPECT_EQ(textures.aheadWaiting(), 1u);
+    EXPECT_EQ(eng.pictureReader.state(waitingFile, engine::ShownScale{}), PictureReader::State::Ready);
+
+    textures.readAhead("again.png");  // asked for again by the screen between
+    const auto shown = textures.get("shown.png");  // the next scene shows it
+    eng.releaseUnusedPictures();
+    frames(3);
+    EXPECT_FALSE(textures.contains("made.png")) << "nobody took it at the second switch";
+    EXPECT_TRUE(textures.contains("shown.png"));
+    EXPECT_TRUE(textures.contains("again.png")) << "asked for again: one more switch";
+    EXPECT_FALSE(textures.contains("waiting.png"));
+    EXPECT_EQ(textures.aheadWaiting(), 0u) << "not made ready at all";
+    EXPECT_EQ(eng.pictureReader.state(waitingFile, engine::ShownScale{}), PictureReader::State::None)
+        << "its pixels went from the reader too";
+
+    eng.releaseUnusedPictures();
+    frames(3);
+    EXPECT_FALSE(textures.contains("again.png"));
+    EXPECT_TRUE(textures.contains("shown.png"));
+}
+
+// A frame makes renderer copies of pictures read ahead up to a budget of pixels: small pictures several
+// a frame, always at least one (a picture larger than the budget still gets its turn).
+TEST(PictureWorker, ReadAheadCopiesAreMadeUpToABudgetAFrame) {
+    struct Case {
+        std::size_t bytes;
+        int made;  // of three 40 x 30 pictures (4800 bytes each)
+    };
+    const Case cases[] = {{0, 1}, {4800, 1}, {4801, 2}, {9600, 2}, {9601, 3}, {std::size_t(1) << 30, 3}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bytes);
+        TempDir dir;
+        engine::Engine eng;
+        eng.files.setAssetRoot(dir / "assets/");
+        eng.files.setWritableDir(dir.path());
+        media_test::SoftTarget screen(96, 128);
+        std::filesystem::create_directories(dir / "assets");
+        for (const char* name : {"a.png", "b.png", "c.png"}) {
+            ASSERT_TRUE(engine::writePNG(dir / "assets/" + name, noise(uint32_t(name[0]), 40, 30)));
+            eng.textures.readAhead(name);
+        }
+        eng.pictureReader.waitForReads();
+        EXPECT_EQ(eng.textures.uploadReadAhead(screen.r().sdl(), c.bytes), c.made);
+        EXPECT_EQ(eng.textures.aheadWaiting(), std::size_t(3 - c.made));
+    }
 }

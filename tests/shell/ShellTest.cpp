@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/DragTools.h"
+#include "app/FirstScreensAhead.h"
 #include "app/ThingTags.h"
 #include "app/GameLayer.h"
 #include "app/Levels.h"
@@ -21,6 +22,7 @@
 #include "engine/particles/Emitter.h"
 #include "engine/platform/Engine.h"
 #include "engine/platform/Host.h"
+#include "engine/render/FirstScreens.h"
 #include "engine/render/Png.h"
 #include "engine/render/Renderer.h"
 #include "engine/storage/Files.h"
@@ -663,6 +665,61 @@ TEST_F(ShellTest, SelectionOpensLevelsUpToTheProgress) {
         EXPECT_EQ(pulsing, c.pulsing ? std::set<int>{c.pulsing} : std::set<int>{}) << c.what;
     }
 }
+
+#ifdef PEBBLE_TEST_FIRST_SCREENS
+// The build's list of each level's first pictures (first-screens.txt): the selection reads the level it
+// invites to ahead, within the budget, so the tap that opens it asks for nothing that is not ready;
+// levels past the budget are not read.
+TEST_F(ShellTest, SelectionReadsTheInvitedLevelsFirstScreenAhead) {
+    const auto text = engine::Files::readFile(PEBBLE_TEST_FIRST_SCREENS, std::size_t(1) << 20);
+    ASSERT_TRUE(text) << "the build writes " << PEBBLE_TEST_FIRST_SCREENS;
+    std::string error;
+    auto list = engine::FirstScreens::parse(*text, error);
+    ASSERT_TRUE(list) << error;
+    for (const LevelRow& row : kLevelRows) EXPECT_FALSE(list->of(row.firstScene).empty()) << row.firstScene;
+    eng.firstScreens = std::move(*list);
+    const engine::FirstScreens& screens = eng.firstScreens;
+
+    constexpr int kInvited = kLevelCount;
+    const std::string level = kLevelRows[kInvited - 1].firstScene;
+    const std::string before = kLevelRows[kInvited - 2].firstScene;
+    auto inLevel = [&](const std::string& path) {
+        for (const auto& q : screens.of(level))
+            if (q.path == path) return true;
+        return false;
+    };
+    std::size_t extra = 0;
+    for (const auto& p : screens.of(before)) extra += inLevel(p.path) ? 0 : p.bytes();
+    ASSERT_GT(screens.bytesOf(level) + extra, first_screens_ahead::kBudgetBytes)
+        << "the case needs the level before to be past the budget";
+    eng.settings.setInt(kLevelKey, kInvited);
+    run<SelectionScene>(SelectionScene::scene());
+    eng.pictureReader.waitForReads();
+    for (int i = 0; i < 200 && eng.textures.aheadWaiting() > 0; ++i) eng.frame(1.0 / 60);
+    for (const auto& p : screens.of(level)) EXPECT_TRUE(eng.textures.contains(p.path)) << p.path;
+    int readBefore = 0;
+    for (const auto& p : screens.of(before)) {
+        bool shared = inLevel(p.path);
+        for (const auto& q : screens.of("SelectionScene")) shared = shared || q.path == p.path;
+        if (!shared && eng.textures.contains(p.path)) ++readBefore;
+    }
+    EXPECT_EQ(readBefore, 0) << "level " << kInvited - 1 << " is past the budget";
+
+    std::set<std::string> notReady;
+    std::vector<std::string> asked;
+    eng.textures.recordAsked(&asked);
+    engine::Scene* opened = makeScene(level);
+    ASSERT_NE(opened, nullptr);
+    for (const std::string& path : asked)
+        if (!eng.textures.contains(path)) notReady.insert(path);
+    eng.stage.replaceScene(opened);
+    eng.stage.endFrame();
+    eng.frame(1.0 / 60);
+    eng.textures.recordAsked(nullptr);
+    EXPECT_FALSE(asked.empty());
+    EXPECT_EQ(notReady, std::set<std::string>{}) << "read as the level opened";
+}
+#endif
 
 // Writes a window-sized photo file of one colour with a white border, as a finished level would have.
 void writePhoto(const std::string& path, unsigned char r) {
