@@ -189,7 +189,13 @@ bool Renderer::copyScaledStraight(SDL_Texture* gpu, const SDL_Rect& src, const S
     else if (blendMode != SDL_BLENDMODE_NONE) return false;
     if (src.x < 0 || src.y < 0 || src.w <= 0 || src.h <= 0 || src.x + src.w > texW || src.y + src.h > texH) return false;
 
-    // Whole pixels, moved by the viewport, as the software renderer runs the copy.
+    // Whole pixels, moved by the viewport, as the software renderer runs the copy. SDL refuses to scale
+    // anything larger than 65535 pixels a side, and its steps hold a source side below 32768 exactly; a
+    // copy that large (or not a number) is left to it.
+    constexpr float kLargest = 65535;
+    if (!(std::fabs(dst.x) <= kLargest && std::fabs(dst.y) <= kLargest && dst.w <= kLargest && dst.h <= kLargest) ||
+        src.w >= 32768 || src.h >= 32768)
+        return false;
     SDL_Rect viewport;
     SDL_RenderGetViewport(sdl_, &viewport);
     const SDL_Rect copy{int(dst.x) + viewport.x, int(dst.y) + viewport.y, int(dst.w), int(dst.h)};

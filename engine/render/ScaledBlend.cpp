@@ -124,7 +124,7 @@ void rowTwice(const uint32_t* from, uint32_t* to, int n) {
 template <CopyBlend kBlend, bool kTinted, bool kFaded, bool kToAlpha>
 void rows(const PixelRect& from, const PixelRect& to, CopyMods m) {
     // SDL's steps: 16.16 fixed point, starting half a step in.
-    const uint32_t incX = uint32_t((from.w << 16) / to.w), incY = uint32_t((from.h << 16) / to.h);
+    const uint32_t incX = (uint32_t(from.w) << 16) / uint32_t(to.w), incY = (uint32_t(from.h) << 16) / uint32_t(to.h);
     uint32_t posY = incY / 2;
     for (int y = 0; y < to.h; ++y, posY += incY) {
         auto* dst = reinterpret_cast<uint32_t*>(to.pixels + std::ptrdiff_t(y) * to.pitch);

@@ -26,7 +26,7 @@ struct CopyMods {
 
 // Draws `from` (ARGB) stretched over all of `to`. toHasAlpha: `to` is ARGB (else XRGB: its top byte
 // is written as zero, as SDL does). CopyBlend::None is a copy (tinted and faded ones too), the same
-// pixels as SDL's own stretch.
+// pixels as SDL's own stretch. Sides as SDL scales them: `from` below 32768 pixels, `to` at most 65535.
 void blendScaled(const PixelRect& from, const PixelRect& to, bool toHasAlpha, CopyBlend blend, CopyMods mods);
 
 }  // namespace engine
