@@ -280,9 +280,8 @@ void BabySpaScene::pulseIcon(Node* icon, double seconds) {
     icon->runAction(pulseLoop(seconds, kPulseBig, kPulseRest));
 }
 
-void BabySpaScene::flyHome(Node* tool, Vec2 home, void (BabySpaScene::*then)()) {
-    tool->runAction(sequence(moveTo(care::returnFlightSeconds(tool->position()), home),
-                             call([this, then] { (this->*then)(); })));
+void BabySpaScene::flyHome(Node* tool, Vec2 home, std::function<void()> then) {
+    tool->runAction(sequence(moveTo(care::returnFlightSeconds(tool->position()), home), call(std::move(then))));
 }
 
 void BabySpaScene::cryFace(bool crying) {
@@ -305,35 +304,14 @@ void BabySpaScene::giggle(bool thenActivateNext) {
 
 // --- step starts and re-arming -------------------------------------------------------------------
 
-void BabySpaScene::IconShampooTrue() {
-    iconShampooFlag = true;
-    shampooIcon->setZOrder(kToolZ);
+void BabySpaScene::onShelf(bool& turn, Node* icon) {
+    turn = true;
+    icon->setZOrder(kToolZ);
+    if (icon == soapIcon) logDebug("avhlvaksfsajga");  // the game's own debug line for the soap
 }
 
-void BabySpaScene::spongeShampooTrue() {
-    spongeShampooFlag = true;
-    spongeIcon->setZOrder(kToolZ);
-}
-
-void BabySpaScene::soapIconFlagTrue() {
-    soapIconFlag = true;
-    soapIcon->setZOrder(kToolZ);
-    logDebug("avhlvaksfsajga");
-}
-
-void BabySpaScene::toyDuckFlagTrue() {
-    toyDuckFlag = true;
-    duckIcon->setZOrder(kToolZ);
-}
-
-void BabySpaScene::showerShampooFlagTrue() {
-    showerShampooFlag = true;
-    showerHead->setVisible(false);
-    showerIcon->setVisible(true);
-}
-
-void BabySpaScene::showerSoapFlagTrue() {
-    showerSoapFlag = true;
+void BabySpaScene::showerOnShelf(bool& turn) {
+    turn = true;
     showerHead->setVisible(false);
     showerIcon->setVisible(true);
 }
@@ -342,7 +320,7 @@ void BabySpaScene::activateSpongeShampoo() {
     sparkleAt(spongeIcon);
     barStep();
     startHandGuide(at(kGuideSponge.from), at(kGuideSponge.to));
-    spongeShampooTrue();
+    onShelf(spongeShampooFlag, spongeIcon);
 }
 
 void BabySpaScene::activateShowerShampoo() {
@@ -358,7 +336,7 @@ void BabySpaScene::activateShowerShampoo() {
     addShowerTools();
     barStep();
     startHandGuide(at(kGuideShowerShampoo.from), at(kGuideShowerShampoo.to));
-    showerShampooFlagTrue();
+    showerOnShelf(showerShampooFlag);
 }
 
 void BabySpaScene::activateSoapIcon() {
@@ -369,7 +347,7 @@ void BabySpaScene::activateSoapIcon() {
     showerIcon->stopAllActions();
     barStep();
     startHandGuide(at(kGuideSoap.from), at(kGuideSoap.to));
-    soapIconFlagTrue();
+    onShelf(soapIconFlag, soapIcon);
 }
 
 void BabySpaScene::activateShowerSoap() {
@@ -377,7 +355,7 @@ void BabySpaScene::activateShowerSoap() {
     pulseIcon(showerIcon, kShowerPulseSeconds);
     barStep();
     startHandGuide(at(kGuideShowerSoap.from), at(kGuideShowerSoap.to));
-    showerSoapFlagTrue();
+    showerOnShelf(showerSoapFlag);
 }
 
 void BabySpaScene::activateDuck() {
@@ -388,7 +366,7 @@ void BabySpaScene::activateDuck() {
     duckTarget->runAction(
         forever(sequence(fadeIn(kDuckTargetBlinkSeconds), fadeOut(kDuckTargetBlinkSeconds))));
     startHandGuide(at(kGuideDuck.from), at(kGuideDuck.to));
-    toyDuckFlagTrue();
+    onShelf(toyDuckFlag, duckIcon);
 }
 
 void BabySpaScene::activateNextBtn() {
@@ -433,7 +411,7 @@ void BabySpaScene::addTools() {
                },
                .onRelease = [this](const DragTools::Row& row) {
                    iconShampooFlag = false;
-                   flyHome(shampooIcon, row.home, &BabySpaScene::IconShampooTrue);
+                   flyHome(shampooIcon, row.home, [this] { onShelf(iconShampooFlag, shampooIcon); });
                },
                .retake = true,
                .tagsHold = true});
@@ -445,13 +423,13 @@ void BabySpaScene::addTools() {
                    spongeShampooFlag = false;
                    handGuide->stopAllActions();
                    shampooDrop->setOpacity(0);
-                   flyHome(spongeIcon, at(kSpongeHome), &BabySpaScene::activateShowerShampoo);
+                   flyHome(spongeIcon, at(kSpongeHome), [this] { activateShowerShampoo(); });
                },
                .onRelease = [this](const DragTools::Row& row) {
                    stopAllSounds();
                    spongeSoundOn = false;
                    spongeShampooFlag = false;
-                   flyHome(spongeIcon, row.home, &BabySpaScene::spongeShampooTrue);
+                   flyHome(spongeIcon, row.home, [this] { onShelf(spongeShampooFlag, spongeIcon); });
                    resumeHandGuide();
                },
                .onMove = [this] { scrubOver(spongeIcon, headArea, kShampooFoamZ, foamList, spongeSoundOn); },
@@ -469,7 +447,7 @@ void BabySpaScene::addTools() {
                    stopScrub(soapSoundOn);
                    stopHandGuide();
                    soapIconFlag = false;
-                   flyHome(soapIcon, at(kSoapHome), &BabySpaScene::activateShowerSoap);
+                   flyHome(soapIcon, at(kSoapHome), [this] { activateShowerSoap(); });
                },
                .onRelease = [this](const DragTools::Row& row) {
                    stopAllSounds();
@@ -477,7 +455,7 @@ void BabySpaScene::addTools() {
                    logDebug("dfshfgldsagfbas");
                    resumeHandGuide();
                    soapIconFlag = false;
-                   flyHome(soapIcon, row.home, &BabySpaScene::soapIconFlagTrue);
+                   flyHome(soapIcon, row.home, [this] { onShelf(soapIconFlag, soapIcon); });
                },
                .onMove = [this] { scrubOver(soapIcon, bodyArea, kSoapFoamZ, soapFoamList, soapSoundOn); },
                .arrived = [this] { return scrubbed(soapIcon, bodyArea, soapFoamList, kSoapFoamCount); },
@@ -501,7 +479,7 @@ void BabySpaScene::addTools() {
                },
                .onRelease = [this](const DragTools::Row& row) {
                    toyDuckFlag = false;
-                   flyHome(duckIcon, row.home, &BabySpaScene::toyDuckFlagTrue);
+                   flyHome(duckIcon, row.home, [this] { onShelf(toyDuckFlag, duckIcon); });
                },
                .retake = true,
                .tagsHold = true});
@@ -516,7 +494,7 @@ void BabySpaScene::addShowerTools() {
                .onArrival = [this] { rinsed(showerShampooFlag, &BabySpaScene::activateSoapIcon); },
                .onRelease = [this](const DragTools::Row&) {
                    showerShampooFlag = false;
-                   releaseShower(at(kShowerShampooDrop), &BabySpaScene::showerShampooFlagTrue);
+                   releaseShower(at(kShowerShampooDrop), showerShampooFlag);
                },
                .onMove = [this] {
                    startShowerLoop();
@@ -535,7 +513,7 @@ void BabySpaScene::addShowerTools() {
                .onArrival = [this] { rinsed(showerSoapFlag, &BabySpaScene::activateDuck); },
                .onRelease = [this](const DragTools::Row& row) {
                    showerSoapFlag = false;
-                   releaseShower(row.home, &BabySpaScene::showerSoapFlagTrue);
+                   releaseShower(row.home, showerSoapFlag);
                },
                .onMove = [this] {
                    startShowerLoop();
@@ -652,12 +630,12 @@ void BabySpaScene::onTouchesMoved(const TouchSet& touches) {
     tools.move(p);
 }
 
-void BabySpaScene::releaseShower(Vec2 home, void (BabySpaScene::*then)()) {
+void BabySpaScene::releaseShower(Vec2 home, bool& turn) {
     stopAllSounds();
     showerSoundOn = false;
     resumeHandGuide();
     showerSpray->stopSystem();
-    flyHome(showerHead, home, then);
+    flyHome(showerHead, home, [this, &turn] { showerOnShelf(turn); });
 }
 
 void BabySpaScene::onTouchesEnded(const TouchSet& /*touches*/) { tools.release(); }

@@ -1,6 +1,7 @@
 #pragma once
 // Level 1: the baby's bath. Six steps in a fixed order, each with its own tool from the shelf:
 // shampoo, sponge, shower, soap, shower again, toy duck.
+#include <functional>
 #include <vector>
 
 #include "app/DragTools.h"
@@ -14,13 +15,10 @@ public:
     void onTouchesMoved(const engine::TouchSet& touches) override;
     void onTouchesEnded(const engine::TouchSet& touches) override;
 
-    // Re-arm a step once its tool is back home.
-    void IconShampooTrue();
-    void spongeShampooTrue();
-    void showerShampooFlagTrue();
-    void soapIconFlagTrue();
-    void showerSoapFlagTrue();
-    void toyDuckFlagTrue();
+    // A step's turn (again, once its tool is back home): the tool waits on the shelf at its own depth;
+    // for the shower, its icon is on the shelf and the head put away.
+    void onShelf(bool& turn, engine::Node* icon);
+    void showerOnShelf(bool& turn);
     // Start the next step.
     void activateSpongeShampoo();
     void activateShowerShampoo();
@@ -45,7 +43,7 @@ private:
     void sparkleAt(const engine::Node* tool);
     void barStep();
     void pulseIcon(engine::Node* icon, double seconds);
-    void flyHome(engine::Node* tool, engine::Vec2 home, void (BabySpaScene::*then)());
+    void flyHome(engine::Node* tool, engine::Vec2 home, std::function<void()> then);
     void giggle(bool thenActivateNext);
     void cryFace(bool crying);
 
@@ -66,7 +64,7 @@ private:
     void rinse(std::vector<engine::Node*>& foam, void (BabySpaScene::*remove)(engine::Node*));
     void startShowerLoop();
     void rinsed(bool& flag, void (BabySpaScene::*next)());
-    void releaseShower(engine::Vec2 home, void (BabySpaScene::*then)());
+    void releaseShower(engine::Vec2 home, bool& turn);
     void pickUpShower(engine::Vec2 p);
 
     engine::Sprite *background = nullptr, *water1 = nullptr, *water2 = nullptr;
