@@ -1,5 +1,5 @@
 #pragma once
-// The runner's command line.
+// The command line of the desktop program, which the page also takes (as its URL's arguments).
 #include <cstdint>
 #include <optional>
 #include <string>

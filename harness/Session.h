@@ -1,7 +1,7 @@
 #pragma once
-// One run of the game under the runner, on the game's frame loop: frames, touches, keys, the app's
-// background and foreground, a lost graphics context, screenshots and dumps. Scripts and the monkey
-// drive the game through it.
+// One run of the game in the harness (the desktop program, the page's ?script=), on the game's frame loop:
+// frames, touches, keys, the app's background and foreground, a lost graphics context, screenshots
+// and dumps. Scripts and the monkey drive the game through it.
 #include <optional>
 #include <string>
 #include <utility>
