@@ -5,7 +5,8 @@ the other two must say they are readers, keep their settings in memory and put t
 of their own run. Afterwards the folder holds the owner's settings (progress raised once, a valid file
 that a later game reads back), one valid level1.png written once, and no temporary files. The owner
 exits 0; each reader plays to its end and exits 1 saying its progress was not written, as a game that
-only reads its data folder does.
+only reads its data folder does (or, started after the owner stored level 2, finds nothing of its own to
+keep and exits 0).
 
 Usage: three_games_test.py --runner PEBBLETOWN --assets DIR
 """
@@ -85,8 +86,17 @@ def check(args, root):
     print("game %d owned the folder; games %s were readers" % (owner, readers))
 
     for n, (status, stderr, ev) in enumerate(games):
-        # A reader plays to its end, and its exit status says that its progress was not stored.
-        want = (0, None) if n == owner else (1, UNSTORED)
+        raised = [e.get("value") for e in ev
+                  if e.get("ev") == "setting" and e.get("op") == "set" and e.get("key") == "level"]
+        flushed = {e["key"]: e["value"] for e in ev if e.get("ev") == "setting" and e.get("op") == "flush"}
+        # A reader that started after the owner had already stored level 2 finds its level open and has
+        # nothing of its own to keep: it ends as a game with nothing unsaved does. Any other reader plays
+        # to its end, and its exit status says that its progress was not stored.
+        late_reader = n != owner and raised == [] and flushed.get("level") == 2
+        if n == owner or late_reader:
+            want = (0, None)
+        else:
+            want = (1, UNSTORED)
         if status != want[0] or (want[1] and want[1] not in stderr):
             raise pc.CheckError("game %d exited %d, expected %d%s: %s" % (
                 n, status, want[0], " saying %r" % want[1] if want[1] else "", stderr[-2000:]))
@@ -94,8 +104,7 @@ def check(args, root):
         if errors:
             raise pc.CheckError("game %d failed: %s" % (n, errors))
         files = [(e.get("op"), e.get("path")) for e in ev if e.get("ev") == "file"]
-        raised = [e for e in ev if e.get("ev") == "setting" and e.get("op") == "set" and e.get("key") == "level"]
-        if [e.get("value") for e in raised] != [2]:
+        if raised != ([] if late_reader else [2]):
             raise pc.CheckError("game %d raised its level %s, expected once to 2" % (n, raised))
         if n == owner and files != [("write", "level1.png")]:
             raise pc.CheckError("the owner's writes in the folder were %s, expected one level1.png" % files)
