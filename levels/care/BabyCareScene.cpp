@@ -3,9 +3,11 @@
 #include <cstdlib>
 #include <utility>
 
+#include "app/StarBurst.h"
 #include "app/ThingTags.h"
 #include "engine/core/Log.h"
 #include "levels/care/CareCommon.h"
+#include "levels/dressup/BirthdayLayout.h"
 
 using namespace engine;
 
@@ -144,7 +146,15 @@ void BabyCareScene::buildLayout() {
     addHomeButton();
 }
 
-void BabyCareScene::showParticle() { sparkle = showParticle12345(2.5f, 0, 0, true); }
+// The burst keeps off the baby's face: the same baby, face and place as level 3's.
+static_assert(kFacePos.x == birthday::kFacePos.x && kFacePos.y == birthday::kFacePos.y);
+static_assert(dressup::frac(kBabyPos.x, kBabyPos.y).x == birthday::kBody.pos.x &&
+              dressup::frac(kBabyPos.x, kBabyPos.y).y == birthday::kBody.pos.y);
+
+void BabyCareScene::showParticle() {
+    sparkle = showParticle12345(2.5f, 0, 0, true);
+    sparkle->setPosition(burstClearOf(sparkle->position(), birthday::kFaceArea, burstReach(*sparkle), winSize));
+}
 
 void BabyCareScene::eatingsound() { playSound("sounds/Eating.wav"); }
 void BabyCareScene::juicesound() { playSound("sounds/Drink.wav"); }

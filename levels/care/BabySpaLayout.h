@@ -11,6 +11,8 @@ namespace baby_spa {
 inline constexpr Frac kBabyPos{0.550011f, 0.5875f};
 inline constexpr engine::Vec2 kEyesClosedPos{260.63712f, 518.4455f};
 inline constexpr Frac kFacePos{0.544577f, 0.689369f};
+// The face (eyes, cheeks and mouth; world points): the star burst keeps its stars off it.
+inline constexpr engine::Rect kFaceArea{425, 810, 180, 140};
 
 // Hidden hit boxes on the head and the body.
 struct HitArea {

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "app/Design.h"
+#include "app/StarBurst.h"
 #include "engine/core/Log.h"
 #include "levels/care/BabySpaLayout.h"
 #include "levels/care/CareCommon.h"
@@ -268,8 +269,10 @@ void BabySpaScene::stopHandGuide() {
     handGuide->setVisible(false);
 }
 
-void BabySpaScene::sparkleAt(const Node* tool) {
-    sparkle->setPosition(tool->position());
+void BabySpaScene::sparkleAt(const Node* tool) { sparkleAt(tool->position()); }
+
+void BabySpaScene::sparkleAt(Vec2 want) {
+    sparkle->setPosition(burstClearOf(want, baby_spa::kFaceArea, burstReach(*sparkle), winSize));
     sparkle->resetSystem();
     playSound(kSparkleSound);
 }
@@ -370,9 +373,7 @@ void BabySpaScene::activateDuck() {
 }
 
 void BabySpaScene::activateNextBtn() {
-    sparkle->setPosition(at(kCentre));
-    sparkle->resetSystem();
-    playSound(kSparkleSound);
+    sparkleAt(at(kCentre));
     after(kThanksDelaySeconds, [this] { characterSmile(); });
     giggle(false);
 }

@@ -40,7 +40,9 @@ private:
     void pauseHandGuide();
     void resumeHandGuide();
     void stopHandGuide();
+    // The star burst at a tool, or at `want` (moved off the baby's face).
     void sparkleAt(const engine::Node* tool);
+    void sparkleAt(engine::Vec2 want);
     void barStep();
     void pulseIcon(engine::Node* icon, double seconds);
     void flyHome(engine::Node* tool, engine::Vec2 home, std::function<void()> then);

@@ -3,6 +3,8 @@
 #include "app/DragTools.h"
 #include "app/ThingTags.h"
 #include "app/RunState.h"
+#include "app/StarBurst.h"
+#include "levels/household/GirlEatingLayout.h"
 
 using namespace engine;
 
@@ -67,7 +69,15 @@ void GirlEatingScene::buildLayout() {
     addHomeButton();
 }
 
-void GirlEatingScene::showParticle12345() { sparkle = GameLayer::showParticle12345(2.0f, 0.0f, 10, false); }
+void GirlEatingScene::showParticle12345() {
+    sparkle = GameLayer::showParticle12345(2.0f, 0.0f, 10, false);
+    sparkleAt(sparkle->position());
+}
+
+// Off the girl's face: beside or below her mouth, not on it.
+void GirlEatingScene::sparkleAt(Vec2 want) {
+    sparkle->setPosition(burstClearOf(want, girl_eating::kFaceArea, burstReach(*sparkle), winSize));
+}
 
 // The wanted dish (one at a time) is taken and eaten when it meets the mouth. A dish that is let go stays
 // where it is, still held: the next drag moves it again, wherever it starts.
@@ -108,7 +118,7 @@ void GirlEatingScene::bite(Sprite* dish) {
     normalFace->setVisible(false);
     happyFace->setVisible(true);
     playSound("sounds/Eating.wav");
-    sparkle->setPosition(mouth);
+    sparkleAt(mouth);
     sparkle->resetSystem();
     playSound("sounds/sparkle.wav");
 }

@@ -22,6 +22,7 @@ public:
     void setfoodTag();
     void changeScene();
     void showParticle12345();
+    void sparkleAt(engine::Vec2 want);
 
 private:
     void buildLayout();

@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """The gold star burst celebrates a choice without hiding what it celebrates:
-after each dress-up choice no star lies on the character's face, and on the
-photo wall no star lies on the newest photo (a lone photo: level 3's).
+after each dress-up choice, and after the steps of levels 1, 2 and 6 that
+end in a burst, no star lies on the character's face, and on the photo wall
+no star lies on the newest photo (a lone photo: level 3's).
 
 Each case is played twice from the same seed, with the pack and with a copy
 whose star picture is clear; the screenshots taken at several moments of the
@@ -54,12 +55,50 @@ DRESS_UP = [
 ]
 
 
-def look_after(taps, first_wait=1.2, prefix="shot"):
-    """Script lines: each tap, then a screenshot at each moment; the names
-    of the screenshots in order."""
-    lines, names = ["wait %s" % first_wait], []
+REPLAY = os.path.join(os.path.dirname(os.path.abspath(__file__)),
+                      os.pardir, "replay")
+
+
+def replay_until(script, stop):
+    """The commands of a replay script before the first line starting with
+    `stop` (comments, expectations and screenshots left out)."""
+    out = []
+    with open(os.path.join(REPLAY, script), encoding="utf-8") as f:
+        for line in f:
+            line = line.split("  #")[0].strip()
+            if line.startswith(stop):
+                return out
+            if line and not line.startswith(("#", "expect", "screenshot")):
+                out.append(line)
+    raise LookupError("%s has no line %r" % (script, stop))
+
+
+SPA_DUCK = 'drag "3 baby spa scene/items/5.png"'
+FEED = 'drag "2 baby care scene/btns/%s.png" 540 600'
+DISH = 'drag "8 kitchen scene/food/%d.png" 411 721 10 0.2'
+
+# (what, scene, lines before the first step, steps). Each step is a choice
+# or a few lines after which the burst starts; the screen is looked at after
+# it. The levels that burst a while after the child's move wait for it:
+# level 1 two seconds after the duck lands (the giggle, then the burst at the
+# level's end), level 2 two seconds after a food is taken.
+OTHERS = [
+    ("level 1: the burst at the end", "BabySpaScene",
+     replay_until("care/baby_spa.txt", SPA_DUCK) + ["wait 0.5"],
+     [[SPA_DUCK + " 823 595", "wait 1.98"]]),
+    ("level 2: apple and banana", "BabyCareScene", ["wait 1.2"],
+     [[FEED % "apple", "wait 2"], [FEED % "banana", "wait 2"]]),
+    ("level 6: the start, two dishes", "GirlEatingScene", [],
+     [["frames 1"], ["wait 1", DISH % 1], ["wait 1", DISH % 2]]),
+]
+
+
+def look_after(taps, setup=("wait 1.2",), prefix="shot"):
+    """Script lines: the setup, then each tap (a line or a list of them) and
+    a screenshot at each moment; the names of the screenshots in order."""
+    lines, names = list(setup), []
     for i, tap in enumerate(taps):
-        lines.append(tap)
+        lines.extend([tap] if isinstance(tap, str) else tap)
         t = 0.0
         for m in MOMENTS:
             lines.append("wait %.3f" % (m - t))
@@ -156,8 +195,10 @@ class Burst(unittest.TestCase):
                             os.path.join(self.tmp, name + "-none")))
 
     def test_no_star_on_a_face_after_a_choice(self):
-        for what, scene, taps in DRESS_UP:
-            script, names = look_after(taps)
+        cases = [(what, scene, ("wait 1.2",), taps)
+                 for what, scene, taps in DRESS_UP] + OTHERS
+        for what, scene, setup, taps in cases:
+            script, names = look_after(taps, setup)
             stars, none = self.pair(scene, scene, script, names)
             face = in_box(self.layout[scene]["faceArea"])
             seen = 0

@@ -221,6 +221,18 @@ ROWS = [
      ("face", "ReadyForOfficeScene"), [{"picture": p} for p in WOMAN8], 0.95),
     ("level 9: the face area on the bride's face", "level9", 0,
      ("face", "WeddingScene"), [{"picture": p} for p in BRIDE], 0.95),
+    # ... and so does the face levels 1, 2 and 6 keep theirs off.
+    ("level 1: the face area on the baby's face", "level1", 0,
+     ("face", "BabySpaScene"), [{"picture": p} for p in
+                                ("baby scene/baby-body.png",
+                                 "baby care scene/simple.png")], 0.95),
+    ("level 2: the face area on the baby's face", "level2-rest", 0,
+     ("face", "BabyCareScene"), [{"picture": p} for p in BABY3], 0.95),
+    ("level 6: the face area on the girl's face", "level6a", 0,
+     ("face", "GirlEatingScene"), [{"picture": p} for p in
+                                   ("6 little girl ready for school/bachi.png",
+                                    "6 little girl ready for school/"
+                                    "character/normal.png")], 0.95),
     ("level 3: the bib on the baby", "level3", 0,
      ("drawn", {"picture": "4 baby birthday scene/bibs/1.png"},
       ["4 baby birthday scene/bibs/%d.png" % k for k in range(2, 6)]),

@@ -20,6 +20,7 @@
 #include "levels/dressup/SnowmanLayout.h"
 #include "levels/dressup/WeddingLayout.h"
 #include "levels/household/CheckupLayout.h"
+#include "levels/household/GirlEatingLayout.h"
 
 namespace {
 
@@ -70,6 +71,7 @@ std::string babySpa() {
     return "{\n"
            "    \"baby\": " + point(kBabyPos) + ",\n"
            "    \"face\": " + point(kFacePos) + ",\n"
+           "    \"faceArea\": " + box(kFaceArea) + ",\n"
            "    \"eyesClosedInBaby\": " + pair(kEyesClosedPos.x, kEyesClosedPos.y) + ",\n"
            "    \"headArea\": " + area(kHeadArea) + ",\n"
            "    \"bodyArea\": " + area(kBodyArea) + ",\n"
@@ -155,6 +157,9 @@ int main(int argc, char** argv) {
                              "  \"levelCount\": " + std::to_string(kLevelCount) + ",\n"
                              "  \"levels\": " + levels() + ",\n"
                              "  \"BabySpaScene\": " + babySpa() + ",\n"
+                             // Level 2 holds level 3's baby at the same place.
+                             "  \"BabyCareScene\": {\"faceArea\": " + box(birthday::kFaceArea) + "},\n"
+                             "  \"GirlEatingScene\": {\"faceArea\": " + box(girl_eating::kFaceArea) + "},\n"
                              "  \"BabyBirthdayScene\": " + birthdayPlaces() + ",\n"
                              "  \"SnowmanScene\": " + snowmanPlaces() + ",\n"
                              "  \"ReadyForSchool\": " + schoolPlaces() + ",\n"
