@@ -56,7 +56,7 @@ bool clippedAway(const std::vector<Rect>& clips) {
 
 }  // namespace
 
-Renderer::Renderer(SDL_Renderer* sdl) : sdl_(sdl), software_(isSoftwareRenderer(sdl)) {}
+Renderer::Renderer(SDL_Renderer* sdl) : sdl_(sdl), software_(isSoftwareRenderer(sdl)), ownClear_(!SDL_HasSSE()) {}
 
 Renderer::~Renderer() { Texture::dropGpuCopiesOn(sdl_); }
 
@@ -88,10 +88,10 @@ Vec2 Renderer::toPixels(Vec2 w) const {
 
 void Renderer::clear(Color3 c) {
     SDL_SetRenderDrawColor(sdl_, c.r, c.g, c.b, 255);
-    // Filled here when drawing into the screen: SDL's fill is a plain loop where the machine has no SSE
-    // (WebAssembly), about a third of a frame in the page. The same pixels: all of the target, whatever
-    // the viewport and clip, in the colour SDL maps.
-    if (software_ && straightCopies_ && screen_ && !SDL_GetRenderTarget(sdl_) && !SDL_MUSTLOCK(screen_) &&
+    // Filled here when drawing into the screen where SDL's fill is a plain loop (no SSE: WebAssembly, where
+    // it was about a third of the page's frame); with SSE, SDL's streaming stores are quicker on a large
+    // screen. The same pixels: all of the target, whatever the viewport and clip, in the colour SDL maps.
+    if (software_ && straightCopies_ && ownClear_ && screen_ && !SDL_GetRenderTarget(sdl_) && !SDL_MUSTLOCK(screen_) &&
         screen_->format->BytesPerPixel == 4) {
         int w = 0, h = 0;
         if (renderTargetSize(sdl_, w, h) && w == screen_->w && h == screen_->h) {

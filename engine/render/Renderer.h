@@ -75,9 +75,10 @@ public:
     // pixels (engine/render/ScaledBlend), the same pixels as SDL's generic blitter gives, at a fraction
     // of its cost; a screen larger than the game's picture makes every copy a scaled one.
     void setScreen(SDL_Surface* screen) { screen_ = screen; }
-    // The screen's clear is filled straight into it too. Off: both go through SDL (for checking the two
-    // against each other).
+    // Off: both go through SDL (for checking the two against each other).
     void setStraightCopies(bool on) { straightCopies_ = on; }
+    // The screen's clear filled straight into it too: by default where SDL's own fill has no SSE.
+    void setOwnClear(bool on) { ownClear_ = on; }
     // How many copies and clears were drawn straight into the screen so far.
     long long straightDrawCount() const { return straightCount_; }
 
@@ -109,6 +110,7 @@ private:
     bool straightCopies_ = true;
     long long straightCount_ = 0;
     bool software_ = false;  // SDL's software renderer
+    bool ownClear_ = false;
 };
 
 }  // namespace engine

@@ -595,6 +595,7 @@ TEST(Renderer, ScaledCopiesBlendedStraightIntoTheScreenAreWhatSdlDraws) {
                 SoftTarget t(960, 1280, format);
                 t.r().setScreen(t.surface());
                 t.r().setStraightCopies(straight);
+                t.r().setOwnClear(true);
                 if (c.bars) t.r().setViewportRect(kDesign, 10, 15, 940, 1250);
                 t.r().clear(Color3{10, 20, 30});
                 t.r().drawTexture(below, whole, false, {400, 500}, Affine::translate(30, 40), kWhite, 255);
@@ -621,6 +622,7 @@ TEST(Renderer, AClearFillsTheWholeScreenAsSdlDoes) {
             SoftTarget t(96, 128, format);
             t.r().setScreen(t.surface());
             t.r().setStraightCopies(straight);
+            t.r().setOwnClear(true);
             t.r().drawRect({960, 1280}, Affine::identity(), Color3{200, 100, 50}, 255);
             t.r().setViewportRect(kDesign, 5, 7, 80, 100);
             t.r().pushClip({100, 100, 300, 300});
