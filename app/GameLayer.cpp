@@ -38,7 +38,7 @@ constexpr float kRainbowRise = 60.0f;
 
 bool GameLayer::init() {
     if (!engine::Layer::init()) return false;
-    winSize = engine::current().stage.winSize();
+    winSize = engine().stage.winSize();
     const LevelRow* row = levelRow(levelNumber());
     if (row && row->startInterstitial && className() == std::string_view(row->firstScene)) scheduleMidAd();
     if (row) getReadyForTheEnd();
@@ -48,7 +48,7 @@ bool GameLayer::init() {
 void GameLayer::onBackKey() { changeSceneTo("SelectionScene"); }
 
 bool GameLayer::changeSceneTo(const std::string& className) {
-    engine::Scene* next = makeScene(className);
+    engine::Scene* next = makeScene(engine(), className);
     if (!next) {
         engine::log("No scene class named %s; staying on the running scene", className.c_str());
         return false;
@@ -61,12 +61,12 @@ bool GameLayer::changeSceneTo(engine::Scene* scene) {
         engine::log("The next scene could not be built; staying on the running scene");
         return false;
     }
-    engine::current().stage.replaceScene(scene);
+    engine().stage.replaceScene(scene);
     return true;
 }
 
-std::string GameLayer::photoPath(const std::string& fileName) {
-    return engine::current().files.photoDir() + fileName;  // photoDir() ends with '/'
+std::string GameLayer::photoPath(const engine::Files& files, const std::string& fileName) {
+    return files.photoDir() + fileName;  // photoDir() ends with '/'
 }
 
 bool GameLayer::touchPoint(const engine::TouchSet& touches, Vec2& out) {
@@ -88,15 +88,15 @@ bool GameLayer::hitChild(const engine::Node* child, Vec2 world) {
 }
 
 unsigned GameLayer::playSound(const std::string& path, bool loop) {
-    return engine::current().audio.playEffect(path, loop);
+    return engine().audio.playEffect(path, loop);
 }
 
-void GameLayer::stopSound(unsigned id) { engine::current().audio.stopEffect(id); }
+void GameLayer::stopSound(unsigned id) { engine().audio.stopEffect(id); }
 
-void GameLayer::stopAllSounds() { engine::current().audio.stopAllEffects(); }
+void GameLayer::stopAllSounds() { engine().audio.stopAllEffects(); }
 
 engine::Sprite* GameLayer::addSprite(const std::string& path, Vec2 pos, int z, engine::Node* parent) {
-    auto* sprite = engine::Sprite::create(path);
+    auto* sprite = engine::Sprite::create(engine(), path);
     sprite->setPosition(pos);
     (parent ? parent : this)->addChild(sprite, z);
     return sprite;
@@ -129,7 +129,7 @@ engine::ActionPtr GameLayer::blinkLoop() {
 }
 
 engine::Emitter* GameLayer::showParticle12345(float scale, float life, int z, bool stopped) {
-    auto* burst = engine::Emitter::create("star.plist");
+    auto* burst = engine::Emitter::create(engine(), "star.plist");
     burst->setPosition(at(0.5f, 0.5f));
     burst->setScale(scale);
     burst->setLife(life);
@@ -140,7 +140,7 @@ engine::Emitter* GameLayer::showParticle12345(float scale, float life, int z, bo
 
 void GameLayer::SnowParticle() {
     for (float dx : kRainbowOffsets) {
-        auto* rainbow = engine::Emitter::create("others/rainbow magicals.plist");
+        auto* rainbow = engine::Emitter::create(engine(), "others/rainbow magicals.plist");
         rainbow->setPosition(0.5f * winSize.w + dx, winSize.h + kRainbowRise);
         rainbow->setScale(0.1f);
         rainbow->setLife(8.0f);
@@ -203,8 +203,7 @@ void GameLayer::touchNext(Vec2 p, const char* sound) {
     changeSceneTo("PopUp");
 }
 
-int Progress::read() {
-    auto& settings = engine::current().settings;
+int Progress::read(engine::Settings& settings) {
     if (settings.getInt(kLevelKey) < 1) {
         settings.setInt(kLevelKey, 1);
         settings.flush();
@@ -212,21 +211,20 @@ int Progress::read() {
     return settings.getInt(kLevelKey);
 }
 
-void Progress::raise(int level) {
-    auto& settings = engine::current().settings;
+void Progress::raise(engine::Settings& settings, int level) {
     // The last level opens nothing more.
     if (level < 1 || level >= kLevelCount || settings.getInt(kLevelKey) != level) return;
     settings.setInt(kLevelKey, level + 1);
     settings.flush();
 }
 
-void GameLayer::raiseProgress() const { Progress::raise(levelNumber()); }
+void GameLayer::raiseProgress() const { Progress::raise(engine().settings, levelNumber()); }
 
 void GameLayer::getReadyForTheEnd() const {
     // A level ends with its photo and the popup: the canvas the photo is drawn into is made over the
     // level's first frames (not in the tap that opened it) and the popup's pictures are read on the
     // engine's worker while the level plays, not in the touch on "next".
-    auto& eng = engine::current();
+    auto& eng = engine();
     engine::Canvas::prepareSoon(eng, static_cast<int>(winSize.w), static_cast<int>(winSize.h), photosAtEnd());
     auto& textures = eng.textures;
     for (const char* path : shared_pictures::kPopUp) {
@@ -245,13 +243,13 @@ void GameLayer::savePicture(const std::string& fileName, std::initializer_list<e
     for (engine::Node* node : hide)
         if (node) node->setVisible(false);
 
-    auto& eng = engine::current();
+    auto& eng = engine();
     if (eng.files.photoDir().empty()) {
         engine::log("No folder for photos in this run; '%s' is not kept", fileName.c_str());
         return;
     }
     engine::Canvas canvas(eng, static_cast<int>(winSize.w), static_cast<int>(winSize.h));
-    const std::string path = photoPath(fileName);
+    const std::string path = photoPath(eng.files, fileName);
     canvas.begin();
     if (engine::Scene* running = eng.stage.runningScene()) canvas.visit(*running);
     canvas.end();

@@ -20,13 +20,13 @@
 // When init() fails the scene stays empty; changeSceneTo then keeps the running scene.
 #define PEBBLE_SCENE(Name)                                                      \
 public:                                                                         \
-    static engine::Scene* scene() {                                             \
-        auto* s = engine::Scene::create();                                      \
-        if (auto* layer = create()) s->addChild(layer);                         \
+    static engine::Scene* scene(engine::Engine& eng) {                          \
+        auto* s = engine::Scene::create(eng);                                   \
+        if (auto* layer = create(eng)) s->addChild(layer);                      \
         else engine::log("%s could not be built", #Name);                      \
         return s;                                                               \
     }                                                                           \
-    static Name* create() { return engine::Layer::create<Name>(); }             \
+    static Name* create(engine::Engine& eng) { return engine::Layer::create<Name>(eng); } \
     const char* className() const override { return #Name; }                    \
                                                                                 \
 private:
@@ -59,13 +59,13 @@ public:
 
     // Replaces the running scene with the named scene class (see app/SceneLookup.h). An unknown name or a
     // scene whose init failed keeps the running scene (with a log line). Returns whether it switched.
-    static bool changeSceneTo(const std::string& className);
+    bool changeSceneTo(const std::string& className);
     // Replaces the running scene with `scene` under the same rule.
-    static bool changeSceneTo(engine::Scene* scene);
+    bool changeSceneTo(engine::Scene* scene);
 
-    // Where a level photo (or another picture the game saves) lives: the writable directory followed
-    // by the file name. The capture and the photo wall both use it.
-    static std::string photoPath(const std::string& fileName);
+    // Where a level photo (or another picture the game saves) lives: the photo folder of `files`
+    // followed by the file name. The capture and the photo wall both use it.
+    static std::string photoPath(const engine::Files& files, const std::string& fileName);
 
     // A numbered picture path: the first "%d" of the pattern replaced by n ("selection/%d.png", 3 gives
     // "selection/3.png"). A null pattern gives an empty path.
@@ -94,9 +94,9 @@ protected:
     static bool hitChild(const engine::Node* child, engine::Vec2 world);
 
     // Sound effects: playSound returns the effect's id, for stopping a loop with stopSound.
-    static unsigned playSound(const std::string& path, bool loop = false);
-    static void stopSound(unsigned id);
-    static void stopAllSounds();
+    unsigned playSound(const std::string& path, bool loop = false);
+    void stopSound(unsigned id);
+    void stopAllSounds();
 
     // Adds a sprite of `path` at `pos` with z to `parent` (default: this layer).
     engine::Sprite* addSprite(const std::string& path, engine::Vec2 pos, int z = 0, engine::Node* parent = nullptr);
@@ -169,10 +169,10 @@ private:
 
 // The stored progress value: the highest level open on the level selection.
 struct Progress {
-    // Reads it; a value below 1 (first use, or a damaged or edited settings file, which would lock every
+    // Reads it from `settings`; a value below 1 (first use, or a damaged or edited settings file, which would lock every
     // level for good) is stored as 1 first.
-    static int read();
+    static int read(engine::Settings& settings);
     // After finishing `level`: N -> N + 1 when the stored value equals N, then flush; the last level
     // leaves it. A level played again, or started directly on another value, leaves it as it is.
-    static void raise(int level);
+    static void raise(engine::Settings& settings, int level);
 };

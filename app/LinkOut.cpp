@@ -7,8 +7,8 @@
 
 void openBehindGate(engine::Layer* screen, const char* address, const char* page, OpenAddress javaOpen) {
     if (!address) return;
-    ParentalGate::open(screen, [address = std::string(address), page = std::string(page), javaOpen] {
+    ParentalGate::open(screen, [&eng = screen->engine(), address = std::string(address), page = std::string(page), javaOpen] {
         javaOpen(address.c_str());
-        if (auto& open = engine::current().openPage) open(page);
+        if (auto& open = eng.openPage) open(page);
     });
 }

@@ -31,7 +31,7 @@ int nextQuestion() {
 
 void ParentalGate::open(engine::Layer* screen, std::function<void()> passed) {
     if (!screen || isOpenOn(screen)) return;
-    auto* gate = engine::Layer::create<ParentalGate>();
+    auto* gate = engine::Layer::create<ParentalGate>(screen->engine());
     if (!gate) return;
     gate->passed_ = std::move(passed);
     gate->build(nextQuestion());
@@ -60,32 +60,32 @@ bool ParentalGate::init() {
 void ParentalGate::build(int question) {
     const Sum sum = kSums[question];
     answer_ = sum.a + sum.b;
-    const engine::Size win = engine::current().stage.winSize();
-    auto* shade = engine::Sprite::createRect(win);
+    const engine::Size win = engine().stage.winSize();
+    auto* shade = engine::Sprite::createRect(engine(), win);
     shade->setColor({20, 30, 40});
     shade->setOpacity(190);
     shade->setPosition(win.w / 2, win.h / 2);
     addChild(shade, 0);
 
-    card_ = engine::Sprite::create("gate/card.png");
+    card_ = engine::Sprite::create(engine(), "gate/card.png");
     card_->setPosition(win.w / 2, win.h / 2);
     addChild(card_, 1);
-    auto* words = engine::Sprite::create(GameLayer::numbered("gate/question-%d.png", question + 1));
+    auto* words = engine::Sprite::create(engine(), GameLayer::numbered("gate/question-%d.png", question + 1));
     words->setPosition(kCard.w / 2, 650);
     card_->addChild(words);
-    answerBox_ = engine::Sprite::create("gate/answer.png");
+    answerBox_ = engine::Sprite::create(engine(), "gate/answer.png");
     answerBox_->setPosition(kCard.w / 2, 470);
     card_->addChild(answerBox_);
     // Two rows of five keys: 1 to 5, then 6 to 9 and 0.
     keys_.assign(10, nullptr);
     for (int i = 0; i < 10; ++i) {
         const int digit = (i + 1) % 10;
-        auto* key = engine::Sprite::create(GameLayer::numbered("gate/key-%d.png", digit));
+        auto* key = engine::Sprite::create(engine(), GameLayer::numbered("gate/key-%d.png", digit));
         key->setPosition(kCard.w / 2 + float(i % 5 - 2) * 140.0f, i < 5 ? 300.0f : 170.0f);
         card_->addChild(key);
         keys_[std::size_t(digit)] = key;
     }
-    close_ = engine::Sprite::create("gate/close.png");
+    close_ = engine::Sprite::create(engine(), "gate/close.png");
     close_->setPosition(kCard.w - 56, kCard.h - 56);
     card_->addChild(close_);
     // The card pops in as the game's dialogs do.
@@ -129,7 +129,7 @@ void ParentalGate::onTouchesEnded(const engine::TouchSet& touches) {
 }
 
 void ParentalGate::press(int key) {
-    engine::current().audio.playEffect("sounds/click.wav");
+    engine().audio.playEffect("sounds/click.wav");
     if (key == kClose) {
         close();
         return;
@@ -162,7 +162,7 @@ void ParentalGate::showTyped() {
     shown_.clear();
     const engine::Size box = answerBox_->contentSize();
     for (std::size_t i = 0; i < typed_.size(); ++i) {
-        auto* digit = engine::Sprite::create(GameLayer::numbered("gate/digit-%d.png", typed_[i]));
+        auto* digit = engine::Sprite::create(engine(), GameLayer::numbered("gate/digit-%d.png", typed_[i]));
         digit->setPosition(box.w / 2 + (float(i) - 0.5f) * 60.0f, box.h / 2);
         answerBox_->addChild(digit);
         shown_.push_back(digit);

@@ -7,7 +7,7 @@
 
 #include "engine/scene/Layer.h"
 
-// A new scene of the named class, or null for an unknown name.
-engine::Scene* makeScene(const std::string& className);
+// A new scene of the named class served by eng, or null for an unknown name.
+engine::Scene* makeScene(engine::Engine& eng, const std::string& className);
 // Every class name the table knows, in table order.
 const std::vector<std::string>& sceneClassNames();

@@ -55,13 +55,13 @@ struct World {
         renderer->setViewport({kWidth, kHeight}, pw, ph);
         eng.renderer = renderer.get();
 
-        root = engine::Node::create();
-        auto* bg = engine::Sprite::create("bg.png");
+        root = engine::Node::create(eng);
+        auto* bg = engine::Sprite::create(eng, "bg.png");
         bg->setPosition(kWidth / 2.0f, kHeight / 2.0f);
         root->addChild(bg, -1);
         engine::Random layout(7);
         for (int i = 0; i < kSprites; ++i) {
-            auto* s = engine::Sprite::create("pic" + std::to_string(i % kPictures) + ".png");
+            auto* s = engine::Sprite::create(eng, "pic" + std::to_string(i % kPictures) + ".png");
             s->setPosition(layout.unit() * kWidth, layout.unit() * kHeight);
             s->setRotation(layout.unit() * 360);
             s->setScale(0.5f + layout.unit());

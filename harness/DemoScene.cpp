@@ -14,40 +14,40 @@ constexpr engine::Vec2 kSparksAt{760, 800};
 
 }  // namespace
 
-engine::Scene* DemoScene::scene() {
-    auto* s = engine::Scene::create();
-    if (auto* layer = engine::Layer::create<DemoScene>()) s->addChild(layer);
+engine::Scene* DemoScene::scene(engine::Engine& eng) {
+    auto* s = engine::Scene::create(eng);
+    if (auto* layer = engine::Layer::create<DemoScene>(eng)) s->addChild(layer);
     return s;
 }
 
 bool DemoScene::init() {
     if (!Layer::init()) return false;
-    auto& eng = engine::current();
+    auto& eng = engine();
     const engine::Size win = eng.stage.winSize();
 
-    auto* bg = engine::Sprite::create("demo/bg.png");
+    auto* bg = engine::Sprite::create(engine(), "demo/bg.png");
     bg->setPosition(win.w / 2, win.h / 2);
     addChild(bg, -1);
 
-    ball_ = engine::Sprite::create("demo/ball.png");
+    ball_ = engine::Sprite::create(engine(), "demo/ball.png");
     ball_->setPosition(kBallStart);
     addChild(ball_, 2);
 
     // An atlas animation that runs for as long as the scene does.
     eng.atlases.addFramesFromFile("demo/atlas.plist");
-    auto* flipbook = engine::Sprite::createWithFrame("f1.png");
+    auto* flipbook = engine::Sprite::createWithFrame(engine(), "f1.png");
     flipbook->setPosition(kAnimationAt);
     addChild(flipbook, 1);
     flipbook->runAction(engine::forever(engine::animateFrames({"f1.png", "f2.png", "f3.png"}, 0.25)));
 
-    sparks_ = engine::Emitter::create("demo/spark.plist");
+    sparks_ = engine::Emitter::create(engine(), "demo/spark.plist");
     sparks_->setPosition(kSparksAt);
     addChild(sparks_, 3);
 
-    auto* button = engine::MenuItem::create("demo/button.png", "demo/button-down.png",
+    auto* button = engine::MenuItem::create(engine(), "demo/button.png", "demo/button-down.png",
                                             [this](engine::MenuItem*) { sayHello(); });
     button->setPosition(kButtonAt);
-    auto* menu = engine::Menu::create({button});
+    auto* menu = engine::Menu::create(engine(), {button});
     addChild(menu, 4);
 
     eng.audio.playMusic("demo/music.mp3", true);
@@ -58,7 +58,7 @@ bool DemoScene::init() {
 
 void DemoScene::sayHello() {
     ++hellos_;
-    engine::current().audio.playEffect("demo/hello.wav");
+    engine().audio.playEffect("demo/hello.wav");
     sparks_->resetSystem();
     engine::log("demo: hello %d", hellos_);
 }
@@ -72,7 +72,7 @@ void DemoScene::onTouchesBegan(const engine::TouchSet& touches) {
         return;
     }
     // Elsewhere the ball bounces over to the touch.
-    engine::current().audio.playEffect("demo/click.wav");
+    engine().audio.playEffect("demo/click.wav");
     ball_->stopAllActions();
     ball_->runAction(engine::eased(engine::ease::bounceOut, engine::moveTo(0.5, t->location())));
 }
@@ -92,7 +92,7 @@ void DemoScene::onTouchesEnded(const engine::TouchSet& touches) {
 void DemoScene::onBackKey() {
     // The demo has nowhere to go back to: the back key ends the run.
     engine::log("demo: back key, ending");
-    engine::current().stage.end();
+    engine().stage.end();
 }
 
 }  // namespace harness

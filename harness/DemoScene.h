@@ -12,7 +12,7 @@ namespace harness {
 class DemoScene : public engine::Layer {
 public:
     static constexpr const char* kName = "DemoScene";
-    static engine::Scene* scene();
+    static engine::Scene* scene(engine::Engine& eng);
 
     bool init() override;
     void onTouchesBegan(const engine::TouchSet& touches) override;

@@ -91,7 +91,7 @@ void Monkey::reopen() {
     session_.resume();
     auto& stage = session_.engine().stage;
     stage.clearEndRequest();
-    stage.replaceScene(makeScene("GDPRScene"));
+    stage.replaceScene(makeScene(session_.engine(), "GDPRScene"));
     session_.frames(1);
 }
 

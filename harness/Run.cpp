@@ -205,8 +205,8 @@ int Run::go(const Script& script) {
 
     if (!o_.startScene.empty()) {
         sinks.watchScenes(trace_);
-        engine::Scene* first = o_.startScene == harness::DemoScene::kName ? harness::DemoScene::scene()
-                                                                         : makeScene(o_.startScene);
+        engine::Scene* first = o_.startScene == harness::DemoScene::kName ? harness::DemoScene::scene(eng_)
+                                                                         : makeScene(eng_, o_.startScene);
         if (!first) return finish(sinks, kExitUsage, "--start-scene: unknown scene class '" + o_.startScene + "'");
         eng_.stage.replaceScene(first);
         eng_.stage.endFrame();  // at once, before any frame runs

@@ -6,10 +6,10 @@
 #include "app/RunState.h"
 #include "engine/actions/Easing.h"
 
-engine::Scene* GDPRScene::scene(int accountTag, engine::Scene* nextScene) {
+engine::Scene* GDPRScene::scene(engine::Engine& eng, int accountTag, engine::Scene* nextScene) {
     currentAccountTag = accountTag;
     sceneName = nextScene;
-    engine::Scene* s = scene();
+    engine::Scene* s = scene(eng);
     sceneName.reset();  // taken over by the layer; let go here if its init failed
     return s;
 }
@@ -17,7 +17,7 @@ engine::Scene* GDPRScene::scene(int accountTag, engine::Scene* nextScene) {
 bool GDPRScene::init() {
     if (!GameLayer::init()) return false;
     next_ = std::move(sceneName);
-    if (engine::current().settings.getBool(kConsentKey))
+    if (engine().settings.getBool(kConsentKey))
         after(0.2, [this] { isAgreeButtonClicked(); });
     else
         getUserConsent();
@@ -27,26 +27,26 @@ bool GDPRScene::init() {
 }
 
 void GDPRScene::getUserConsent() {
-    backdrop = engine::Sprite::createRect(winSize);
+    backdrop = engine::Sprite::createRect(engine(), winSize);
     backdrop->setColor({0, 0, 0});
     backdrop->setOpacity(255);
     backdrop->setPosition(at(0.5f, 0.5f));
     addChild(backdrop, 0);
 
     const engine::Size b = backdrop->contentSize();
-    consentPopup = engine::Sprite::create("GDPRView/gdpr_popup.png");
+    consentPopup = engine::Sprite::create(engine(), "GDPRView/gdpr_popup.png");
     consentPopup->setPosition(0.5f * b.w, 0.5f * b.h + winSize.h);  // one window height up, out of sight
     backdrop->addChild(consentPopup);
 
     const engine::Size p = consentPopup->contentSize();
-    auto* privacy = engine::MenuItem::create("GDPRView/privacy_policy.png", "GDPRView/privacy_policy.png",
+    auto* privacy = engine::MenuItem::create(engine(), "GDPRView/privacy_policy.png", "GDPRView/privacy_policy.png",
                                              [this](engine::MenuItem* s) { onPrivacyPolicyButtonClicked(s); });
     privacy->setPosition(0.3f * p.w, 0.15f * p.h);
     privacy->setTag(currentAccountTag);
-    auto* agree = engine::MenuItem::create("GDPRView/i_agree.png", "GDPRView/i_agree.png",
+    auto* agree = engine::MenuItem::create(engine(), "GDPRView/i_agree.png", "GDPRView/i_agree.png",
                                            [this](engine::MenuItem* s) { onAgreeButtonClicked(s); });
     agree->setPosition(0.7f * p.w, 0.15f * p.h);
-    auto* menu = engine::Menu::create({privacy, agree});
+    auto* menu = engine::Menu::create(engine(), {privacy, agree});
     menu->setPosition(0, 0);
     consentPopup->addChild(menu);
 
@@ -59,7 +59,7 @@ void GDPRScene::onPrivacyPolicyButtonClicked(engine::MenuItem* sender) {
 }
 
 void GDPRScene::onAgreeButtonClicked(engine::MenuItem*) {
-    engine::current().settings.setBool(kConsentKey, true);
+    engine().settings.setBool(kConsentKey, true);
     isAgreeButtonClicked();
 }
 

@@ -9,7 +9,7 @@ class GDPRScene : public GameLayer {
     PEBBLE_SCENE(GDPRScene)
 public:
     // Stores the account tag and the scene shown next (see app/RunState.h), then builds the scene.
-    static engine::Scene* scene(int accountTag, engine::Scene* nextScene);
+    static engine::Scene* scene(engine::Engine& eng, int accountTag, engine::Scene* nextScene);
 
     bool init() override;
 

@@ -67,7 +67,7 @@ bool LastScene::init() {
     first_screens_ahead::readScene(current(), "SelectionScene");
 
     SnowParticle();
-    runAction(sequence(delay(3.0), call(&LastScene::changeScene)));
+    runAction(sequence(delay(3.0), call([this] { changeScene(); })));
     setTouchEnabled(true);
     return true;
 }
@@ -100,35 +100,35 @@ Vec2 LastScene::besidePhoto(int level, const std::vector<int>& shown) const {
     return first;
 }
 
-ShownScale LastScene::photoScale(int level) {
+ShownScale LastScene::photoScale(const engine::Engine& eng, int level) {
     const PhotoPlace& place = kLevelRows[level - 1].photo;
     // Shrunk to the design size at least, so a window made larger later still shows them sharp.
     float pixelsPerPoint = 1.0f;
-    if (const Renderer* r = current().renderer; r && r->design().h > 0)
+    if (const Renderer* r = eng.renderer; r && r->design().h > 0)
         pixelsPerPoint = std::max(1.0f, float(r->pixelHeight()) / r->design().h);
     return ShownScale{place.scaleX * pixelsPerPoint, kPhotoScale * pixelsPerPoint};
 }
 
-void LastScene::readAhead() {
-    readPicturesAhead();
-    readPhotosAhead();
+void LastScene::readAhead(engine::Engine& eng) {
+    readPicturesAhead(eng);
+    readPhotosAhead(eng);
 }
 
-void LastScene::readPicturesAhead() {
-    for (const char* path : {kWallBackground, kWallOverlay, kWallFrame}) current().textures.readAhead(path);
+void LastScene::readPicturesAhead(engine::Engine& eng) {
+    for (const char* path : {kWallBackground, kWallOverlay, kWallFrame}) eng.textures.readAhead(path);
     // The frame over a full wall zooms in from twice its size, past the screen's edges.
-    if (Renderer* r = current().renderer; r && allPhotosTaken()) r->prepareOverhangCopies();
+    if (Renderer* r = eng.renderer; r && allPhotosTaken()) r->prepareOverhangCopies();
 }
 
-void LastScene::readPhotosAhead() {
+void LastScene::readPhotosAhead(engine::Engine& eng) {
     for (int n = 1; n <= kLevelCount; ++n)
-        if (*photoFlag(n)) current().textures.readAhead(photoPath(numbered("level%d.png", n)), photoScale(n));
+        if (*photoFlag(n)) eng.textures.readAhead(photoPath(eng.files, numbered("level%d.png", n)), photoScale(eng, n));
 }
 
 Sprite* LastScene::addPhoto(int level) {
-    const std::string path = photoPath(numbered("level%d.png", level));
-    const ShownScale shown = photoScale(level);
-    auto& textures = current().textures;
+    const std::string path = photoPath(engine().files, numbered("level%d.png", level));
+    const ShownScale shown = photoScale(engine(), level);
+    auto& textures = engine().textures;
     // A flag without a readable file (deleted, or its save failed) leaves the place empty.
     if (textures.get(path, shown)->isPlaceholder()) {
         textures.evict(path);
@@ -137,7 +137,7 @@ Sprite* LastScene::addPhoto(int level) {
     }
     const PhotoPlace& place = kLevelRows[level - 1].photo;
     // The sprite has the picture's size; its texture holds the photo at the size it is shown.
-    Sprite* photo = Sprite::create(path, shown);
+    Sprite* photo = Sprite::create(engine(), path, shown);
     photo->setPosition(at(place.at));
     addChild(photo, place.z);
     photo->setScale(kPhotoScale);

@@ -9,15 +9,15 @@ class LastScene : public GameLayer {
     PEBBLE_SCENE(LastScene)
 public:
     bool init() override;
-    // Starts reading what this wall will show (off the main thread, when the engine has a worker): its
-    // own pictures, and this run's photos made ready at the size they are shown at.
-    static void readAhead();
-    static void readPicturesAhead();
-    static void readPhotosAhead();
+    // Starts reading what this wall will show into eng's store (off the main thread, when the engine has
+    // a worker): its own pictures, and this run's photos made ready at the size they are shown at.
+    static void readAhead(engine::Engine& eng);
+    static void readPicturesAhead(engine::Engine& eng);
+    static void readPhotosAhead(engine::Engine& eng);
 
 private:
-    // Level N's photo as the wall shows it: a scale of the picture, in the target's pixels.
-    static engine::ShownScale photoScale(int level);
+    // Level N's photo as the wall shows it: a scale of the picture, in the pixels of eng's renderer.
+    static engine::ShownScale photoScale(const engine::Engine& eng, int level);
     // Level N's photo place: the box of its turned photo.
     engine::Rect photoBox(int level) const;
     // Where the star burst marks level N's photo among the `shown` ones: beside it, its stars clear of
@@ -25,7 +25,7 @@ private:
     engine::Vec2 besidePhoto(int level, const std::vector<int>& shown) const;
     // Builds level N's photo from its file; null (with a log line) when the file cannot be read.
     engine::Sprite* addPhoto(int level);
-    static void changeScene();
+    void changeScene();
 
     engine::Sprite* wallOverlay = nullptr;
     engine::Sprite* wallFrame = nullptr;

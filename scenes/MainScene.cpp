@@ -16,7 +16,7 @@ bool MainScene::init() {
     setKeypadEnabled(true);
 
     // The music starts again from the beginning each time the menu opens.
-    auto& audio = engine::current().audio;
+    auto& audio = engine().audio;
     audio.stopAllEffects();
     audio.stopMusic();
     audio.playMusic(kMusic, true);
@@ -44,12 +44,12 @@ bool MainScene::init() {
 }
 
 void MainScene::CreatePrivacyPolicyButton() {
-    privacyButton = engine::MenuItem::create("main screen/quillfern.png", "main screen/quillfern.png",
+    privacyButton = engine::MenuItem::create(engine(), "main screen/quillfern.png", "main screen/quillfern.png",
                                              [this](engine::MenuItem* s) { OnPrivacyPolicyButtonClicked(s); });
     privacyButton->setPosition(at(0.92f, 0.16f));
     privacyButton->setTag(kPrivacyTag);
     privacyButton->setScale(1.2f);
-    auto* menu = engine::Menu::create({privacyButton});
+    auto* menu = engine::Menu::create(engine(), {privacyButton});
     menu->setPosition(0, 0);
     addChild(menu, 0);
 }
@@ -65,7 +65,7 @@ bool MainScene::quitDialogOpen() const { return quitDialog->scale() >= 1.0f; }
 void MainScene::onTouchesBegan(const engine::TouchSet& touches) {
     engine::Vec2 p;
     if (!touchPoint(touches, p)) return;
-    auto& eng = engine::current();
+    auto& eng = engine();
     if (ParentalGate::isOpenOn(this)) return;  // the gate answers its own touches
     // Every test runs, whatever the earlier ones found; the buttons behind the dialog keep working.
     if (hit(playButton, p)) {

@@ -33,11 +33,11 @@ bool PopUp::init() {
     star1->runAction(sequence(delay(1.0), fadeIn(0.5)));
     star2->runAction(sequence(delay(1.5), fadeIn(0.5)));
     star3->runAction(sequence(delay(2.0), fadeIn(0.5)));
-    runAction(sequence(delay(1.0), call(&PopUp::sound), delay(0.5), call(&PopUp::sound), delay(0.5),
-                       call(&PopUp::sound)));
+    runAction(sequence(delay(1.0), call([this] { sound(); }), delay(0.5), call([this] { sound(); }), delay(0.5),
+                       call([this] { sound(); })));
 
     // The photo wall comes next: its pictures and photos are read during the popup, off the frame.
-    LastScene::readAhead();
+    LastScene::readAhead(engine());
 
     setKeypadEnabled(true);
     setTouchEnabled(true);
@@ -60,7 +60,7 @@ void PopUp::onTouchesBegan(const TouchSet& touches) {
     // Until next() has run the button has scale 0 and cannot be hit.
     if (hitChild(nextButton, p)) {
         playSound("sounds/click.mp3");
-        runAction(sequence(delay(0.0), call(&PopUp::changeScene)));
+        runAction(sequence(delay(0.0), call([this] { changeScene(); })));
     }
 }
 

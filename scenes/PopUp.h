@@ -14,8 +14,8 @@ public:
 
 private:
     void next();
-    static void sound();
-    static void changeScene();
+    void sound();
+    void changeScene();
 
     engine::Sprite* background = nullptr;
     engine::Sprite* banner = nullptr;

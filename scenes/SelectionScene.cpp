@@ -28,7 +28,7 @@ bool SelectionScene::init() {
     if (!GameLayer::init()) return false;
     after(0.2, [this] { ShowAd(); });
 
-    levelProgress = Progress::read();
+    levelProgress = Progress::read(engine().settings);
     engine::log("Current Level Value is : %d", levelProgress);
     // A tap on an icon opens its level at once: its first screen is read on the worker meanwhile.
     first_screens_ahead::readLevels(engine::current(), levelProgress);

@@ -14,7 +14,7 @@ constexpr int kStartAccountTag = 4;
 }  // namespace
 
 bool PebbleApp::applicationDidFinishLaunching() {
-    auto& eng = engine::current();
+    auto& eng = engine();
     auto& stage = eng.stage;
     for (const auto& [key, kind] : storedKeys()) eng.settings.markUsed(key);
     if (!stage.hasView()) stage.createView(stage.frameSize());
@@ -22,12 +22,12 @@ bool PebbleApp::applicationDidFinishLaunching() {
     eng.audio.playMusic(kMusic, true);
     eng.audio.setMusicVolume(kMusicVolume);
     stage.setAnimationInterval(kFrameInterval);
-    stage.runWithScene(GDPRScene::scene(kStartAccountTag, MainScene::scene()));
+    stage.runWithScene(GDPRScene::scene(eng, kStartAccountTag, MainScene::scene(eng)));
     return true;
 }
 
 void PebbleApp::applicationDidEnterBackground() {
-    auto& eng = engine::current();
+    auto& eng = engine();
     eng.stage.stopAnimation();
     eng.audio.pauseMusic();
     eng.audio.pauseAllEffects();
@@ -37,7 +37,7 @@ void PebbleApp::applicationDidEnterBackground() {
 }
 
 void PebbleApp::applicationWillEnterForeground() {
-    auto& eng = engine::current();
+    auto& eng = engine();
     eng.stage.startAnimation();
     eng.audio.resumeMusic();
     eng.audio.resumeAllEffects();

@@ -4,6 +4,7 @@
 
 class PebbleApp : public engine::Application {
 public:
+    using engine::Application::Application;
     bool applicationDidFinishLaunching() override;
     void applicationDidEnterBackground() override;
     void applicationWillEnterForeground() override;

@@ -8,10 +8,11 @@
 void pebbleNativeInit(engine::Engine& eng, int width, int height) {
     auto& stage = eng.stage;
     if (!stage.hasView()) {
-        // First start: one application object for the life of the process.
+        // First start of this engine: its application object, kept until a later engine starts (the
+        // process runs one game; tests run several, one after the other).
         stage.createView({static_cast<float>(width), static_cast<float>(height)});
         static std::unique_ptr<PebbleApp> app;
-        if (!app) app = std::make_unique<PebbleApp>();
+        app = std::make_unique<PebbleApp>(eng);
         app->run();
         return;
     }

@@ -107,7 +107,7 @@ engine::Host::Events FrameLoop::windowEvents() {
 void FrameLoop::pause() {
     if (paused_) return;
     paused_ = true;
-    if (auto* app = engine::Application::instance()) app->enterBackground(eng_.stage);
+    if (auto* app = engine::Application::instance()) app->enterBackground();
     else eng_.stage.cancelAllTouches();
 }
 

@@ -23,10 +23,10 @@
 
 namespace {
 
-using Factory = engine::Scene* (*)();
+using Factory = engine::Scene* (*)(engine::Engine&);
 
 // The consent screen always wraps a main menu with account tag 4, as at start-up.
-engine::Scene* makeConsent() { return GDPRScene::scene(4, MainScene::scene()); }
+engine::Scene* makeConsent(engine::Engine& eng) { return GDPRScene::scene(eng, 4, MainScene::scene(eng)); }
 
 const std::pair<const char*, Factory> kScenes[] = {
     {"GDPRScene", makeConsent},
@@ -50,9 +50,9 @@ const std::pair<const char*, Factory> kScenes[] = {
 
 }  // namespace
 
-engine::Scene* makeScene(const std::string& className) {
+engine::Scene* makeScene(engine::Engine& eng, const std::string& className) {
     for (const auto& [name, make] : kScenes)
-        if (className == name) return make();
+        if (className == name) return make(eng);
     return nullptr;
 }
 

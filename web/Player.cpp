@@ -43,7 +43,7 @@ bool Player::start(std::string& error) {
     eng_.audio.open();
     pebbleNativeInit(eng_, host_.pixelWidth(), host_.pixelHeight());
     if (!options_.startScene.empty()) {
-        engine::Scene* first = makeScene(options_.startScene);
+        engine::Scene* first = makeScene(eng_, options_.startScene);
         if (!first) {
             error = "unknown scene class '" + options_.startScene + "'";
             return false;

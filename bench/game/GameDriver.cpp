@@ -120,7 +120,7 @@ GameRun::GameRun(const harness::Options& o, const std::string& dataDir) {
     eng_.audio.open();
     pebbleNativeInit(eng_, host_.pixelWidth(), host_.pixelHeight());
     if (!o.startScene.empty()) {
-        engine::Scene* first = makeScene(o.startScene);
+        engine::Scene* first = makeScene(eng_, o.startScene);
         if (!first) fatal("unknown scene class " + o.startScene);
         eng_.stage.replaceScene(first);
         eng_.stage.endFrame();

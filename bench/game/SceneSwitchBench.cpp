@@ -61,7 +61,7 @@ void switchTo(engine::Stage& stage, engine::Scene* scene) {
 
 void sceneSwitch(benchmark::State& st, const std::string& name, bool cold) {
     engine::Engine& eng = game().engine();
-    switchTo(eng.stage, makeScene(name));  // warms the stores, and checks the scene can be made
+    switchTo(eng.stage, makeScene(eng, name));  // warms the stores, and checks the scene can be made
     if (game().sceneClass().empty()) st.SkipWithError("the scene could not be made");
     for (auto _ : st) {
         if (cold) {
@@ -70,17 +70,17 @@ void sceneSwitch(benchmark::State& st, const std::string& name, bool cold) {
             eng.atlases.clear();
             st.ResumeTiming();
         }
-        switchTo(eng.stage, makeScene(name));
+        switchTo(eng.stage, makeScene(eng, name));
     }
     st.SetLabel(game().sceneClass());
 }
 
 void emptySwitch(benchmark::State& st) {
-    engine::Stage& stage = game().engine().stage;
+    engine::Engine& eng = game().engine();
     for (auto _ : st) {
-        engine::Scene* scene = engine::Scene::create();
-        scene->addChild(engine::Layer::create<engine::Layer>());
-        switchTo(stage, scene);
+        engine::Scene* scene = engine::Scene::create(eng);
+        scene->addChild(engine::Layer::create<engine::Layer>(eng));
+        switchTo(eng.stage, scene);
     }
 }
 
@@ -90,7 +90,7 @@ enum class WallPhotos { None, ReadOnSwitch, ReadAhead };
 // read back. Such a photo is not quite opaque (blended edges leave alphas just under 255), which
 // decides how the wall draws it.
 engine::Image levelPhoto(engine::Engine& eng, int level) {
-    switchTo(eng.stage, makeScene(kLevelRows[level - 1].firstScene));
+    switchTo(eng.stage, makeScene(eng, kLevelRows[level - 1].firstScene));
     const engine::Size size = eng.stage.winSize();
     engine::Canvas canvas(eng, int(size.w), int(size.h));
     canvas.begin();
@@ -103,24 +103,24 @@ void photoWall(benchmark::State& st, WallPhotos mode, int shown) {
     engine::Engine& eng = game().engine();
     std::vector<std::string> photos;
     for (int n = 1; n <= SelectionScene::kLevels; ++n) {
-        photos.push_back(GameLayer::photoPath(GameLayer::numbered("level%d.png", n)));
+        photos.push_back(GameLayer::photoPath(eng.files, GameLayer::numbered("level%d.png", n)));
         if (!engine::Files::exists(photos.back()) && !engine::writePNG(photos.back(), levelPhoto(eng, n)))
             benchgame::fatal("cannot write " + photos.back());
         *photoFlag(n) = n <= shown;
     }
-    switchTo(eng.stage, makeScene("SelectionScene"));
+    switchTo(eng.stage, makeScene(eng, "SelectionScene"));
     using Clock = std::chrono::steady_clock;
     double switchSeconds = 0, drawSeconds = 0, laterSeconds = 0, aheadFrameSeconds = 0;
     for (auto _ : st) {
         st.PauseTiming();
-        switchTo(eng.stage, makeScene("SelectionScene"));
+        switchTo(eng.stage, makeScene(eng, "SelectionScene"));
         // The frames the game plays before it comes to the wall again let go of the last wall's
         // pictures, as the store frees them a part a frame (those many screens share stay).
         while (eng.textures.leaving() > 0) eng.frame(1.0 / 60);
         // As the popup does before the wall: the wall's own pictures are read ahead in every row, its
         // photos too where the row says so.
-        if (mode == WallPhotos::ReadAhead) LastScene::readAhead();
-        else LastScene::readPicturesAhead();
+        if (mode == WallPhotos::ReadAhead) LastScene::readAhead(eng);
+        else LastScene::readPicturesAhead(eng);
         eng.pictureReader.waitForReads();
         // The popup's frames make the renderer's copies of what was read ahead, one a frame; the
         // longest such frame is counted apart.
@@ -131,7 +131,7 @@ void photoWall(benchmark::State& st, WallPhotos mode, int shown) {
         }
         st.ResumeTiming();
         const auto start = Clock::now();
-        switchTo(eng.stage, makeScene("LastScene"));
+        switchTo(eng.stage, makeScene(eng, "LastScene"));
         const auto switched = Clock::now();
         game().host().draw(eng.stage);
         switchSeconds += std::chrono::duration<double>(switched - start).count();

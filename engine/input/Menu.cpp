@@ -6,17 +6,17 @@ namespace engine {
 
 // --- MenuItem -------------------------------------------------------------------------------------
 
-MenuItem* MenuItem::create(const std::string& normal, const std::string& selected, Callback cb) {
-    auto* item = makeAutoreleased<MenuItem>();
+MenuItem* MenuItem::create(Engine& eng, const std::string& normal, const std::string& selected, Callback cb) {
+    auto* item = make<MenuItem>(eng);
     item->setAnchorPoint({0.5f, 0.5f});
     item->cb_ = std::move(cb);
     // The pictures sit on the item's own rect; the item is as big as its normal picture.
-    item->normal_ = Sprite::create(normal);
+    item->normal_ = Sprite::create(eng, normal);
     item->normal_->setAnchorPoint({0, 0});
     item->addChild(item->normal_);
     item->setContentSize(item->normal_->contentSize());
     if (!selected.empty()) {
-        item->selectedPic_ = Sprite::create(selected);
+        item->selectedPic_ = Sprite::create(eng, selected);
         item->selectedPic_->setAnchorPoint({0, 0});
         item->selectedPic_->setVisible(false);
         item->addChild(item->selectedPic_);
@@ -42,8 +42,8 @@ std::string MenuItem::picturePath() const { return normal_ ? normal_->picturePat
 
 // --- Menu -----------------------------------------------------------------------------------------
 
-Menu* Menu::create(std::vector<MenuItem*> items) {
-    auto* menu = makeAutoreleased<Menu>();
+Menu* Menu::create(Engine& eng, std::vector<MenuItem*> items) {
+    auto* menu = make<Menu>(eng);
     for (MenuItem* item : items) menu->addItem(item);
     return menu;
 }

@@ -14,7 +14,7 @@ class MenuItem : public Node {
 public:
     using Callback = std::function<void(MenuItem* sender)>;
     // A button with a normal and a selected picture.
-    static MenuItem* create(const std::string& normal, const std::string& selected, Callback cb);
+    static MenuItem* create(Engine& eng, const std::string& normal, const std::string& selected, Callback cb);
     MenuItem() = default;
 
     void setEnabled(bool on) { enabled_ = on; }
@@ -35,7 +35,7 @@ private:
 
 class Menu : public Node {
 public:
-    static Menu* create(std::vector<MenuItem*> items = {});
+    static Menu* create(Engine& eng, std::vector<MenuItem*> items = {});
     Menu();
     void addItem(MenuItem* item);
 

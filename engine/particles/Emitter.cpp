@@ -104,22 +104,9 @@ Color4F varied(Color4F base, Color4F var, Random& rnd) {
             clamp01(base.b + var.b * rnd.signedUnit()), clamp01(base.a + var.a * rnd.signedUnit())};
 }
 
-// Used only when no engine runs (a tool or test building an emitter by itself).
-Random& randomSource() {
-    static Random fallback;
-    return hasCurrent() ? current().random : fallback;
-}
-
 // A particle is drawn at most this many times the window's longer side: larger ones cover the window
 // all the same, and what drawing one costs grows with its size.
 constexpr float kMaxParticleWindows = 4;
-constexpr float kWindowWithoutEngine = 1280;  // the design's longer side, for emitters without an engine
-
-float largestParticle() {
-    const Size win = hasCurrent() ? current().stage.winSize() : Size{};
-    const float side = std::max(win.w, win.h);
-    return kMaxParticleWindows * (side > 0 ? side : kWindowWithoutEngine);
-}
 
 std::string folderOf(const std::string& path) {
     const auto slash = path.rfind('/');
@@ -179,33 +166,38 @@ const EmitterConfig* EmitterDescriptions::get(const std::string& plistPath) {
     return slot ? &*slot : nullptr;
 }
 
-Emitter* Emitter::create(const std::string& plistPath) {
-    const EmitterConfig* cfg = hasCurrent() ? current().emitterDescriptions.get(plistPath) : nullptr;
+Emitter* Emitter::create(Engine& eng, const std::string& plistPath) {
+    const EmitterConfig* cfg = eng.emitterDescriptions.get(plistPath);
     if (!cfg) {
         EmitterConfig quiet;
         quiet.maxParticles = 0;
         quiet.duration = 0;
-        Emitter* e = makeAutoreleased<Emitter>(quiet, plistPath);
+        Emitter* e = make<Emitter>(eng, quiet, plistPath);
         e->stopSystem();
         return e;
     }
-    return makeAutoreleased<Emitter>(*cfg, plistPath);
+    Emitter* e = make<Emitter>(eng, *cfg, plistPath);
+    e->loadTexture(eng);
+    return e;
 }
 
 Emitter::Emitter(EmitterConfig cfg, std::string path) : cfg_(std::move(cfg)), path_(std::move(path)) {
     particles_.reserve(std::size_t(std::max(cfg_.maxParticles, 0)));
-    loadTexture();
+}
+
+float Emitter::largestParticle() const {
+    const Size win = engine().stage.winSize();
+    return kMaxParticleWindows * std::max(win.w, win.h);
 }
 
 // The picture file beside the description; failing that the picture carried inside it (decoded once
 // per description and cached with the other textures); failing both the placeholder, with a log line.
-void Emitter::loadTexture() {
-    if (!hasCurrent()) return;
-    TextureStore& store = current().textures;
+void Emitter::loadTexture(Engine& eng) {
+    TextureStore& store = eng.textures;
     const bool embedded = !cfg_.textureImageData.empty();
     if (!cfg_.textureFile.empty()) {
         const std::string file = folderOf(path_) + cfg_.textureFile;
-        const auto abs = current().files.resolve(file);
+        const auto abs = eng.files.resolve(file);
         // With a picture inside the description a missing file is expected, not worth a log line.
         if (!embedded || (abs && Files::exists(*abs))) {
             texture_ = store.get(file);
@@ -243,7 +235,7 @@ void Emitter::resetSystem() {
 }
 
 void Emitter::emitOne() {
-    Random& rnd = randomSource();
+    Random& rnd = engine().random;
     Particle p{};
     p.life = std::max(0.0f, cfg_.life + cfg_.lifeVar * rnd.signedUnit());
     if (p.life <= 0) return;

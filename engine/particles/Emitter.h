@@ -39,8 +39,10 @@ std::optional<EmitterConfig> parseEmitterConfig(const std::string& xml);
 class Emitter : public Node {
 public:
     // Loads a description file; a missing or corrupt file logs its path and gives a quiet emitter
-    // (no particles) so the scene carries on.
-    static Emitter* create(const std::string& plistPath);
+    // (no particles) so the scene carries on. Descriptions, pictures and the particles' randomness
+    // come from eng.
+    static Emitter* create(Engine& eng, const std::string& plistPath);
+    // An emitter without an engine (tools, tests): no texture, and it never emits.
     explicit Emitter(EmitterConfig cfg = {}, std::string path = {});
 
     // Game-settable properties.
@@ -76,7 +78,8 @@ private:
         Color4F color, colorDelta;
         float life;
     };
-    void loadTexture();
+    void loadTexture(Engine& eng);
+    float largestParticle() const;
     void tick(float dt);
     void emitOne();
     EmitterConfig cfg_;

@@ -10,14 +10,14 @@ namespace {
 Application* g_app = nullptr;
 }  // namespace
 
-Application::Application() { g_app = this; }
+Application::Application(Engine& eng) : engine_(eng) { g_app = this; }
 Application::~Application() {
     if (g_app == this) g_app = nullptr;
 }
 Application* Application::instance() { return g_app; }
 
-void Application::enterBackground(Stage& stage) {
-    stage.cancelAllTouches();
+void Application::enterBackground() {
+    engine_.stage.cancelAllTouches();
     applicationDidEnterBackground();
 }
 

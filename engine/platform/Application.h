@@ -3,11 +3,11 @@
 namespace engine {
 
 struct Engine;
-class Stage;
 
 class Application {
 public:
-    Application();
+    // The application of `eng`: its hooks start, pause and resume that engine's game.
+    explicit Application(Engine& eng);
     virtual ~Application();
     Application(const Application&) = delete;
     Application& operator=(const Application&) = delete;
@@ -16,13 +16,19 @@ public:
     // Runs the launch hook; returns its result.
     bool run() { return applicationDidFinishLaunching(); }
     // What a platform calls when the app goes to the background and comes back. Going away cancels
-    // every live touch on the stage first: their ends will not reach the game.
-    void enterBackground(Stage& stage);
+    // every live touch on the engine's stage first: their ends will not reach the game.
+    void enterBackground();
     void enterForeground() { applicationWillEnterForeground(); }
 
     virtual bool applicationDidFinishLaunching() = 0;
     virtual void applicationDidEnterBackground() = 0;
     virtual void applicationWillEnterForeground() = 0;
+
+protected:
+    Engine& engine() const { return engine_; }
+
+private:
+    Engine& engine_;
 };
 
 // Restoring the engine's drawing after a lost graphics context, step by step (each safe to call at

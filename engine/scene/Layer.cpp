@@ -4,21 +4,20 @@
 #include "engine/render/Renderer.h"
 
 namespace engine {
-namespace {
-Size windowSize() { return hasCurrent() ? current().stage.winSize() : Size{960, 1280}; }
-}  // namespace
-
 Layer::Layer() { anchor_ = {0, 0}; }
 
 bool Layer::init() {
-    setContentSize(windowSize());
+    setContentSize(engine().stage.winSize());
     setPosition(0, 0);
     return true;
 }
 
-Scene::Scene() {
-    anchor_ = {0, 0};
-    size_ = windowSize();
+Scene::Scene() { anchor_ = {0, 0}; }
+
+Scene* Scene::create(Engine& eng) {
+    auto* scene = make<Scene>(eng);
+    scene->size_ = eng.stage.winSize();
+    return scene;
 }
 
 std::string Scene::layerClassName() const {

@@ -10,10 +10,12 @@ namespace engine {
 class Layer : public Node {
 public:
     Layer();
-    // Makes a zero-initialised T, runs init(); autoreleased on success, deleted and null on failure.
+    // Makes a zero-initialised T served by eng, runs init(); autoreleased on success, deleted and null
+    // on failure.
     template <class T>
-    static T* create() {
+    static T* create(Engine& eng) {
         T* layer = new T();
+        layer->engine_ = &eng;
         if (!layer->init()) {
             delete layer;
             return nullptr;
@@ -22,7 +24,7 @@ public:
         return layer;
     }
 
-    // The layer's own initialisation: window-sized, anchored at the origin.
+    // The layer's own initialisation: the size of the engine's stage, anchored at the origin.
     virtual bool init();
 
     void setTouchEnabled(bool on) { touchEnabled_ = on; }
@@ -45,7 +47,8 @@ private:
 // The root of what the stage shows. Game scenes hold one layer.
 class Scene : public Node {
 public:
-    static Scene* create() { return makeAutoreleased<Scene>(); }
+    // A scene the size of the engine's stage.
+    static Scene* create(Engine& eng);
     Scene();
     const char* className() const override { return "Scene"; }
     // Class name of the first child layer (what the trace reports as the running scene).
@@ -55,7 +58,7 @@ public:
 // Draws its children clipped to a rectangle given in world points.
 class ClipNode : public Node {
 public:
-    static ClipNode* create(Rect worldClip) { auto* n = makeAutoreleased<ClipNode>(); n->setClipRect(worldClip); return n; }
+    static ClipNode* create(Engine& eng, Rect worldClip) { auto* n = make<ClipNode>(eng); n->setClipRect(worldClip); return n; }
     void setClipRect(Rect r) { clip_ = r; }
     Rect clipRect() const { return clip_; }
     void visit(Renderer& r, const Affine& parentWorld, int parentOpacity) override;

@@ -24,9 +24,9 @@ int multiplyOpacity(int a, int b) { return (a * b + 127) / 255; }
 }  // namespace
 
 Node::~Node() {
-    if (hasCurrent()) {
-        current().actions.removeAllFor(this);
-        current().clock.unscheduleAll(this);
+    if (engine_) {
+        engine_->actions.removeAllFor(this);
+        engine_->clock.unscheduleAll(this);
     }
     for (auto& child : children_) child->parent_ = nullptr;
 }
@@ -141,19 +141,19 @@ void Node::sortChildrenIfNeeded() const {
 // --- actions and timers ---------------------------------------------------------------------------
 
 Action* Node::runAction(std::unique_ptr<Action> action) {
-    if (!action || !hasCurrent()) return nullptr;
-    Action* handle = current().actions.add(this, std::move(action));
+    if (!action || !engine_) return nullptr;
+    Action* handle = engine_->actions.add(this, std::move(action));
     // A node off the stage (or paused) keeps its actions waiting until it runs.
     applyPause();
     return handle;
 }
 
 void Node::stopAction(Action* action) {
-    if (hasCurrent()) current().actions.remove(action);
+    if (engine_) engine_->actions.remove(action);
 }
 
 void Node::stopAllActions() {
-    if (hasCurrent()) current().actions.removeAllFor(this);
+    if (engine_) engine_->actions.removeAllFor(this);
 }
 
 void Node::pauseActions() {
@@ -167,28 +167,28 @@ void Node::resumeActions() {
 }
 
 void Node::applyPause() {
-    if (!hasCurrent()) return;
+    if (!engine_) return;
     const bool paused = !running_ || actionsPaused_;
-    current().actions.pauseTarget(this, paused);
-    current().clock.pauseTarget(this, paused);
+    engine_->actions.pauseTarget(this, paused);
+    engine_->clock.pauseTarget(this, paused);
 }
 
-size_t Node::runningActionCount() const { return hasCurrent() ? current().actions.countFor(this) : 0; }
+size_t Node::runningActionCount() const { return engine_ ? engine_->actions.countFor(this) : 0; }
 
 void Node::schedule(std::function<void(float)> fn, float interval, const std::string& key) {
-    if (!hasCurrent()) return;
-    current().clock.schedule(this, std::move(fn), interval, false, key);
+    if (!engine_) return;
+    engine_->clock.schedule(this, std::move(fn), interval, false, key);
     applyPause();
 }
 
 void Node::scheduleOnce(std::function<void()> fn, float delay, const std::string& key) {
-    if (!hasCurrent() || !fn) return;
-    current().clock.schedule(this, [fn = std::move(fn)](float) { fn(); }, delay, true, key);
+    if (!engine_ || !fn) return;
+    engine_->clock.schedule(this, [fn = std::move(fn)](float) { fn(); }, delay, true, key);
     applyPause();
 }
 
 void Node::unschedule(const std::string& key) {
-    if (hasCurrent()) current().clock.unschedule(this, key);
+    if (engine_) engine_->clock.unschedule(this, key);
 }
 
 // --- life cycle -----------------------------------------------------------------------------------
@@ -210,9 +210,9 @@ void Node::onExit() {
 }
 
 void Node::cleanup() {
-    if (hasCurrent()) {
-        current().actions.removeAllFor(this);
-        current().clock.unscheduleAll(this);
+    if (engine_) {
+        engine_->actions.removeAllFor(this);
+        engine_->clock.unscheduleAll(this);
     }
     const auto copy = children_;
     for (const auto& c : copy) c->cleanup();

@@ -3,6 +3,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/core/Geometry.h"
@@ -12,12 +13,20 @@ namespace engine {
 
 class Action;
 class Renderer;
+struct Engine;
 
 class Node : public RefCounted {
 public:
-    static Node* create() { return makeAutoreleased<Node>(); }
+    // A node served by `eng`: its actions and timers run on the engine's, and pictures come from its
+    // store. Every node the game makes is given its engine here (or by the create of its kind).
+    static Node* create(Engine& eng) { return make<Node>(eng); }
     Node() = default;
     ~Node() override;
+
+    // The engine given at creation. Only nodes made by themselves (geometry tests) have none; they
+    // run no actions or timers.
+    bool hasEngine() const { return engine_ != nullptr; }
+    Engine& engine() const { return *engine_; }
 
     // --- transform -----------------------------------------------------------------------------
     Vec2 position() const { return pos_; }
@@ -114,6 +123,13 @@ public:
     virtual std::string picturePath() const { return {}; }
 
 protected:
+    // An autoreleased T(args...) served by eng.
+    template <class T, class... Args>
+    static T* make(Engine& eng, Args&&... args) {
+        T* node = makeAutoreleased<T>(std::forward<Args>(args)...);
+        node->engine_ = &eng;
+        return node;
+    }
     void sortChildrenIfNeeded() const;
     // Pauses or runs this node's actions and timers as its running and paused states say.
     void applyPause();
@@ -126,6 +142,7 @@ protected:
     bool visible_ = true, cascadeOpacity_ = false, running_ = false, actionsPaused_ = false;
     Color3 color_{};
     Node* parent_ = nullptr;
+    Engine* engine_ = nullptr;
     mutable std::vector<Ref<Node>> children_;
     mutable bool childrenDirty_ = false;
     unsigned long long arrival_ = 0;  // insertion order among siblings

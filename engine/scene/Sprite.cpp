@@ -11,10 +11,6 @@
 namespace engine {
 namespace {
 
-std::shared_ptr<Texture> placeholderTexture() {
-    return hasCurrent() ? current().textures.placeholder() : nullptr;
-}
-
 // A missing frame is named once, not on every step of an animation that keeps asking for it.
 void logMissingFrame(const std::string& name) {
     static std::unordered_set<std::string> logged;
@@ -31,15 +27,15 @@ Sprite::Sprite() { anchor_ = {0.5f, 0.5f}; }
 
 Sprite::~Sprite() = default;
 
-Sprite* Sprite::create(const std::string& path) { return create(path, ShownScale{}); }
+Sprite* Sprite::create(Engine& eng, const std::string& path) { return create(eng, path, ShownScale{}); }
 
-Sprite* Sprite::create(const std::string& path, ShownScale scale) {
-    auto* s = makeAutoreleased<Sprite>();
+Sprite* Sprite::create(Engine& eng, const std::string& path, ShownScale scale) {
+    auto* s = make<Sprite>(eng);
     s->picture_ = path;
     // The store logs a missing or unreadable file once and hands out its placeholder.
-    std::shared_ptr<Texture> tex = hasCurrent() ? current().textures.get(path, scale) : nullptr;
+    std::shared_ptr<Texture> tex = eng.textures.get(path, scale);
     if (!tex || tex->isPlaceholder()) {
-        auto ph = tex ? tex : placeholderTexture();
+        auto ph = tex ? tex : eng.textures.placeholder();
         const Rect region = wholeOf(ph.get());
         s->setTextureRegion(std::move(ph), region, false, kPlaceholderSize);
         return s;
@@ -49,14 +45,14 @@ Sprite* Sprite::create(const std::string& path, ShownScale scale) {
     return s;
 }
 
-Sprite* Sprite::createWithFrame(const std::string& frameName) {
-    auto* s = makeAutoreleased<Sprite>();
+Sprite* Sprite::createWithFrame(Engine& eng, const std::string& frameName) {
+    auto* s = make<Sprite>(eng);
     s->setFrame(frameName);
     return s;
 }
 
-Sprite* Sprite::createRect(Size size) {
-    auto* s = makeAutoreleased<Sprite>();
+Sprite* Sprite::createRect(Engine& eng, Size size) {
+    auto* s = make<Sprite>(eng);
     s->setContentSize(size);
     return s;
 }
@@ -64,10 +60,10 @@ Sprite* Sprite::createRect(Size size) {
 void Sprite::setFrame(const std::string& frameName) {
     picture_ = frameName;
     std::optional<SpriteFrame> frame;
-    if (hasCurrent()) frame = current().atlases.frame(frameName);
+    if (engine_) frame = engine_->atlases.frame(frameName);
     if (!frame || !frame->texture) {
         logMissingFrame(frameName);
-        auto ph = placeholderTexture();
+        auto ph = engine_ ? engine_->textures.placeholder() : nullptr;
         const Rect region = wholeOf(ph.get());
         setTextureRegion(std::move(ph), region, false, kPlaceholderSize);
         return;

@@ -15,14 +15,14 @@ class Sprite : public Node {
 public:
     // A picture file: an asset-relative path, or a path inside the writable directory.
     // A missing or unreadable file logs its path and shows the placeholder (kPlaceholderSize).
-    static Sprite* create(const std::string& path);
+    static Sprite* create(Engine& eng, const std::string& path);
     // The same for a picture shown at a scale of its size (the sprite's own scale): its texture holds
     // the picture shrunk to that size, while the sprite keeps the picture's size (TextureStore).
-    static Sprite* create(const std::string& path, ShownScale scale);
+    static Sprite* create(Engine& eng, const std::string& path, ShownScale scale);
     // A named frame of a loaded atlas (AtlasCache); an unknown name shows the placeholder.
-    static Sprite* createWithFrame(const std::string& frameName);
+    static Sprite* createWithFrame(Engine& eng, const std::string& frameName);
     // An untextured rectangle of the given size, white unless coloured with setColor.
-    static Sprite* createRect(Size size);
+    static Sprite* createRect(Engine& eng, Size size);
 
     static constexpr Size kPlaceholderSize{64, 64};
 

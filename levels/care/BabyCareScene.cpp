@@ -84,8 +84,8 @@ Sprite* BabyCareScene::addThought(const char* path, Vec2 pos) {
 }
 
 Sprite* BabyCareScene::addEatingSprite(const char* atlas, const char* firstFrame, Vec2 pos) {
-    current().atlases.addFramesFromFile(atlas);
-    auto* sprite = Sprite::createWithFrame(firstFrame);
+    engine().atlases.addFramesFromFile(atlas);
+    auto* sprite = Sprite::createWithFrame(engine(), firstFrame);
     sprite->setPosition(pos);
     sprite->setVisible(false);
     addChild(sprite, kEatingZ);

@@ -98,7 +98,7 @@ void BabyCareScene2::buildLayout() {
 
     toys.reserve(kToyCount);
     for (int i = 0; i < kToyCount; ++i) {
-        auto* toy = Sprite::create(numbered("2 baby care scene/toys 2/%d.png", i + 1));
+        auto* toy = Sprite::create(engine(), numbered("2 baby care scene/toys 2/%d.png", i + 1));
         addChild(toy, kToyZ);
         toys.push_back(toy);
         toy->setPosition(at(kToyPos[i][0], kToyPos[i][1]));

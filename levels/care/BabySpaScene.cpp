@@ -195,11 +195,11 @@ void BabySpaScene::buildLayout() {
     foamList.reserve(kShampooFoamCount);
 
     // Hidden hit boxes on the head and the body.
-    headArea = Sprite::createRect(kHeadArea.size);
+    headArea = Sprite::createRect(engine(), kHeadArea.size);
     headArea->setPosition(at(kHeadArea.pos));
     headArea->setVisible(false);
     addChild(headArea, kHitAreaZ);
-    bodyArea = Sprite::createRect(kBodyArea.size);
+    bodyArea = Sprite::createRect(engine(), kBodyArea.size);
     bodyArea->setPosition(at(kBodyArea.pos));
     bodyArea->setVisible(false);
     addChild(bodyArea, kHitAreaZ);
@@ -219,7 +219,7 @@ void BabySpaScene::buildLayout() {
 }
 
 void BabySpaScene::taskCompletionParticle() {
-    sparkle = Emitter::create("star.plist");
+    sparkle = Emitter::create(engine(), "star.plist");
     sparkle->setPosition(at(kCentre));
     sparkle->setScale(kSparkleScale);
     addChild(sparkle, kOverlayZ);
@@ -227,7 +227,7 @@ void BabySpaScene::taskCompletionParticle() {
 }
 
 void BabySpaScene::showParticle() {
-    showerSpray = Emitter::create("showerParticle.plist");
+    showerSpray = Emitter::create(engine(), "showerParticle.plist");
     showerSpray->setPosition(at(kSpray.pos));
     showerSpray->setScale(kSpray.scale);
     showerSpray->setStartSize(kSpray.startSize);

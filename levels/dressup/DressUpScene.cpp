@@ -124,7 +124,7 @@ void DressUpScene::growBarTo(float scaleX) { progress.growTo(scaleX); }
 
 // --- touches --------------------------------------------------------------------------------------
 
-bool DressUpScene::leaving() { return engine::current().stage.hasPendingScene(); }
+bool DressUpScene::leaving() const { return engine().stage.hasPendingScene(); }
 
 void DressUpScene::touchTools(Vec2 p) {
     for (std::size_t i = 0; i < toolIcons.size(); ++i) {

@@ -54,7 +54,7 @@ protected:
 
     // --- touch pieces -----------------------------------------------------------------------------
     // A scene switch is already pending: this scene is on its way out and takes no more touches.
-    static bool leaving();
+    bool leaving() const;
     void touchTools(engine::Vec2 p);
     // What tool i (0-based, top to bottom) does; by default it chooses category i.
     virtual void useTool(std::size_t i) { choose(i); }

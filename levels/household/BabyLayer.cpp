@@ -14,7 +14,7 @@ constexpr Size kDisplaySize{280.0f, 180.0f};
 bool BabyLayer::init() {
     if (!GameLayer::init()) return false;
     const Vec2 corner = at(kScreenShown) + kDisplayOffset;
-    screen_ = ClipNode::create({corner.x, corner.y, kDisplaySize.w, kDisplaySize.h});
+    screen_ = ClipNode::create(engine(), {corner.x, corner.y, kDisplaySize.w, kDisplaySize.h});
     addChild(screen_, 0);
     baby_ = addSprite("baby-pic.png", at(0.601874f, 0.601459f), 0, screen_);
     baby_->setScale(2.0f, 1.5f);

@@ -7,7 +7,7 @@
 
 class BabyLayer : public GameLayer {
 public:
-    static BabyLayer* create() { return engine::Layer::create<BabyLayer>(); }
+    static BabyLayer* create(engine::Engine& eng) { return engine::Layer::create<BabyLayer>(eng); }
     bool init() override;
     const char* className() const override { return "BabyLayer"; }
 

@@ -56,7 +56,7 @@ bool JuiceScene::init() {
 }
 
 void JuiceScene::buildLayout() {
-    auto& atlases = engine::current().atlases;
+    auto& atlases = engine().atlases;
     background = addSprite("8 kitchen scene/bg.png", at(0.5f, 0.5f), 0);
     girl = addSprite("6 little girl ready for school/bachi.png", at(0.429852f, 0.378125f), 0);
     hair = addSprite("6 little girl ready for school/hairs/1.png", {182.96182f, 675.68097f}, 1, girl);
@@ -76,7 +76,7 @@ void JuiceScene::buildLayout() {
 
     auto addFrame = [&](const char* atlas, const char* frame, Frac pos) {
         atlases.addFramesFromFile(atlas);
-        auto* s = Sprite::createWithFrame(frame);
+        auto* s = Sprite::createWithFrame(engine(), frame);
         s->setPosition(at(pos));
         s->setAnchorPoint({0.5f, 0.0f});
         s->setVisible(false);
@@ -104,7 +104,7 @@ ActionPtr JuiceScene::Animation(const char* format, int count, double delay) con
 // cannot be seen or touched goes back to its place.
 void JuiceScene::addTools() {
     // A fruit taken on its way back to the plate stops there.
-    const auto take = [](Sprite* fruit) {
+    const auto take = [this](Sprite* fruit) {
         playSound(kClick);
         fruit->stopAllActions();
     };

@@ -165,7 +165,7 @@ bool MommyCheckupScene::init() {
 void MommyCheckupScene::buildExamination() {
     background = addSprite("1 mommy chackup/bg.png", at(kCentre), 0);
     mother = addSprite("1 mommy chackup/character/body.png", at(kMotherPos), 0);
-    babyScreen = BabyLayer::create();
+    babyScreen = BabyLayer::create(engine());
     if (babyScreen) {
         babyScreen->setVisible(false);
         addChild(babyScreen, 0);
@@ -254,7 +254,7 @@ void MommyCheckupScene::buildMedicine() {
 }
 
 void MommyCheckupScene::showParticle1() {
-    rainbow = Emitter::create("checkup scene/rainbow magicals.plist");
+    rainbow = Emitter::create(engine(), "checkup scene/rainbow magicals.plist");
     rainbow->setPosition(at(kCentre));
     rainbow->setScale(kRainbowScale);
     rainbow->setLife(kRainbowLife);

@@ -114,7 +114,7 @@ protected:
     void TearDown() override { engine::setLogToStderr(true); }
 
     void enter(const char* scene) {
-        eng.stage.replaceScene(makeScene(scene));
+        eng.stage.replaceScene(makeScene(eng, scene));
         eng.stage.endFrame();
     }
     std::string running() const {

@@ -228,9 +228,9 @@ protected:
         eng.stage.setDesignResolution({960, 1280}, engine::ResolutionPolicy::ExactFit);
         eng.stage.createView({float(host.pixelWidth()), float(host.pixelHeight())});
         // Green over the whole design, its left half red.
-        auto* scene = engine::Scene::create();
+        auto* scene = engine::Scene::create(eng);
         for (int half = 0; half < 2; ++half) {
-            auto* r = engine::Sprite::createRect({half == 0 ? 960.0f : 480.0f, 1280});
+            auto* r = engine::Sprite::createRect(eng, {half == 0 ? 960.0f : 480.0f, 1280});
             r->setAnchorPoint({0, 0});
             r->setColor(half == 0 ? engine::Color3{0, 255, 0} : engine::Color3{255, 0, 0});
             scene->addChild(r);

@@ -131,8 +131,8 @@ protected:
     template <class P>
     P* start(int storedLevel) {
         eng.settings.setInt(kLevelKey, storedLevel);
-        auto* layer = engine::Layer::create<P>();
-        auto* scene = engine::Scene::create();
+        auto* layer = engine::Layer::create<P>(eng);
+        auto* scene = engine::Scene::create(eng);
         scene->addChild(layer);
         if (eng.stage.runningScene())
             eng.stage.replaceScene(scene);

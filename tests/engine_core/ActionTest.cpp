@@ -13,7 +13,7 @@ class ActionTest : public CoreTest {
 protected:
     ActionTest() {
         scene = runScene();
-        node = Node::create();
+        node = Node::create(eng);
         scene->addChild(node);
     }
     Scene* scene = nullptr;
@@ -226,7 +226,7 @@ TEST_F(ActionTest, StoppingFromInsideACallStopsTheRestOfTheSequence) {
 }
 
 TEST_F(ActionTest, RemovingTheNodeStopsItsActionsAndTimers) {
-    auto* child = Node::create();
+    auto* child = Node::create(eng);
     node->addChild(child);
     int moves = 0, ticks = 0;
     child->runAction(forever(call([&] { ++moves; })));
@@ -259,9 +259,9 @@ TEST_F(ActionTest, CallThatRemovesItsOwnNodeIsSafe) {
 }
 
 TEST_F(ActionTest, CallThatReplacesTheSceneIsSafe) {
-    auto* next = Scene::create();
+    auto* next = Scene::create(eng);
     int before = 0, late = 0;
-    node->runAction(sequence(call([next] { current().stage.replaceScene(next); }),
+    node->runAction(sequence(call([this, next] { eng.stage.replaceScene(next); }),
                              call([&] { ++before; }),  // same frame: the old scene still runs
                              delay(0.1), call([&] { ++late; })));
     frames(1);

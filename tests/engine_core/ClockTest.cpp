@@ -10,7 +10,7 @@ class ClockTest : public CoreTest {
 protected:
     ClockTest() {
         scene = runScene();
-        node = Node::create();
+        node = Node::create(eng);
         scene->addChild(node);
     }
     Scene* scene = nullptr;
@@ -75,7 +75,7 @@ TEST_F(ClockTest, PausedLoopStopsActionsAndTimers) {
 }
 
 TEST_F(ClockTest, PausingOneNodeFreezesOnlyItsActionsAndTimers) {
-    auto* other = Node::create();
+    auto* other = Node::create(eng);
     scene->addChild(other);
     int mine = 0, theirs = 0;
     node->schedule([&](float) { ++mine; }, 0, "t");
@@ -97,7 +97,7 @@ TEST_F(ClockTest, PausingOneNodeFreezesOnlyItsActionsAndTimers) {
 
 // Resuming a node that is not on the running scene must not let its actions run.
 TEST_F(ClockTest, ResumingANodeOffStageKeepsItWaiting) {
-    auto* loose = Node::create();
+    auto* loose = Node::create(eng);
     Ref<Node> keep(loose);
     loose->runAction(moveTo(1, {60, 0}));
     loose->resumeActions();

@@ -32,7 +32,7 @@ protected:
     }
 
     engine::Scene* runScene() {
-        auto* s = engine::Scene::create();
+        auto* s = engine::Scene::create(eng);
         eng.stage.runWithScene(s);
         return s;
     }

@@ -34,8 +34,8 @@ protected:
         const uint8_t* p = &img.rgba[(std::size_t(py) * kW + std::size_t(px)) * 4];
         return {p[0], p[1], p[2]};
     }
-    static Sprite* box(Color3 c, Vec2 pos, Size size = {400, 400}) {
-        auto* s = Sprite::createRect(size);
+    Sprite* box(Color3 c, Vec2 pos, Size size = {400, 400}) {
+        auto* s = Sprite::createRect(eng, size);
         s->setColor(c);
         s->setPosition(pos.x, pos.y);
         return s;
@@ -61,7 +61,7 @@ TEST_F(DrawTest, ChildrenBelowZeroDrawBehindTheirParent) {
 }
 
 TEST_F(DrawTest, HiddenAncestorHidesTheSubtree) {
-    auto* parent = Node::create();
+    auto* parent = Node::create(eng);
     parent->addChild(box(kWhite, {480, 640}));
     scene->addChild(parent);
     EXPECT_EQ(drawAndSample({480, 640}), kWhite);
@@ -75,7 +75,7 @@ TEST_F(DrawTest, OpacityReachesChildrenOnlyWhereTheParentCascadesIt) {
     const Case cases[] = {{false, 128, 255, 255}, {true, 128, 255, 128}, {true, 255, 254, 254}, {true, 0, 255, 0}};
     for (const auto& c : cases) {
         scene->removeAllChildren();
-        auto* parent = Node::create();
+        auto* parent = Node::create(eng);
         parent->setOpacity(c.parentOpacity);
         parent->setCascadeOpacity(c.cascade);
         auto* child = box(kWhite, {480, 640});
@@ -88,7 +88,7 @@ TEST_F(DrawTest, OpacityReachesChildrenOnlyWhereTheParentCascadesIt) {
 }
 
 TEST_F(DrawTest, ClipNodeCutsItsChildrenToTheClipRect) {
-    auto* clip = ClipNode::create({0, 0, 480, 1280});
+    auto* clip = ClipNode::create(eng, {0, 0, 480, 1280});
     clip->addChild(box(kWhite, {480, 640}, {960, 1280}));
     scene->addChild(clip);
     EXPECT_EQ(drawAndSample({200, 640}), kWhite);

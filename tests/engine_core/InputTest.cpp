@@ -132,7 +132,7 @@ TEST_F(InputTest, MovedCarriesThePreviousPointAndEmptySetsAreIgnored) {
 TEST_F(InputTest, ReplacingTheSceneInAHandlerLetsTheOtherLayersFinishTheirTurn) {
     TouchLayer* top = addLayer("top", 1, true);
     addLayer("bottom", 0, true);
-    top->onBegan = [] { current().stage.replaceScene(Scene::create()); };
+    top->onBegan = [this] { eng.stage.replaceScene(Scene::create(eng)); };
     touch(TouchPhase::Began, {1, 1});
     EXPECT_EQ(journal, (std::vector<std::string>{"top began", "bottom began"}));
     frames(1);
@@ -146,7 +146,7 @@ TEST_F(InputTest, BackKeyGoesToKeypadLayersOfTheRunningSceneOnly) {
     auto* offStage = new TouchLayer(&journal, "offstage");
     AutoreleasePool::instance().add(offStage);
     offStage->setKeypadEnabled(true);
-    Ref<Scene> held(Scene::create());
+    Ref<Scene> held(Scene::create(eng));
     held->addChild(offStage);
     eng.stage.dispatchBackKey();
     EXPECT_EQ(journal, (std::vector<std::string>{"keys back"}));
@@ -156,9 +156,9 @@ class MenuTest : public InputTest {
 protected:
     MenuTest() {
         layer = addLayer("layer", 0, true);
-        item = MenuItem::create("menu/normal.png", "menu/pressed.png", [this](MenuItem*) { ++fired; });
+        item = MenuItem::create(eng, "menu/normal.png", "menu/pressed.png", [this](MenuItem*) { ++fired; });
         item->setPosition(200, 300);
-        menu = Menu::create({item});
+        menu = Menu::create(eng, {item});
         menu->setPosition(0, 0);
         layer->addChild(menu);
     }
@@ -265,7 +265,7 @@ TEST_F(MenuTest, CancellingEveryTouchFreesMenusAndLayers) {
 // Writes its hooks into the journal.
 class JournalApp : public Application {
 public:
-    explicit JournalApp(std::vector<std::string>* journal) : journal_(journal) {}
+    JournalApp(engine::Engine& eng, std::vector<std::string>* journal) : Application(eng), journal_(journal) {}
     bool applicationDidFinishLaunching() override { return true; }
     void applicationDidEnterBackground() override { journal_->push_back("app background"); }
     void applicationWillEnterForeground() override { journal_->push_back("app foreground"); }
@@ -275,10 +275,10 @@ private:
 };
 
 TEST_F(MenuTest, GoingToTheBackgroundCancelsLiveTouchesBeforeTheHook) {
-    JournalApp app(&journal);
+    JournalApp app(eng, &journal);
     touch(TouchPhase::Began, inside, 1);
     touch(TouchPhase::Began, outside, 2);
-    app.enterBackground(eng.stage);
+    app.enterBackground();
     app.enterForeground();
     EXPECT_EQ(journal, (std::vector<std::string>{"layer began", "layer cancelled", "app background", "app foreground"}));
     EXPECT_FALSE(item->isSelected());

@@ -27,7 +27,7 @@ const WatchCase kWatchCases[] = {
     {"a fade", 1, [](Node&, Node& t) { t.setOpacity(200); }, MotionWatch::Change::Other},
     {"hidden", 1, [](Node&, Node& t) { t.setVisible(false); }, MotionWatch::Change::Other},
     {"recoloured", 1, [](Node&, Node& t) { t.setColor({10, 20, 30}); }, MotionWatch::Change::Other},
-    {"a node added", 1, [](Node& s, Node&) { s.addChild(Node::create()); }, MotionWatch::Change::Other},
+    {"a node added", 1, [](Node& s, Node&) { s.addChild(Node::create(s.engine())); }, MotionWatch::Change::Other},
     {"a node removed", 1, [](Node&, Node& t) { t.removeFromParent(); }, MotionWatch::Change::Other},
 };
 
@@ -35,7 +35,7 @@ TEST_F(CoreTest, MotionWatchTellsSlowMotionFromOtherChanges) {
     for (const WatchCase& c : kWatchCases) {
         SCOPED_TRACE(c.name);
         engine::Scene* scene = runScene();
-        Node* title = Node::create();
+        Node* title = Node::create(eng);
         title->setContentSize({720, 300});
         title->setAnchorPoint({0.5f, 0.5f});
         title->setPosition({480, 640});

@@ -38,7 +38,7 @@ const BoxCase kBoxCases[] = {
 TEST_F(CoreTest, BoundingBoxIncludesAnchorScaleAndRotation) {
     for (const auto& c : kBoxCases) {
         SCOPED_TRACE(c.name);
-        auto* n = Node::create();
+        auto* n = Node::create(eng);
         n->setContentSize({100, 50});
         n->setPosition(200, 300);
         n->setAnchorPoint(c.anchor);
@@ -49,10 +49,10 @@ TEST_F(CoreTest, BoundingBoxIncludesAnchorScaleAndRotation) {
 }
 
 TEST_F(CoreTest, ChildBoxIsInParentSpaceAndWorldBoxGoesThroughParents) {
-    auto* parent = Node::create();
+    auto* parent = Node::create(eng);
     parent->setPosition(100, 100);
     parent->setScale(2);
-    auto* child = Node::create();
+    auto* child = Node::create(eng);
     child->setContentSize({20, 20});
     child->setPosition(10, 10);
     parent->addChild(child);
@@ -61,11 +61,11 @@ TEST_F(CoreTest, ChildBoxIsInParentSpaceAndWorldBoxGoesThroughParents) {
 }
 
 TEST_F(CoreTest, WorldToNodeRoundTripsThroughRotatedScaledChain) {
-    auto* a = Node::create();
+    auto* a = Node::create(eng);
     a->setPosition(300, 200);
     a->setRotation(30);
     a->setScale(1.5f, 0.5f);
-    auto* b = Node::create();
+    auto* b = Node::create(eng);
     b->setContentSize({40, 40});
     b->setAnchorPoint({0.5f, 0.5f});
     b->setPosition(50, -20);
@@ -87,7 +87,7 @@ TEST_F(CoreTest, WorldToNodeThroughZeroScaleIsNowhere) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        Node* chain[3] = {Node::create(), Node::create(), Node::create()};
+        Node* chain[3] = {Node::create(eng), Node::create(eng), Node::create(eng)};
         chain[0]->addChild(chain[1]);
         chain[1]->addChild(chain[2]);
         chain[2]->setContentSize({100, 100});
@@ -105,9 +105,9 @@ TEST_F(CoreTest, EffectiveVisibilityNeedsEveryAncestorVisible) {
     const Case cases[] = {
         {true, true, true, true}, {false, true, true, false}, {true, false, true, false}, {true, true, false, false}};
     for (const auto& c : cases) {
-        auto* g = Node::create();
-        auto* p = Node::create();
-        auto* s = Node::create();
+        auto* g = Node::create(eng);
+        auto* p = Node::create(eng);
+        auto* s = Node::create(eng);
         g->addChild(p);
         p->addChild(s);
         g->setVisible(c.grand);
@@ -120,18 +120,18 @@ TEST_F(CoreTest, EffectiveVisibilityNeedsEveryAncestorVisible) {
 TEST_F(CoreTest, OpacityIsKeptExactlyAndClamped) {
     struct Case { int set, kept; };
     for (const auto c : {Case{254, 254}, Case{1, 1}, Case{300, 255}, Case{-5, 0}}) {
-        auto* n = Node::create();
+        auto* n = Node::create(eng);
         n->setOpacity(c.set);
         EXPECT_EQ(n->opacity(), c.kept) << c.set;
     }
 }
 
 TEST_F(CoreTest, ChildrenSortByZThenArrival) {
-    auto* parent = Node::create();
-    Node* a = Node::create();
-    Node* b = Node::create();
-    Node* c = Node::create();
-    Node* d = Node::create();
+    auto* parent = Node::create(eng);
+    Node* a = Node::create(eng);
+    Node* b = Node::create(eng);
+    Node* c = Node::create(eng);
+    Node* d = Node::create(eng);
     parent->addChild(a, 1, 10);
     parent->addChild(b, 0, 11);
     parent->addChild(c, 1, 12);
@@ -150,9 +150,9 @@ TEST_F(CoreTest, ChildrenSortByZThenArrival) {
 }
 
 TEST_F(CoreTest, AddingANodeThatHasAParentIsRefused) {
-    auto* p1 = Node::create();
-    auto* p2 = Node::create();
-    auto* n = Node::create();
+    auto* p1 = Node::create(eng);
+    auto* p2 = Node::create(eng);
+    auto* n = Node::create(eng);
     p1->addChild(n);
     p2->addChild(n);
     EXPECT_EQ(n->parent(), p1);

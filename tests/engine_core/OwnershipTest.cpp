@@ -33,7 +33,7 @@ private:
 };
 
 Scene* sceneWith(engine::Layer* layer) {
-    auto* s = Scene::create();
+    auto* s = Scene::create(layer->engine());
     s->addChild(layer);
     return s;
 }
@@ -111,14 +111,14 @@ TEST_F(CoreTest, HeldSceneSurvivesFramesAndRunsWhenShown) {
 
 TEST_F(CoreTest, OldSceneHeldAfterSwitchNeverFiresAgain) {
     Scene* old = runScene();
-    auto* n = Node::create();
+    auto* n = Node::create(eng);
     old->addChild(n);
     int calls = 0, ticks = 0;
     n->runAction(engine::forever(engine::call([&] { ++calls; })));
     n->schedule([&](float) { ++ticks; }, 0, "tick");
     frames(2);
     Ref<Scene> keep(old);
-    eng.stage.replaceScene(Scene::create());
+    eng.stage.replaceScene(Scene::create(eng));
     frames(1);
     const int callsAtSwitch = calls, ticksAtSwitch = ticks;
     frames(10);
@@ -152,12 +152,12 @@ namespace {
 TEST_F(CoreTest, SceneSwitchStopsTheOldScenesLoopingEffectsOnly) {
     runScene();
     const unsigned oldLoop = eng.audio.playEffect("sounds/old-loop.wav", true);
-    eng.stage.replaceScene(engine::Scene::create());
+    eng.stage.replaceScene(engine::Scene::create(eng));
     frames(1);
     const unsigned newLoop = eng.audio.playEffect("sounds/new-loop.wav", true);
     EXPECT_FALSE(eng.audio.isEffectPlaying(oldLoop));
     EXPECT_TRUE(eng.audio.isEffectPlaying(newLoop));
-    eng.stage.replaceScene(engine::Scene::create());
+    eng.stage.replaceScene(engine::Scene::create(eng));
     frames(1);
     EXPECT_FALSE(eng.audio.isEffectPlaying(newLoop));
 }

@@ -20,8 +20,8 @@ int linesNaming(const std::vector<std::string>& logs, const std::string& path) {
 }
 
 TEST_F(CoreTest, MissingPictureShowsPlaceholderAndIsNamedOnce) {
-    Sprite* a = Sprite::create("nowhere/missing.png");
-    Sprite* b = Sprite::create("nowhere/missing.png");
+    Sprite* a = Sprite::create(eng, "nowhere/missing.png");
+    Sprite* b = Sprite::create(eng, "nowhere/missing.png");
     for (Sprite* s : {a, b}) {
         EXPECT_EQ(s->contentSize(), Sprite::kPlaceholderSize);
         EXPECT_EQ(s->picturePath(), "nowhere/missing.png");
@@ -29,11 +29,11 @@ TEST_F(CoreTest, MissingPictureShowsPlaceholderAndIsNamedOnce) {
     }
     EXPECT_EQ(linesNaming(logs, "nowhere/missing.png"), 1);
 
-    Sprite* f = Sprite::createWithFrame("no such frame.png");
+    Sprite* f = Sprite::createWithFrame(eng, "no such frame.png");
     EXPECT_EQ(f->contentSize(), Sprite::kPlaceholderSize);
     EXPECT_EQ(linesNaming(logs, "no such frame.png"), 1);
 
-    EXPECT_EQ(Sprite::createRect({30, 40})->contentSize(), (Size{30, 40}));
+    EXPECT_EQ(Sprite::createRect(eng, {30, 40})->contentSize(), (Size{30, 40}));
 }
 
 class FrameAnimationTest : public CoreTest {
@@ -62,7 +62,7 @@ protected:
 TEST_F(FrameAnimationTest, FramesFollowEachOtherAndCanRestoreTheFirst) {
     struct Case { bool restoreFirst; const char* last; };
     for (const auto c : {Case{false, "eye3.png"}, Case{true, "eye1.png"}}) {
-        Sprite* eye = Sprite::createWithFrame("eye1.png");
+        Sprite* eye = Sprite::createWithFrame(eng, "eye1.png");
         scene->addChild(eye);
         eye->runAction(animateFrames(frameNames("eye%d.png", 1, 3), 0.1, c.restoreFirst));
         frames(1);
@@ -78,7 +78,7 @@ TEST_F(FrameAnimationTest, FramesFollowEachOtherAndCanRestoreTheFirst) {
 }
 
 TEST_F(FrameAnimationTest, AnimatingANodeThatIsNoSpriteDoesNothing) {
-    Node* plain = Node::create();
+    Node* plain = Node::create(eng);
     scene->addChild(plain);
     plain->runAction(animateFrames(frameNames("eye%d.png", 1, 3), 0.1));
     frames(20);

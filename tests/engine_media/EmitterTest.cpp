@@ -167,7 +167,7 @@ TEST_F(EmitterFixture, BadDescriptionGivesAQuietEmitter) {
     writeBytes(dir / "assets/fx/bad.plist", "<plist><dict><key>maxParticles</key>");
     LogCapture log;
     for (const char* path : {"fx/bad.plist", "fx/missing.plist"}) {
-        Ref<Emitter> e(Emitter::create(path));
+        Ref<Emitter> e(Emitter::create(eng, path));
         engine::AutoreleasePool::instance().drain();
         ASSERT_TRUE(e);
         e->onEnter();
@@ -181,7 +181,7 @@ TEST_F(EmitterFixture, BadDescriptionGivesAQuietEmitter) {
 TEST_F(EmitterFixture, LoadsItsTextureBesideTheDescription) {
     writeBytes(dir / "assets/fx/star.plist", kStar);
     LogCapture log;
-    Ref<Emitter> e(Emitter::create("fx/star.plist"));
+    Ref<Emitter> e(Emitter::create(eng, "fx/star.plist"));
     EXPECT_EQ(e->config().maxParticles, 120);
     EXPECT_EQ(e->picturePath(), "fx/star.plist");
     EXPECT_TRUE(eng.textures.contains("fx/star-particle.png"));
@@ -276,8 +276,8 @@ TEST_F(EmitterFixture, UsesThePictureCarriedInsideWhenTheFileIsMissing) {
                      "<key>textureFileName</key><string>inside.png</string>"
                      "<key>textureImageData</key><string>" + data + "</string>"));
     LogCapture log;
-    Ref<Emitter> e(Emitter::create("fx/inside.plist"));
-    Ref<Emitter> again(Emitter::create("fx/inside.plist"));
+    Ref<Emitter> e(Emitter::create(eng, "fx/inside.plist"));
+    Ref<Emitter> again(Emitter::create(eng, "fx/inside.plist"));
     ASSERT_TRUE(eng.textures.contains("fx/inside.plist#textureImageData"));
     const auto tex = eng.textures.get("fx/inside.plist#textureImageData");
     EXPECT_EQ(tex->width(), 3);
@@ -314,7 +314,7 @@ TEST_F(EmitterFixture, RadiusModeCirclesTheEmitter) {
 TEST_F(EmitterFixture, ADescriptionIsReadOncePerScene) {
     const std::string path = "fx/star.plist";
     writeBytes(dir / ("assets/" + path), kStar);
-    Ref<Emitter> first(Emitter::create(path));
+    Ref<Emitter> first(Emitter::create(eng, path));
     const int particles = first->config().maxParticles;
     ASSERT_GT(particles, 1);
     // Changed on disk: emitters made before the next scene switch still share the first read.
@@ -325,14 +325,14 @@ TEST_F(EmitterFixture, ADescriptionIsReadOncePerScene) {
     const auto valueStart = changed.find('>', changed.find('<', at + key.size())) + 1;
     changed.replace(valueStart, changed.find('<', valueStart) - valueStart, "1");
     writeBytes(dir / ("assets/" + path), changed);
-    Ref<Emitter> second(Emitter::create(path));
+    Ref<Emitter> second(Emitter::create(eng, path));
     EXPECT_EQ(second->config().maxParticles, particles);
     eng.releaseUnusedPictures();
-    Ref<Emitter> third(Emitter::create(path));
+    Ref<Emitter> third(Emitter::create(eng, path));
     EXPECT_EQ(third->config().maxParticles, 1);
 
     LogCapture log;
     writeBytes(dir / "assets/fx/broken.plist", "<plist><dict><key>");
-    for (int i = 0; i < 3; ++i) Ref<Emitter> quiet(Emitter::create("fx/broken.plist"));
+    for (int i = 0; i < 3; ++i) Ref<Emitter> quiet(Emitter::create(eng, "fx/broken.plist"));
     EXPECT_EQ(log.count("fx/broken.plist"), 1) << "one read, one log line";
 }

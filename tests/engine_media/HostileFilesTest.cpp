@@ -450,7 +450,7 @@ TEST(HostileFiles, TurnedParticlesCostAtMostTheirTarget) {
                            "<key>finishColorAlpha</key><real>1</real>"
                            "<key>textureFileName</key><string>star.png</string></dict></plist>");
                 media_test::SoftTarget screen(960, 1280);
-                engine::Ref<engine::Emitter> e(engine::Emitter::create("fx/big.plist"));
+                engine::Ref<engine::Emitter> e(engine::Emitter::create(eng, "fx/big.plist"));
                 e->setPosition(480, 640);
                 e->onEnter();
                 for (int frame = 0; frame < 2; ++frame) {

@@ -22,8 +22,8 @@ protected:
     void SetUp() override {
         engine::setLogToStderr(false);
         eng_.openStorage("/nonexistent-assets", ::testing::TempDir() + "session-test");
-        scene_ = engine::Scene::create();
-        layer_ = engine::Layer::create<engine::Layer>();
+        scene_ = engine::Scene::create(eng_);
+        layer_ = engine::Layer::create<engine::Layer>(eng_);
         scene_->addChild(layer_);
         eng_.stage.runWithScene(scene_);
     }
@@ -31,7 +31,7 @@ protected:
 
     // Missing pictures show the 64 x 64 placeholder, which is all these tests need.
     Sprite* add(engine::Node* parent, const char* picture, engine::Vec2 at, int z = 0) {
-        auto* s = Sprite::create(picture);
+        auto* s = Sprite::create(eng_, picture);
         s->setPosition(at);
         parent->addChild(s, z);
         return s;
@@ -88,7 +88,7 @@ private:
 };
 
 TEST_F(SessionTest, FingersReachTheGameAsTouchSets) {
-    auto* recorder = engine::Layer::create<RecordingLayer>();
+    auto* recorder = engine::Layer::create<RecordingLayer>(eng_);
     recorder->setTouchEnabled(true);
     scene_->addChild(recorder);
     add(layer_, "a.png", {700, 100}, 1);

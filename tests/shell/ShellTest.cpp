@@ -47,7 +47,7 @@ class CaptureLayer : public GameLayer {
 public:
     bool init() override {
         if (!GameLayer::init()) return false;
-        background = engine::Sprite::createRect(winSize);
+        background = engine::Sprite::createRect(engine(), winSize);
         background->setPosition(at(0.5f, 0.5f));
         background->setColor({200, 40, 40});
         addChild(background, 0);
@@ -119,7 +119,7 @@ protected:
 
 // A node's box: a 100 x 50 rect under different transforms, and points on either side of its edges.
 TEST_F(ShellTest, HitTestUsesTheBoxInTheParentsSpace) {
-    auto* layer = run<CaptureLayer>(CaptureLayer::scene());
+    auto* layer = run<CaptureLayer>(CaptureLayer::scene(eng));
     ASSERT_NE(layer, nullptr);
     struct Case {
         const char* what;
@@ -139,7 +139,7 @@ TEST_F(ShellTest, HitTestUsesTheBoxInTheParentsSpace) {
         {"scale 0 at its own position", {200, 200}, 0, 0, {200, 200}, false},
     };
     for (const Case& c : cases) {
-        auto* node = engine::Sprite::createRect({100, 50});
+        auto* node = engine::Sprite::createRect(eng, {100, 50});
         node->setPosition(c.pos);
         node->setScale(c.scale);
         node->setRotation(c.rotation);
@@ -151,14 +151,14 @@ TEST_F(ShellTest, HitTestUsesTheBoxInTheParentsSpace) {
 }
 
 TEST_F(ShellTest, HitChildConvertsIntoTheParentsSpace) {
-    auto* layer = run<CaptureLayer>(CaptureLayer::scene());
+    auto* layer = run<CaptureLayer>(CaptureLayer::scene(eng));
     ASSERT_NE(layer, nullptr);
     // A 400 x 400 dialog at the centre, scaled 1.2, with a 100 x 60 button at (100, 80) inside.
-    auto* dialog = engine::Sprite::createRect({400, 400});
+    auto* dialog = engine::Sprite::createRect(eng, {400, 400});
     dialog->setPosition(480, 640);
     dialog->setScale(1.2f);
     layer->addChild(dialog);
-    auto* button = engine::Sprite::createRect({100, 60});
+    auto* button = engine::Sprite::createRect(eng, {100, 60});
     button->setPosition(100, 80);
     dialog->addChild(button);
     // Button centre in world: 480 + (100 - 200) * 1.2, 640 + (80 - 200) * 1.2.
@@ -194,7 +194,7 @@ TEST(GameLayerPaths, NumberedReplacesTheFirstPlaceholderOnly) {
 
 // The level buttons: home in the top right corner; next below it, hidden, pulsing 1 -> 0.9 -> 0.8.
 TEST_F(ShellTest, LevelButtonsSitTopRightAndNextPulsesWhileHidden) {
-    auto* layer = run<CaptureLayer>(CaptureLayer::scene());
+    auto* layer = run<CaptureLayer>(CaptureLayer::scene(eng));
     ASSERT_NE(layer, nullptr);
     engine::Sprite* home = layer->addHomeButton();
     engine::Sprite* next = layer->addNextButton(16);
@@ -224,7 +224,7 @@ TEST_F(ShellTest, ProgressRisesOnlyFromTheLevelJustFinished) {
     for (const Case& c : cases) {
         eng.settings.setInt(kLevelKey, c.stored);
         eng.settings.flush();
-        Progress::raise(c.finished);
+        Progress::raise(eng.settings, c.finished);
         EXPECT_EQ(eng.settings.getInt(kLevelKey), c.expected) << c.stored << " after level " << c.finished;
         EXPECT_FALSE(eng.settings.isDirty()) << "a raised progress is flushed";
     }
@@ -232,7 +232,7 @@ TEST_F(ShellTest, ProgressRisesOnlyFromTheLevelJustFinished) {
 
 TEST_F(ShellTest, ProgressReadRepairsAValueBelowOne) {
     ASSERT_FALSE(eng.settings.has(kLevelKey));
-    EXPECT_EQ(Progress::read(), 1) << "first use";
+    EXPECT_EQ(Progress::read(eng.settings), 1) << "first use";
     EXPECT_EQ(eng.settings.getInt(kLevelKey), 1);
     struct Case {
         int stored, read;
@@ -241,7 +241,7 @@ TEST_F(ShellTest, ProgressReadRepairsAValueBelowOne) {
     for (const Case& c : cases) {
         eng.settings.setInt(kLevelKey, c.stored);
         eng.settings.flush();
-        EXPECT_EQ(Progress::read(), c.read) << c.stored;
+        EXPECT_EQ(Progress::read(eng.settings), c.read) << c.stored;
         EXPECT_EQ(eng.settings.getInt(kLevelKey), c.read) << "the repaired value is stored";
         EXPECT_FALSE(eng.settings.isDirty());
     }
@@ -252,7 +252,7 @@ TEST_F(ShellTest, ProgressReadRepairsAValueBelowOne) {
 TEST_F(ShellTest, EveryLevelRowOpensASceneOfItsLevel) {
     std::map<std::string, int> levelOf;
     for (const std::string& name : sceneClassNames()) {
-        auto* layer = run<GameLayer>(makeScene(name));
+        auto* layer = run<GameLayer>(makeScene(eng, name));
         ASSERT_NE(layer, nullptr) << name;
         levelOf[name] = layer->levelNumber();
     }
@@ -267,7 +267,7 @@ TEST_F(ShellTest, EveryLevelRowOpensASceneOfItsLevel) {
 // A second finger takes the tool under it: the one held is let go (its onRelease) unless it keeps its
 // hold; a touch on the held tool itself takes it again only with retake.
 TEST_F(ShellTest, DragToolsNewTouchTakesTheToolUnderIt) {
-    auto* layer = run<CaptureLayer>(CaptureLayer::scene());
+    auto* layer = run<CaptureLayer>(CaptureLayer::scene(eng));
     ASSERT_NE(layer, nullptr);
     struct Case {
         const char* what;
@@ -287,7 +287,7 @@ TEST_F(ShellTest, DragToolsNewTouchTakesTheToolUnderIt) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         DragTools tools;
-        engine::Sprite* pictures[2] = {engine::Sprite::createRect({40, 40}), engine::Sprite::createRect({40, 40})};
+        engine::Sprite* pictures[2] = {engine::Sprite::createRect(eng, {40, 40}), engine::Sprite::createRect(eng, {40, 40})};
         pictures[0]->setPosition({300, 300});
         pictures[1]->setPosition({500, 300});
         int releases = 0, takes = 0;
@@ -313,7 +313,7 @@ TEST_F(ShellTest, DragToolsNewTouchTakesTheToolUnderIt) {
 
 // A thing is covered when its centre lies in the box of a visible picture drawn above it.
 TEST_F(ShellTest, DragToolsCoveredLooksOnlyAbove) {
-    auto* layer = run<CaptureLayer>(CaptureLayer::scene());
+    auto* layer = run<CaptureLayer>(CaptureLayer::scene(eng));
     ASSERT_NE(layer, nullptr);
     struct Case {
         const char* what;
@@ -334,8 +334,8 @@ TEST_F(ShellTest, DragToolsCoveredLooksOnlyAbove) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        auto* cover = engine::Sprite::createRect({100, 100});
-        auto* thing = engine::Sprite::createRect({40, 40});
+        auto* cover = engine::Sprite::createRect(eng, {100, 100});
+        auto* thing = engine::Sprite::createRect(eng, {40, 40});
         thing->setPosition({300, 300});
         cover->setPosition(c.coverPos);
         cover->setVisible(c.visible);
@@ -356,10 +356,10 @@ TEST_F(ShellTest, DragToolsCoveredLooksOnlyAbove) {
 
 // A row may place the picture itself (or leave it where it is) and judge its own arrival.
 TEST_F(ShellTest, DragToolsFollowAndArrivedReplaceTheDefaults) {
-    auto* layer = run<CaptureLayer>(CaptureLayer::scene());
+    auto* layer = run<CaptureLayer>(CaptureLayer::scene(eng));
     ASSERT_NE(layer, nullptr);
-    auto* tool = engine::Sprite::createRect({40, 40});
-    auto* target = engine::Sprite::createRect({40, 40});
+    auto* tool = engine::Sprite::createRect(eng, {40, 40});
+    auto* target = engine::Sprite::createRect(eng, {40, 40});
     tool->setPosition({100, 100});
     target->setPosition({500, 500});
     layer->addChild(tool, 3);
@@ -410,13 +410,13 @@ TEST_F(ShellTest, DragToolsFollowAndArrivedReplaceTheDefaults) {
 // A follower moves with any moving finger while its condition holds, beside the held tool, and arrives
 // like it; onFollow sees it before it moves.
 TEST_F(ShellTest, DragToolsFollowersMoveWithoutBeingTaken) {
-    auto* layer = run<CaptureLayer>(CaptureLayer::scene());
+    auto* layer = run<CaptureLayer>(CaptureLayer::scene(eng));
     ASSERT_NE(layer, nullptr);
-    auto* target = engine::Sprite::createRect({40, 40});
+    auto* target = engine::Sprite::createRect(eng, {40, 40});
     target->setPosition({800, 800});
     layer->addChild(target, 1);
     const auto addThing = [&](Vec2 at) {
-        auto* s = engine::Sprite::createRect({40, 40});
+        auto* s = engine::Sprite::createRect(eng, {40, 40});
         s->setPosition(at);
         layer->addChild(s, 2);
         return s;
@@ -457,10 +457,10 @@ TEST_F(ShellTest, DragToolsFollowersMoveWithoutBeingTaken) {
 // A tool taken by another node than the one that follows the finger, which a second touch may take
 // once more while it is held.
 TEST_F(ShellTest, DragToolsGripAndRetake) {
-    auto* layer = run<CaptureLayer>(CaptureLayer::scene());
+    auto* layer = run<CaptureLayer>(CaptureLayer::scene(eng));
     ASSERT_NE(layer, nullptr);
     const auto square = [&](Vec2 at) {
-        auto* s = engine::Sprite::createRect({40, 40});
+        auto* s = engine::Sprite::createRect(eng, {40, 40});
         s->setPosition(at);
         layer->addChild(s, 1);
         return s;
@@ -577,23 +577,23 @@ TEST_F(ShellTest, DragToolsRowStateStaysHeldTagsAndBounds) {
 }
 
 TEST_F(ShellTest, SceneChangeToAnUnbuildableSceneKeepsTheRunningOne) {
-    auto* layer = run<CaptureLayer>(CaptureLayer::scene());
+    auto* layer = run<CaptureLayer>(CaptureLayer::scene(eng));
     ASSERT_NE(layer, nullptr);
     engine::Scene* before = eng.stage.runningScene();
-    EXPECT_FALSE(GameLayer::changeSceneTo(BrokenLayer::scene()));
+    EXPECT_FALSE(layer->changeSceneTo(BrokenLayer::scene(eng)));
     EXPECT_TRUE(logged("BrokenLayer could not be built"));
-    EXPECT_FALSE(GameLayer::changeSceneTo("NoSuchScene"));
+    EXPECT_FALSE(layer->changeSceneTo("NoSuchScene"));
     eng.frame(1.0 / 60);
     EXPECT_EQ(eng.stage.runningScene(), before);
-    EXPECT_TRUE(GameLayer::changeSceneTo("PopUp"));
+    EXPECT_TRUE(layer->changeSceneTo("PopUp"));
     eng.frame(1.0 / 60);
     EXPECT_EQ(eng.stage.runningScene()->layerClassName(), "PopUp");
 }
 
 TEST_F(ShellTest, CaptureSavesThePhotoSetsTheFlagAndReplacesAnOldPhoto) {
-    auto* layer = run<CaptureLayer>(CaptureLayer::scene());
+    auto* layer = run<CaptureLayer>(CaptureLayer::scene(eng));
     ASSERT_NE(layer, nullptr);
-    const std::string path = GameLayer::photoPath("level3.png");
+    const std::string path = GameLayer::photoPath(eng.files, "level3.png");
     EXPECT_EQ(path, (dir / "level3.png").string());
 
     layer->capture(3);
@@ -649,7 +649,7 @@ TEST_F(ShellTest, SelectionOpensLevelsUpToTheProgress) {
             eng.settings.setInt(kLevelKey, *c.stored);
             eng.settings.flush();
         }
-        run<SelectionScene>(SelectionScene::scene());
+        run<SelectionScene>(SelectionScene::scene(eng));
         EXPECT_EQ(eng.settings.getInt(kLevelKey), c.progress) << c.what;
         EXPECT_FALSE(eng.settings.isDirty()) << c.what;
 
@@ -746,26 +746,26 @@ std::vector<const engine::Node*> photosOf(const engine::Node& layer) {
 }
 
 TEST_F(ShellTest, PhotoWallShowsThisRunsPhotosAndSkipsUnreadableOnes) {
-    writePhoto(GameLayer::photoPath("level1.png"), 250);
-    writePhoto(GameLayer::photoPath("level5.png"), 120);
-    writePhoto(GameLayer::photoPath("level10.png"), 30);
-    writePhoto(GameLayer::photoPath("level2.png"), 60);  // an earlier run's photo: flag not set
+    writePhoto(GameLayer::photoPath(eng.files, "level1.png"), 250);
+    writePhoto(GameLayer::photoPath(eng.files, "level5.png"), 120);
+    writePhoto(GameLayer::photoPath(eng.files, "level10.png"), 30);
+    writePhoto(GameLayer::photoPath(eng.files, "level2.png"), 60);  // an earlier run's photo: flag not set
     SelectionScene::flaglevel1 = SelectionScene::flaglevel5 = SelectionScene::flaglevel10 = true;
     SelectionScene::flaglevel7 = true;  // flag set, but its file was never written
     SelectionScene::selectedscene = 5;
 
-    auto* wall = run<LastScene>(LastScene::scene());
+    auto* wall = run<LastScene>(LastScene::scene(eng));
     ASSERT_NE(wall, nullptr);
     const auto photos = photosOf(*wall);
     ASSERT_EQ(photos.size(), 3u);
     std::set<std::string> shown;
     for (const auto* p : photos) shown.insert(fs::path(p->picturePath()).filename().string());
     EXPECT_EQ(shown, (std::set<std::string>{"level1.png", "level5.png", "level10.png"}));
-    EXPECT_TRUE(logged("Photo of level 7 cannot be read (" + GameLayer::photoPath("level7.png") +
+    EXPECT_TRUE(logged("Photo of level 7 cannot be read (" + GameLayer::photoPath(eng.files, "level7.png") +
                        "); leaving its place empty"));
 
     for (const auto* p : photos) {
-        if (p->picturePath() != GameLayer::photoPath("level5.png")) continue;
+        if (p->picturePath() != GameLayer::photoPath(eng.files, "level5.png")) continue;
         EXPECT_FLOAT_EQ(p->position().x, 0.373239f * 960);
         EXPECT_FLOAT_EQ(p->position().y, 0.549583f * 1280);
         EXPECT_FLOAT_EQ(p->scaleX(), 0.22f);
@@ -794,7 +794,7 @@ TEST_F(ShellTest, PhotoWallShowsThisRunsPhotosAndSkipsUnreadableOnes) {
         }
     }
     // The cache lets go of the photos, so the next wall shows a newer file.
-    EXPECT_FALSE(eng.textures.contains(GameLayer::photoPath("level5.png")));
+    EXPECT_FALSE(eng.textures.contains(GameLayer::photoPath(eng.files, "level5.png")));
 
     // For looking at: the wall with three photos, half a second in.
     for (int i = 0; i < 30; ++i) eng.frame(1.0 / 60);
@@ -804,11 +804,11 @@ TEST_F(ShellTest, PhotoWallShowsThisRunsPhotosAndSkipsUnreadableOnes) {
 
 TEST_F(ShellTest, PhotoWallZoomsTheFrameWhenAllTenExist) {
     for (int n = 1; n <= SelectionScene::kLevels; ++n) {
-        writePhoto(GameLayer::photoPath("level" + std::to_string(n) + ".png"), static_cast<unsigned char>(n * 20));
+        writePhoto(GameLayer::photoPath(eng.files, "level" + std::to_string(n) + ".png"), static_cast<unsigned char>(n * 20));
         *photoFlag(n) = true;
     }
     SelectionScene::selectedscene = 3;
-    auto* wall = run<LastScene>(LastScene::scene());
+    auto* wall = run<LastScene>(LastScene::scene(eng));
     ASSERT_NE(wall, nullptr);
     EXPECT_EQ(photosOf(*wall).size(), 10u);
     const engine::Node* frame = nullptr;
@@ -821,10 +821,10 @@ TEST_F(ShellTest, PhotoWallZoomsTheFrameWhenAllTenExist) {
 }
 
 TEST_F(ShellTest, PhotoWallBurstStaysAtTheCentreWithoutThePlayedLevelsPhoto) {
-    writePhoto(GameLayer::photoPath("level2.png"), 90);
+    writePhoto(GameLayer::photoPath(eng.files, "level2.png"), 90);
     SelectionScene::flaglevel2 = true;
     SelectionScene::selectedscene = 4;
-    auto* wall = run<LastScene>(LastScene::scene());
+    auto* wall = run<LastScene>(LastScene::scene(eng));
     ASSERT_NE(wall, nullptr);
     for (const auto& child : wall->children())
         if (child->picturePath() == "star.plist") {
