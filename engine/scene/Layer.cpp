@@ -1,5 +1,6 @@
 #include "engine/scene/Layer.h"
 
+#include "engine/core/Log.h"
 #include "engine/platform/Engine.h"
 #include "engine/render/Renderer.h"
 
@@ -7,6 +8,10 @@ namespace engine {
 Layer::Layer() { anchor_ = {0, 0}; }
 
 bool Layer::init() {
+    if (!hasEngine()) {
+        log("%s was made without an engine; it cannot be shown", className());
+        return false;
+    }
     setContentSize(engine().stage.winSize());
     setPosition(0, 0);
     return true;

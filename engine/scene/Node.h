@@ -27,6 +27,14 @@ public:
     // run no actions or timers.
     bool hasEngine() const { return engine_ != nullptr; }
     Engine& engine() const { return *engine_; }
+    // An autoreleased T(args...) served by eng: how the engine's own kinds are made, and a node class of
+    // one's own.
+    template <class T, class... Args>
+    static T* make(Engine& eng, Args&&... args) {
+        T* node = makeAutoreleased<T>(std::forward<Args>(args)...);
+        node->engine_ = &eng;
+        return node;
+    }
 
     // --- transform -----------------------------------------------------------------------------
     Vec2 position() const { return pos_; }
@@ -123,13 +131,6 @@ public:
     virtual std::string picturePath() const { return {}; }
 
 protected:
-    // An autoreleased T(args...) served by eng.
-    template <class T, class... Args>
-    static T* make(Engine& eng, Args&&... args) {
-        T* node = makeAutoreleased<T>(std::forward<Args>(args)...);
-        node->engine_ = &eng;
-        return node;
-    }
     void sortChildrenIfNeeded() const;
     // Pauses or runs this node's actions and timers as its running and paused states say.
     void applyPause();

@@ -247,7 +247,7 @@ TEST_F(ActionTest, CallThatRemovesItsOwnNodeIsSafe) {
         SCOPED_TRACE(c.name);
         deaths = 0;
         bool later = false;
-        auto* probe = makeAutoreleased<Probe>(&deaths);
+        auto* probe = Node::make<Probe>(eng, &deaths);
         scene->addChild(probe);
         frames(1);
         ActionPtr removal = c.useRemoveSelf ? removeSelf() : call([probe] { probe->removeFromParent(); });

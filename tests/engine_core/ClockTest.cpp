@@ -50,7 +50,7 @@ TEST_F(ClockTest, SchedulingAKeyAgainReplacesItAndUnscheduleStopsIt) {
 
 TEST_F(ClockTest, TimerThatRemovesItsOwnNodeIsSafe) {
     int calls = 0;
-    auto* probe = makeAutoreleased<Probe>(&deaths);
+    auto* probe = Node::make<Probe>(eng, &deaths);
     scene->addChild(probe);
     probe->schedule([&, probe](float) { ++calls; probe->removeFromParent(); }, 0, "bye");
     frames(3);

@@ -39,8 +39,7 @@ class InputTest : public CoreTest {
 protected:
     InputTest() { scene = runScene(); }
     TouchLayer* addLayer(const std::string& name, int z, bool touch, bool keys = false) {
-        auto* l = new TouchLayer(&journal, name);
-        AutoreleasePool::instance().add(l);
+        auto* l = Node::make<TouchLayer>(eng, &journal, name);
         l->init();
         l->setTouchEnabled(touch);
         l->setKeypadEnabled(keys);
@@ -143,8 +142,7 @@ TEST_F(InputTest, ReplacingTheSceneInAHandlerLetsTheOtherLayersFinishTheirTurn) 
 TEST_F(InputTest, BackKeyGoesToKeypadLayersOfTheRunningSceneOnly) {
     addLayer("keys", 0, false, true);
     addLayer("nokeys", 1, false, false);
-    auto* offStage = new TouchLayer(&journal, "offstage");
-    AutoreleasePool::instance().add(offStage);
+    auto* offStage = Node::make<TouchLayer>(eng, &journal, "offstage");
     offStage->setKeypadEnabled(true);
     Ref<Scene> held(Scene::create(eng));
     held->addChild(offStage);

@@ -66,15 +66,12 @@ TEST_F(CoreTest, RemovedChildStaysValidUntilEndOfFrame) {
 TEST_F(CoreTest, ReplaceIsDeferredAndTheLastRequestOfTheFrameWins) {
     std::vector<std::string> shown;
     eng.stage.setSceneListener([&](Scene* s) { shown.push_back(s->layerClassName()); });
-    auto* a = new JournalLayer(&journal, "A", &deaths);
-    engine::AutoreleasePool::instance().add(a);
+    auto* a = Node::make<JournalLayer>(eng, &journal, "A", &deaths);
     eng.stage.runWithScene(sceneWith(a));
     frames(1);
 
-    auto* b = new JournalLayer(&journal, "B", &deaths);
-    engine::AutoreleasePool::instance().add(b);
-    auto* c = new JournalLayer(&journal, "C", &deaths);
-    engine::AutoreleasePool::instance().add(c);
+    auto* b = Node::make<JournalLayer>(eng, &journal, "B", &deaths);
+    auto* c = Node::make<JournalLayer>(eng, &journal, "C", &deaths);
     Scene* sceneC = sceneWith(c);
     eng.stage.replaceScene(sceneWith(b));
     eng.stage.replaceScene(sceneC);
@@ -92,8 +89,7 @@ TEST_F(CoreTest, ReplaceIsDeferredAndTheLastRequestOfTheFrameWins) {
 
 TEST_F(CoreTest, HeldSceneSurvivesFramesAndRunsWhenShown) {
     runScene();
-    auto* layer = new JournalLayer(&journal, "held", &deaths);
-    engine::AutoreleasePool::instance().add(layer);
+    auto* layer = Node::make<JournalLayer>(eng, &journal, "held", &deaths);
     Ref<Scene> held(sceneWith(layer));
     bool fired = false;
     layer->runAction(engine::sequence(engine::delay(0.1), engine::call([&] { fired = true; })));
@@ -129,8 +125,7 @@ TEST_F(CoreTest, OldSceneHeldAfterSwitchNeverFiresAgain) {
 }
 
 TEST_F(CoreTest, ReplacingWithTheRunningSceneChangesNothing) {
-    auto* a = new JournalLayer(&journal, "A");
-    engine::AutoreleasePool::instance().add(a);
+    auto* a = Node::make<JournalLayer>(eng, &journal, "A");
     Scene* s = sceneWith(a);
     eng.stage.runWithScene(s);
     eng.stage.replaceScene(s);

@@ -61,7 +61,7 @@ struct EmitterFixture : ::testing::Test {
         return counts;
     }
     Ref<Emitter> started(EmitterConfig cfg) {
-        Ref<Emitter> e(engine::makeAutoreleased<Emitter>(cfg));
+        Ref<Emitter> e(engine::Node::make<Emitter>(eng, cfg));
         engine::AutoreleasePool::instance().drain();  // the Ref alone owns it: it goes when the Ref does
         e->onEnter();
         return e;
