@@ -29,7 +29,7 @@ constexpr double kFrame = 1.0 / 60;
 struct World {
     int pw, ph;  // surface pixels
     std::string dir;
-    engine::Engine eng;
+    engine::Engine eng{{960, 1280}};
     SDL_Surface* surface = nullptr;
     SDL_Renderer* sdl = nullptr;
     std::unique_ptr<engine::Renderer> renderer;

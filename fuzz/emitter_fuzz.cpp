@@ -30,7 +30,7 @@ struct Target {
         if (sdl) renderer = std::make_unique<engine::Renderer>(sdl);
         eng.files.setAssetRoot("/nonexistent-fuzz-assets");
     }
-    engine::Engine eng;
+    engine::Engine eng{{960, 1280}};
     SDL_Surface* surface = nullptr;
     SDL_Renderer* sdl = nullptr;
     std::unique_ptr<engine::Renderer> renderer;

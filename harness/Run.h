@@ -4,6 +4,7 @@
 // browser build both run scripts through it.
 #include <string>
 
+#include "app/Design.h"
 #include "engine/platform/Engine.h"
 #include "engine/platform/Host.h"
 #include "harness/Options.h"
@@ -34,8 +35,8 @@ private:
     const Options& o_;
     Trace& trace_;
     PageViewer viewer_;
-    engine::Host host_;     // made before the engine and gone after it: textures free on a live renderer
-    engine::Engine eng_;
+    engine::Host host_{kDesignSize};  // made before the engine and gone after it: textures free on a live renderer
+    engine::Engine eng_{kDesignSize};
 };
 
 }  // namespace harness

@@ -1,6 +1,5 @@
 #include "shell/Application.h"
 
-#include "app/Design.h"
 #include "app/RunState.h"
 #include "engine/platform/Engine.h"
 #include "scenes/GDPRScene.h"
@@ -18,7 +17,6 @@ bool PebbleApp::applicationDidFinishLaunching() {
     auto& stage = eng.stage;
     for (const auto& [key, kind] : storedKeys()) eng.settings.markUsed(key);
     if (!stage.hasView()) stage.createView(stage.frameSize());
-    stage.setDesignResolution(kDesignSize, engine::ResolutionPolicy::ExactFit);
     eng.audio.playMusic(kMusic, true);
     eng.audio.setMusicVolume(kMusicVolume);
     stage.setAnimationInterval(kFrameInterval);

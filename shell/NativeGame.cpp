@@ -4,6 +4,7 @@
 #include <memory>
 #include <thread>
 
+#include "app/Design.h"
 #include "app/StoredKeys.h"
 #include "engine/core/Log.h"
 #include "engine/platform/Engine.h"
@@ -18,8 +19,8 @@ namespace {
 // textures belong to its renderer. The platform's surface shows what was last drawn into it, so every
 // frame is drawn.
 struct Running {
-    engine::Host host;
-    engine::Engine engine;
+    engine::Host host{kDesignSize};
+    engine::Engine engine{kDesignSize};
     shell::FrameLoop loop{engine, host, shell::FrameLoop::Drawing::EveryFrame};
 };
 
@@ -168,3 +169,5 @@ void NativeGame::resume() {
 }
 
 bool NativeGame::isRunning() { return running() != nullptr; }
+
+engine::Engine* NativeGame::runningEngine() { return running() ? &running()->engine : nullptr; }

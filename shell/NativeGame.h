@@ -13,6 +13,10 @@
 #include "engine/core/Geometry.h"
 #include "engine/input/Touch.h"
 
+namespace engine {
+struct Engine;
+}
+
 class NativeGame {
 public:
     // Where the pictures and sounds are and where progress and photos go. Only before the first
@@ -30,4 +34,7 @@ public:
     static void pause();
     static void resume();
     static bool isRunning();
+    // The running game's engine (null before the first surface), for the test harness that looks
+    // inside the game through the same library.
+    static engine::Engine* runningEngine();
 };

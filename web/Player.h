@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/Design.h"
 #include "engine/input/Touch.h"
 #include "engine/platform/Engine.h"
 #include "engine/platform/Host.h"
@@ -53,8 +54,8 @@ private:
     bool holdForLevels(engine::TouchPhase phase);
 
     harness::Options options_;
-    engine::Host host_;  // made before the engine and gone after it: textures free on a live renderer
-    engine::Engine eng_;
+    engine::Host host_{kDesignSize};  // made before the engine and gone after it: textures free on a live renderer
+    engine::Engine eng_{kDesignSize};
     // Made once the game is launched. --draw-every-frame draws them all, as the page did before (a
     // baseline for the figures).
     std::optional<shell::FrameLoop> loop_;

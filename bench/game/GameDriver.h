@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/Design.h"
 #include "engine/platform/Engine.h"
 #include "engine/platform/Host.h"
 #include "harness/Options.h"
@@ -79,8 +80,8 @@ public:
     std::string sceneClass() const { return session_->runningSceneClass(); }
 
 private:
-    engine::Host host_;  // made before the engine and gone after it, as in the runner
-    engine::Engine eng_;
+    engine::Host host_{kDesignSize};  // made before the engine and gone after it, as in the runner
+    engine::Engine eng_{kDesignSize};
     harness::Trace trace_;  // never opened: the benchmarks keep no trace
     std::unique_ptr<harness::Session> session_;
 };

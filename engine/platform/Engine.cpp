@@ -8,12 +8,8 @@
 #include "engine/render/Renderer.h"
 
 namespace engine {
-namespace {
-Engine* g_current = nullptr;
-}  // namespace
 
-Engine::Engine() {
-    g_current = this;
+Engine::Engine(Size design) : stage(*this, design) {
 #ifdef __GLIBC__
     // Pictures are megabytes that come and go with the scenes. glibc's threshold for giving such blocks
     // their own mapping rises with every large block freed, after which they come from the heap and
@@ -31,7 +27,6 @@ Engine::~Engine() {
     emitterDescriptions.clear();
     textures.clear();
     renderer = nullptr;
-    if (g_current == this) g_current = nullptr;
 }
 
 void Engine::openStorage(const std::string& assetRoot, const std::string& writableDir, Settings::KnownKeys known) {
@@ -72,8 +67,5 @@ void Engine::releaseUnusedPictures() {
     audio.sceneSwitched();
     if (renderer) renderer->sceneSwitched();
 }
-
-Engine& current() { return *g_current; }
-bool hasCurrent() { return g_current != nullptr; }
 
 }  // namespace engine

@@ -1,6 +1,7 @@
 #pragma once
 // The services of one running game: files, settings, pictures, sound, actions, timers and the stage.
-// One Engine exists while the game runs; engine::current() reaches it from game code.
+// It is handed to what uses it: nodes are given it at creation, the game's screens reach it through
+// their layer.
 #include <cstddef>
 #include <functional>
 #include <memory>
@@ -26,7 +27,9 @@ namespace engine {
 class Renderer;
 
 struct Engine {
-    Engine();
+    // An engine for a game laid out in `design` points (the design resolution, which the stage, the
+    // layers and the photo canvases take from here).
+    explicit Engine(Size design);
     ~Engine();
     Engine(const Engine&) = delete;
     Engine& operator=(const Engine&) = delete;
@@ -48,7 +51,7 @@ struct Engine {
     Random random;
     ActionManager actions;
     Clock clock;
-    Stage stage{*this};
+    Stage stage;
     // The renderer of the window or headless surface (null before the host made one). Canvases draw
     // through it into their own targets.
     Renderer* renderer = nullptr;
@@ -86,9 +89,5 @@ struct Engine {
     // decoded effects no recent scene used (after a scene switch).
     void releaseUnusedPictures();
 };
-
-// The running engine. Undefined before one is made.
-Engine& current();
-bool hasCurrent();
 
 }  // namespace engine

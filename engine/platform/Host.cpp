@@ -17,9 +17,6 @@
 namespace engine {
 namespace {
 
-// The game's picture: 960 x 1280 points.
-constexpr Size kPicture{960, 1280};
-
 // SDL's stand-in video drivers open "windows" nobody can see: with one of these there is no display.
 bool isDisplayless(const char* driver) {
     if (!driver) return true;
@@ -30,15 +27,15 @@ bool isDisplayless(const char* driver) {
            SDL_strcasecmp(driver, "evdev") == 0;
 }
 
-// About 80 % of the display's height, at the picture's 3:4, inside the usable part of the screen.
-std::pair<int, int> fittingWindowSize() {
+// About 80 % of the display's height, at the picture's shape, inside the usable part of the screen.
+std::pair<int, int> fittingWindowSize(Size picture) {
     SDL_DisplayMode mode;
     SDL_Rect usable;
     int h = 640;
     if (SDL_GetDesktopDisplayMode(0, &mode) == 0 && mode.h > 0) h = int(mode.h * 0.8);
     if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.h > 0) h = std::min(h, usable.h);
     h = std::max(h, Host::kMinWindowHeight);
-    return {int(std::lround(h * kPicture.w / kPicture.h)), h};
+    return {int(std::lround(h * picture.w / picture.h)), h};
 }
 
 // Mesa reads its boolean variables this way: 1, true, y, yes (any case) are on.
@@ -163,7 +160,7 @@ bool Host::open(Mode mode, int width, int height, const std::string& title, std:
             width = std::max(p.width, kMinWindowWidth);
             height = std::max(p.height, kMinWindowHeight);
         }
-        if (width <= 0 || height <= 0) std::tie(width, height) = fittingWindowSize();
+        if (width <= 0 || height <= 0) std::tie(width, height) = fittingWindowSize(picture_);
         Uint32 flags = SDL_WINDOW_RESIZABLE;
 #ifdef __EMSCRIPTEN__
         // A page's canvas gets the screen's own pixels (a phone has 2 or 3 per CSS pixel), not a blur.
@@ -222,7 +219,7 @@ bool Host::makeRenderer(std::string& error) {
     SDL_SetRenderDrawBlendMode(sdl_, SDL_BLENDMODE_BLEND);
     softwareWindow_ = window_ && rendererName() == "software";
     renderer_ = std::make_unique<Renderer>(sdl_);
-    renderer_->setViewport(kPicture, pixelWidth(), pixelHeight());
+    renderer_->setViewport(picture_, pixelWidth(), pixelHeight());
     // Headless, the surface is drawn whole by every capture that reads it and shown to nobody: the
     // level photo's canvas draws there too, instead of in a second frame-sized picture.
     renderer_->canvasStock().setOutputIsScratch(!window_);
@@ -254,7 +251,7 @@ PictureArea Host::pictureArea() const {
     if (sdl_) SDL_GetRendererOutputSize(sdl_, &w, &h);
     else if (surface_) w = surface_->w, h = surface_->h;
     // Headless the surface is the game's screen, whatever its shape.
-    return PictureArea::fit(w, h, kPicture, stretch_ || !window_);
+    return PictureArea::fit(w, h, picture_, stretch_ || !window_);
 }
 
 int Host::pixelWidth() const { return pictureArea().w; }

@@ -62,7 +62,8 @@ public:
     // The largest drawing surface a side, in pixels (a headless one of this size is 256 MiB).
     static constexpr int kMaxSurfaceSide = 8192;
 
-    Host() = default;
+    // A host for a game whose picture is `picture` points (the design size): a window keeps its shape.
+    explicit Host(Size picture) : picture_(picture) {}
     ~Host();
     Host(const Host&) = delete;
     Host& operator=(const Host&) = delete;
@@ -165,6 +166,7 @@ private:
     SDL_Texture* frame_ = nullptr;  // see designSizeFrame
     bool softwareWindow_ = false;   // a window drawn by SDL's software renderer
     std::unique_ptr<Renderer> renderer_;
+    Size picture_;
     bool sdlStarted_ = false, stretch_ = false;
     Drawing drawing_ = Drawing::Auto;
     bool mouseDown_ = false, pressOnPicture_ = false;

@@ -84,8 +84,9 @@ public:
 
 private:
     SDL_Renderer* sdl_;
-    Size design_{960, 1280};
-    int pw_ = 960, ph_ = 1280;
+    // Set by setViewport, which the host calls as it makes the renderer.
+    Size design_{};
+    int pw_ = 1, ph_ = 1;
     std::vector<Rect> clips_;
     CanvasStock stock_{sdl_};  // its targets go before the SDL renderer does
     OverhangCopy overhang_{sdl_};

@@ -15,13 +15,12 @@ namespace engine {
 struct Engine;
 class Renderer;
 
-enum class ResolutionPolicy { ExactFit };
-
 class Stage {
 public:
     // The stage of `owner`: it advances the owner's actions and timers, hands its sounds to the running
-    // scene and has it report and release pictures at the frame's end.
-    explicit Stage(Engine& owner) : owner_(owner) {}
+    // scene and has it report and release pictures at the frame's end. Scenes are laid out in `design`
+    // points; the frame has that many pixels until a view is made.
+    Stage(Engine& owner, Size design) : owner_(owner), frame_(design), design_(design) {}
     Stage(const Stage&) = delete;
     Stage& operator=(const Stage&) = delete;
 
@@ -30,7 +29,6 @@ public:
     void createView(Size framePixels) { frame_ = framePixels; hasView_ = true; }
     void setFrameSize(Size framePixels) { frame_ = framePixels; }
     Size frameSize() const { return frame_; }
-    void setDesignResolution(Size design, ResolutionPolicy p) { design_ = design; policy_ = p; }
     // Window size in points (the design resolution).
     Size winSize() const { return design_; }
     Size visibleSize() const { return design_; }
@@ -95,8 +93,8 @@ private:
     void dispatchBegan(Scene& scene, const std::vector<Touch>& touches);
     void dispatchLater(TouchPhase phase, const std::vector<Touch>& touches);
     Engine& owner_;
-    Size frame_{960, 1280}, design_{960, 1280};
-    ResolutionPolicy policy_ = ResolutionPolicy::ExactFit;
+    Size frame_;
+    const Size design_;
     bool hasView_ = false, animating_ = true, endRequested_ = false;
     double interval_ = 1.0 / 60.0;
     Ref<Scene> running_, pending_;

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "app/Design.h"
 #include "shell/SceneTable.h"
 #include "engine/core/Log.h"
 #include "engine/platform/Engine.h"
@@ -178,8 +179,8 @@ protected:
     }
 
     fs::path dir;
-    engine::Host host;  // outlives the engine
-    engine::Engine eng;
+    engine::Host host{kDesignSize};  // outlives the engine
+    engine::Engine eng{kDesignSize};
 };
 
 class CareMonkey : public CareScenes, public ::testing::WithParamInterface<MonkeyCase> {};

@@ -57,7 +57,7 @@ protected:
         ASSERT_TRUE(host.open(Host::Mode::Window, w, h, "host test", error)) << error;
         events.touch = [this](TouchPhase p, Vec2 v) { seen.push_back({p, v}); };
     }
-    Host host;
+    Host host{{960, 1280}};
     Host::Events events;
     std::vector<Seen> seen;
 };
@@ -225,7 +225,6 @@ protected:
         ASSERT_TRUE(host.open(Host::Mode::Window, 480, 640, "software window test", error)) << error;
         ASSERT_EQ(host.rendererName(), "software");
         eng.renderer = host.renderer();
-        eng.stage.setDesignResolution({960, 1280}, engine::ResolutionPolicy::ExactFit);
         eng.stage.createView({float(host.pixelWidth()), float(host.pixelHeight())});
         // Green over the whole design, its left half red.
         auto* scene = engine::Scene::create(eng);
@@ -263,8 +262,8 @@ protected:
             EXPECT_EQ(at(a.x + a.w / 4, a.y + a.h), black) << what << ": the bottom bar";
         }
     }
-    Host host;
-    engine::Engine eng;
+    Host host{{960, 1280}};
+    engine::Engine eng{{960, 1280}};
 };
 
 TEST_F(SoftwareWindow, ThePictureFillsItsAreaAtEverySize) {

@@ -28,8 +28,8 @@ protected:
         engine::setLogToStderr(true);
     }
     const std::string dir_ = ::testing::TempDir() + "pebble-mute-test";
-    engine::Host host_;
-    engine::Engine eng_;
+    engine::Host host_{{960, 1280}};
+    engine::Engine eng_{{960, 1280}};
     harness::Trace trace_;
     harness::Session session_{eng_, host_, trace_, false};
 };

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "app/Design.h"
 #include "app/RunState.h"
 #include "engine/platform/Engine.h"
 #include "engine/platform/Host.h"
@@ -169,8 +170,8 @@ protected:
     int storedLevel() { return eng.settings.getInt(kLevelKey); }
 
     fs::path dir;
-    engine::Host host;  // outlives the engine
-    engine::Engine eng;
+    engine::Host host{kDesignSize};  // outlives the engine
+    engine::Engine eng{kDesignSize};
     std::vector<std::string> sounds;
 };
 

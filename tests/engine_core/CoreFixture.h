@@ -49,7 +49,7 @@ protected:
     std::vector<std::string> logs;
     std::vector<std::string> journal;
     int deaths = 0;
-    engine::Engine eng;
+    engine::Engine eng{{960, 1280}};
 };
 
 }  // namespace coretest

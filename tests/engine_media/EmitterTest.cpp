@@ -45,7 +45,7 @@ const std::string kStar = plist(
 
 struct EmitterFixture : ::testing::Test {
     TempDir dir;
-    engine::Engine eng;
+    engine::Engine eng{{960, 1280}};
     EmitterFixture() {
         eng.files.setAssetRoot(dir / "assets");
         eng.files.setWritableDir(dir / "data");

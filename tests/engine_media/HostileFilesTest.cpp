@@ -432,7 +432,7 @@ TEST(HostileFiles, TurnedParticlesCostAtMostTheirTarget) {
         const auto run = runInChild(
             [size = std::string(size)] {
                 TempDir dir;
-                engine::Engine eng;
+                engine::Engine eng{{960, 1280}};
                 eng.files.setAssetRoot(dir / "assets");
                 eng.files.setWritableDir(dir / "data");
                 const engine::Image star{8, 8, std::vector<uint8_t>(8 * 8 * 4, 255)};

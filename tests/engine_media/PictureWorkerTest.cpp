@@ -447,7 +447,7 @@ TEST(PictureWorker, WritesGoBeforeWaitingReadsAndAreWaitedForAlone) {
 // which logs it then as ever. A photo saved again after its copy was made is shown new.
 TEST(PictureWorker, PicturesReadAheadGetTheirRendererCopyAtFrameEnds) {
     TempDir dir;
-    engine::Engine eng;
+    engine::Engine eng{{960, 1280}};
     eng.files.setAssetRoot(dir / "assets/");
     eng.files.setWritableDir(dir.path());
     media_test::SoftTarget screen(96, 128);

@@ -247,7 +247,7 @@ TEST(Renderer, ShrunkPicturesCoverWhatTheWholeOneCovers) {
 
 TEST(Canvas, DrawsATreeOffScreenAndSavesIt) {
     media_test::TempDir dir;
-    engine::Engine eng;
+    engine::Engine eng{{960, 1280}};
     SoftTarget screen(96, 128);
     eng.renderer = &screen.r();
     {
@@ -278,7 +278,7 @@ TEST(Canvas, DrawsATreeOffScreenAndSavesIt) {
 
 TEST(Canvas, WithoutARendererStaysBlankAndCarriesOn) {
     media_test::LogCapture log;
-    engine::Engine eng;
+    engine::Engine eng{{960, 1280}};
     engine::Canvas canvas(eng, 8, 4);
     canvas.begin();
     canvas.end();
@@ -292,7 +292,7 @@ TEST(Canvas, WithoutARendererStaysBlankAndCarriesOn) {
 // saved; the stock stays bounded, and goes at a scene switch unless it was prepared since the switch
 // before (a level photo is taken as its scene is left: the popup after it holds none of it).
 TEST(Canvas, UsesWhatWasPreparedAndLetsItGoWhenUnused) {
-    engine::Engine eng;
+    engine::Engine eng{{960, 1280}};
     SoftTarget screen(96, 128);
     eng.renderer = &screen.r();
     engine::CanvasStock& stock = screen.r().canvasStock();
@@ -369,7 +369,7 @@ TEST(Canvas, UsesWhatWasPreparedAndLetsItGoWhenUnused) {
 // Asked for soon (a level's first frame), the canvas's target and buffers are made a piece a frame at
 // the frames' ends, none in the frame that asked; a canvas wanted before they are there makes its own.
 TEST(Canvas, WhatIsAskedForSoonIsMadeAPieceAFrame) {
-    engine::Engine eng;
+    engine::Engine eng{{960, 1280}};
     SoftTarget screen(96, 128);
     eng.renderer = &screen.r();
     engine::CanvasStock& stock = screen.r().canvasStock();

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "app/Design.h"
 #include "engine/core/Log.h"
 #include "engine/platform/Engine.h"
 #include "engine/platform/Host.h"
@@ -37,8 +38,8 @@ protected:
         return s;
     }
 
-    engine::Engine eng_;
-    engine::Host host_;  // never opened: nothing here draws
+    engine::Engine eng_{kDesignSize};
+    engine::Host host_{kDesignSize};  // never opened: nothing here draws
     harness::Trace trace_;
     harness::Session session_{eng_, host_, trace_, false};
     engine::Scene* scene_ = nullptr;

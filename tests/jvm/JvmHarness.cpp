@@ -14,6 +14,7 @@
 #include "engine/jni/JniTypes.h"
 #include "engine/platform/Engine.h"
 #include "engine/scene/Layer.h"
+#include "shell/NativeGame.h"
 
 namespace {
 
@@ -57,7 +58,10 @@ std::string toString(JNIEnv* env, jstring s) {
     return out;
 }
 
-engine::Scene* runningScene() { return engine::hasCurrent() ? engine::current().stage.runningScene() : nullptr; }
+engine::Scene* runningScene() {
+    engine::Engine* eng = NativeGame::runningEngine();
+    return eng ? eng->stage.runningScene() : nullptr;
+}
 
 // The topmost visible node showing `picture`, in drawing order (children below z 0 under their parent).
 const engine::Node* topmostShowing(const engine::Node* node, const std::string& picture, const engine::Node* found) {
@@ -102,7 +106,7 @@ JNIEXPORT jfloatArray JNICALL Java_org_pebbleengine_test_JvmHarness_pictureAt(JN
     engine::Scene* scene = runningScene();
     const engine::Node* node = scene ? topmostShowing(scene, toString(env, picture), nullptr) : nullptr;
     if (!node) return nullptr;
-    const engine::Vec2 view = engine::current().stage.worldToView(node->worldBoundingBox().center());
+    const engine::Vec2 view = NativeGame::runningEngine()->stage.worldToView(node->worldBoundingBox().center());
     jfloatArray out = env->NewFloatArray(2);
     if (!out) return nullptr;
     const jfloat xy[2] = {view.x, view.y};

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "app/Design.h"
 #include "app/DragTools.h"
 #include "app/FirstScreensAhead.h"
 #include "app/ThingTags.h"
@@ -112,8 +113,8 @@ protected:
     }
 
     fs::path dir;
-    engine::Host host;  // outlives the engine: the engine's textures let go of their GPU copies first
-    engine::Engine eng;
+    engine::Host host{kDesignSize};  // outlives the engine: the engine's textures let go of their GPU copies first
+    engine::Engine eng{kDesignSize};
     std::vector<std::string> logs, fileEvents;
 };
 
