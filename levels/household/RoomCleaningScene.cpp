@@ -118,7 +118,7 @@ void RoomCleaningScene::addObjects() {
         tools.add({.picture = object, .home = at(kObjects[i].pos),
                    // An object that went into a box stays there, also while it still shrinks.
                    .ready = [object] { return object->tag() != kPutAway; },
-                   .onTake = [object] {
+                   .onTake = [this, object] {
                        playSound(kClick);
                        engine::logDebug("%d    object", object->tag());
                        object->setZOrder(kHeldObjectZ);

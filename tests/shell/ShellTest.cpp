@@ -495,10 +495,10 @@ TEST_F(ShellTest, DragToolsGripAndRetake) {
 // A row's own state: a tool that stays held after the finger lifts, its tag showing the hold, going home
 // when let go out of sight, kept in its box; and which of two tools lying over each other a touch takes.
 TEST_F(ShellTest, DragToolsRowStateStaysHeldTagsAndBounds) {
-    auto* layer = run<CaptureLayer>(CaptureLayer::scene());
+    auto* layer = run<CaptureLayer>(CaptureLayer::scene(eng));
     ASSERT_NE(layer, nullptr);
     const auto square = [&](Vec2 at, int z) {
-        auto* s = engine::Sprite::createRect({40, 40});
+        auto* s = engine::Sprite::createRect(eng, {40, 40});
         s->setPosition(at);
         layer->addChild(s, z);
         return s;
