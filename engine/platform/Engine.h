@@ -27,8 +27,8 @@ namespace engine {
 class Renderer;
 
 struct Engine {
-    // An engine for a game laid out in `design` points (the design resolution, which the stage, the
-    // layers and the photo canvases take from here).
+    // An engine for a game laid out in `design` points (the design resolution: the stage keeps it, and
+    // scenes, layers and emitters read it there).
     explicit Engine(Size design);
     ~Engine();
     Engine(const Engine&) = delete;

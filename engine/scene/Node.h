@@ -23,8 +23,8 @@ public:
     Node() = default;
     ~Node() override;
 
-    // The engine given at creation. Only nodes made by themselves (geometry tests) have none; they
-    // run no actions or timers.
+    // The engine given at creation. Only nodes made without one (tests of geometry or drawing) have
+    // none; they run no actions or timers.
     bool hasEngine() const { return engine_ != nullptr; }
     Engine& engine() const { return *engine_; }
     // An autoreleased T(args...) served by eng: how the engine's own kinds are made, and a node class of
