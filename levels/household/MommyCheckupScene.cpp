@@ -585,7 +585,7 @@ void MommyCheckupScene::CreateSyrup() {
 
 void MommyCheckupScene::dropsFall(bool thenCompleted) {
     drop->setOpacity(255);
-    drop->runAction(repeat(kDropCount, sequence(call([] { playSound("sounds/dropsound.mp3"); }),
+    drop->runAction(repeat(kDropCount, sequence(call([this] { playSound("sounds/dropsound.mp3"); }),
                                                 moveBy(kDropFallSeconds, kDropFall), moveBy(0, kDropBack))));
     if (thenCompleted)
         drop->runAction(sequence(delay(kDropsSeconds), fadeOut(0), call([this] { DropCompleted(); })));
