@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "app/Design.h"
 #include "engine/actions/Action.h"
 #include "engine/platform/Engine.h"
 #include "engine/platform/Host.h"
@@ -34,18 +35,18 @@ protected:
         eng.renderer = host.renderer();
         // A view already made: a lost context goes through the launch's restore path, not a launch.
         eng.stage.createView({240, 320});
-        auto* scene = engine::Scene::create();
-        layer = engine::makeAutoreleased<TouchJournal>();
+        auto* scene = engine::Scene::create(eng);
+        layer = engine::Node::make<TouchJournal>(eng);
         layer->init();
         layer->setTouchEnabled(true);
         scene->addChild(layer);
-        box = engine::Sprite::createRect({100, 100});
+        box = engine::Sprite::createRect(eng, {100, 100});
         layer->addChild(box);
         eng.stage.runWithScene(scene);
     }
 
-    engine::Host host;  // outlives the engine: the engine's textures let go of their GPU copies first
-    engine::Engine eng;
+    engine::Host host{kDesignSize};  // outlives the engine: the engine's textures let go of their GPU copies first
+    engine::Engine eng{kDesignSize};
     TouchJournal* layer = nullptr;
     engine::Sprite* box = nullptr;  // something to see move
 };

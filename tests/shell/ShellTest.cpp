@@ -781,7 +781,7 @@ TEST_F(ShellTest, PhotoWallShowsThisRunsPhotosAndSkipsUnreadableOnes) {
     // faces the middle of the wall, none of its stars on it; the frame stays hidden.
     engine::Rect level5{};
     for (const auto* p : photos)
-        if (p->picturePath() == GameLayer::photoPath("level5.png")) level5 = p->worldBoundingBox();
+        if (p->picturePath() == GameLayer::photoPath(eng.files, "level5.png")) level5 = p->worldBoundingBox();
     for (const auto& child : wall->children()) {
         if (child->picturePath() == "star.plist") {
             const auto& burst = dynamic_cast<const engine::Emitter&>(*child);
