@@ -27,7 +27,7 @@ engine::FirstScreens listFirstScreens(engine::Engine& eng, Session& session, con
         // A scene asks for most of its pictures as it is made.
         std::vector<std::string> asked;
         eng.textures.recordAsked(&asked);
-        engine::Scene* scene = makeScene(name);
+        engine::Scene* scene = makeScene(eng, name);
         if (!scene) {
             eng.textures.recordAsked(nullptr);
             unknown.push_back(name);

@@ -64,7 +64,7 @@ bool LastScene::init() {
     // The selection comes next: its pictures are read on the worker while the wall shows. The levels it
     // opens are read once the wall's own pictures have gone (the selection asks for them), so the two
     // are never held at once.
-    first_screens_ahead::readScene(current(), "SelectionScene");
+    first_screens_ahead::readScene(engine(), "SelectionScene");
 
     SnowParticle();
     runAction(sequence(delay(3.0), call([this] { changeScene(); })));

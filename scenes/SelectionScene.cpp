@@ -31,7 +31,7 @@ bool SelectionScene::init() {
     levelProgress = Progress::read(engine().settings);
     engine::log("Current Level Value is : %d", levelProgress);
     // A tap on an icon opens its level at once: its first screen is read on the worker meanwhile.
-    first_screens_ahead::readLevels(engine::current(), levelProgress);
+    first_screens_ahead::readLevels(engine(), levelProgress);
     setKeypadEnabled(true);
 
     background = addSprite("selection/bg.png", at(0.5f, 0.5f), 0);

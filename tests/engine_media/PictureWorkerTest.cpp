@@ -503,7 +503,7 @@ TEST(PictureWorker, PicturesReadAheadGetTheirRendererCopyAtFrameEnds) {
 // took it then, whether it was made ready already or still waited to be.
 TEST(PictureWorker, PicturesReadAheadStayOverOneSwitchThenGoUnlessShown) {
     TempDir dir;
-    engine::Engine eng;
+    engine::Engine eng{{960, 1280}};
     eng.files.setAssetRoot(dir / "assets/");
     eng.files.setWritableDir(dir.path());
     media_test::SoftTarget screen(96, 128);
@@ -558,7 +558,7 @@ TEST(PictureWorker, ReadAheadCopiesAreMadeUpToABudgetAFrame) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.bytes);
         TempDir dir;
-        engine::Engine eng;
+        engine::Engine eng{{960, 1280}};
         eng.files.setAssetRoot(dir / "assets/");
         eng.files.setWritableDir(dir.path());
         media_test::SoftTarget screen(96, 128);

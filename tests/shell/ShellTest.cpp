@@ -694,7 +694,7 @@ TEST_F(ShellTest, SelectionReadsTheInvitedLevelsFirstScreenAhead) {
     ASSERT_GT(screens.bytesOf(level) + extra, first_screens_ahead::kBudgetBytes)
         << "the case needs the level before to be past the budget";
     eng.settings.setInt(kLevelKey, kInvited);
-    run<SelectionScene>(SelectionScene::scene());
+    run<SelectionScene>(SelectionScene::scene(eng));
     eng.pictureReader.waitForReads();
     for (int i = 0; i < 200 && eng.textures.aheadWaiting() > 0; ++i) eng.frame(1.0 / 60);
     for (const auto& p : screens.of(level)) EXPECT_TRUE(eng.textures.contains(p.path)) << p.path;
@@ -709,7 +709,7 @@ TEST_F(ShellTest, SelectionReadsTheInvitedLevelsFirstScreenAhead) {
     std::set<std::string> notReady;
     std::vector<std::string> asked;
     eng.textures.recordAsked(&asked);
-    engine::Scene* opened = makeScene(level);
+    engine::Scene* opened = makeScene(eng, level);
     ASSERT_NE(opened, nullptr);
     for (const std::string& path : asked)
         if (!eng.textures.contains(path)) notReady.insert(path);
