@@ -106,7 +106,8 @@ constexpr Frac kSpoonOverBottle{0.313817f, 0.274687f};
 constexpr Vec2 kDropOverBottle{230.0f, 285.99997f};
 constexpr int kTickedOff = 125;
 constexpr float kPrescriptionScale = 0.6f;
-constexpr Vec2 kSpoonfulPos{30, 22.000015f};  // in a spoon's own coordinates
+// In a spoon's own coordinates: its bowl, in the 50-high strip across the middle of its 136-high picture.
+constexpr Vec2 kSpoonfulPos{30, 22.000015f + 43};
 constexpr Vec2 kBottleLiquidAnchor{0.5f, 0.0f};
 // Depths: the cabinet above the room; inside it the bottles and the spoon above the shelf, the jar above
 // them, the liquid behind the medicine bottle's glass.

@@ -54,6 +54,23 @@ def tap_each(pattern, n, wait=1.1):
 
 PULSE_DUMPS = [c for _ in range(11) for c in ("dump", "wait 0.2")]
 
+
+def replay_until(script, stop):
+    """The commands of a replay script (tests/replay) before its line
+    `stop`, without its expectations, screenshots and dumps."""
+    out = []
+    path = os.path.join(os.path.dirname(os.path.abspath(__file__)),
+                        os.pardir, "replay", script)
+    with open(path, encoding="utf-8") as f:
+        for line in f:
+            if line.strip() == stop:
+                return out
+            line = line.split("  #")[0].strip()
+            if line and not line.startswith(
+                    ("#", "expect", "screenshot", "dump")):
+                out.append(line)
+    raise LookupError("%s has no line %r" % (script, stop))
+
 # Each setup plays one level to the steps its targets belong to and dumps the
 # screen there; rows name the setup and the dump (counted from 0).
 SETUPS = {
@@ -87,6 +104,11 @@ SETUPS = {
                     + ["wait 2"] + PULSE_DUMPS),
     "popup": ("PopUp", ["wait 3.6"] + PULSE_DUMPS),
     "level10-start": ("MommyCheckupScene", ["wait 1.5", "dump"]),
+    # Level 10 played from the selection until the spoon to drink from
+    # shows; a finger takes it (it shrinks to 0.8 while held).
+    "level10-drink": ("SelectionScene", replay_until(
+        "household/level10.txt", "# Feed the mother.") + [
+        "down 101.2 896.8", "move 300 880", "dump", "up 300 880"]),
     "level6b-rest": ("JuiceScene", ["frames 1", "dump"]),
     "level10": ("MommyCheckupScene", [
         "wait 1.5",
@@ -324,10 +346,11 @@ PRESSED = [
     pressed("level 10: the medicines in the cabinet", "level10", 3,
             [{"picture": p, "scale": [1, 1]}
              for p in numbered("1 mommy chackup/syrub/%d.png", 6)]),
-    # Left out: level 10's spoon (150 x 50, 20 CSS pixels high). Its drawing
-    # is made to its picture's height, and the level puts the spoonful and
-    # tests the jar by the picture's own points, so a taller picture needs
-    # the level's spoon constants moved with it.
+    # The spoon in the cabinet, and the one the mother drinks from (at 0.8).
+    pressed("level 10: the spoon", "level10", 3,
+            ["1 mommy chackup/syrub/spoon.png"]),
+    pressed("level 10: the spoon to drink from, held", "level10-drink", 0,
+            [{"picture": "1 mommy chackup/syrub/spoon.png", "z": 2}]),
 ]
 
 

@@ -1558,7 +1558,17 @@ def liquid(w, h, base, args):
 @drawing("spoon")
 def spoon(w, h, base, args):
     """A spoon lying flat: its bowl at x `bowl` (what it holds sits there),
-    the handle to the right."""
+    the handle to the right. With `band`, it lies in a strip of that part of
+    the picture's height across its middle (`bowl_y` a fraction of the
+    strip), so the picture is taller than the spoon for a finger to take."""
+    from PIL import Image
+    band = _num(args, "band", 1.0)
+    strip = max(1, round(h * band))
+    if strip < h:
+        out = Image.new("RGBA", (w, h), (0, 0, 0, 0))
+        out.alpha_composite(spoon(w, strip, base, {**args, "band": 1}),
+                            (0, (h - strip) // 2))
+        return out
     c = Canvas(w, h)
     bx = _num(args, "bowl", 0.2)
     by = _num(args, "bowl_y", 0.56)
