@@ -50,6 +50,7 @@ public:
     // screen, read only by the capture that has just drawn it). A canvas of the output's size then draws
     // there instead of in a target of its own, so no second frame-sized picture is made or kept.
     void setOutputIsScratch(bool on) { outputIsScratch_ = on; }
+    bool outputIsScratch() const { return outputIsScratch_; }
     // A canvas of w x h draws on the renderer's output (no target is made for it).
     bool drawsOnOutput(int w, int h) const;
 

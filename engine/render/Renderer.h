@@ -60,8 +60,11 @@ public:
     // The targets and read-back buffers canvases use again.
     CanvasStock& canvasStock() { return stock_; }
     // Gets ready for a scene whose pictures are drawn scaled past the target's edges: what that needs
-    // is made by a later makeReady().
-    void prepareOverhangCopies() { overhang_.prepare(pw_, ph_); }
+    // is made by a later makeReady(). Not on a scratch output (headless, drawn only for a capture): no
+    // frame is watched there, and the copy makes its scratch when it draws, the size of what shows.
+    void prepareOverhangCopies() {
+        if (!stock_.outputIsScratch()) overhang_.prepare(pw_, ph_);
+    }
     // Makes one thing asked for ahead (canvases' targets and buffers first); false when nothing waits.
     bool makeReady() { return stock_.makeAskedFor() || overhang_.makeAskedFor(); }
     bool readyWaiting() const { return stock_.askedFor() || overhang_.askedFor(); }
