@@ -77,7 +77,8 @@ SPA_DUCK = 'drag "3 baby spa scene/items/5.png"'
 FEED = 'drag "2 baby care scene/btns/%s.png" 540 600'
 DISH = 'drag "8 kitchen scene/food/%d.png" 411 721 10 0.2'
 
-# (what, scene, lines before the first step, steps). Each step is a choice
+# (what, scene, lines before the first step, steps, the scene whose face
+# area is kept clear). Each step is a choice
 # or a few lines after which the burst starts; the screen is looked at after
 # it. The levels that burst a while after the child's move wait for it:
 # level 1 two seconds after the duck lands (the giggle, then the burst at the
@@ -85,12 +86,21 @@ DISH = 'drag "8 kitchen scene/food/%d.png" 411 721 10 0.2'
 OTHERS = [
     ("level 1: the burst at the end", "BabySpaScene",
      replay_until("care/baby_spa.txt", SPA_DUCK) + ["wait 0.5"],
-     [[SPA_DUCK + " 823 595", "wait 1.98"]]),
+     [[SPA_DUCK + " 823 595", "wait 1.98"]], "BabySpaScene"),
     ("level 2: apple and banana", "BabyCareScene", ["wait 1.2"],
-     [[FEED % "apple", "wait 2"], [FEED % "banana", "wait 2"]]),
+     [[FEED % "apple", "wait 2"], [FEED % "banana", "wait 2"]],
+     "BabyCareScene"),
     ("level 6: the start, two dishes", "GirlEatingScene", [],
-     [["frames 1"], ["wait 1", DISH % 1], ["wait 1", DISH % 2]]),
+     [["frames 1"], ["wait 1", DISH % 1], ["wait 1", DISH % 2]],
+     "GirlEatingScene"),
+    # Level 10's reward is a pink burst, when the mother has had her syrup.
+    ("level 10: the burst at the end", "SelectionScene",
+     replay_until("household/level10.txt", "# Feed the mother."),
+     [["drag 101.2 896.8 641 879", "wait 1.8"]], "MommyCheckupScene"),
 ]
+
+# The bursts' pictures, cleared in the pack without stars.
+BURSTS = ("star.plist", "checkup scene/rainbow magicals.plist")
 
 
 def look_after(taps, setup=("wait 1.2",), prefix="shot"):
@@ -110,16 +120,19 @@ def look_after(taps, setup=("wait 1.2",), prefix="shot"):
 
 
 def starless_pack(pack, into):
-    """A copy of the pack (links) whose star burst draws nothing."""
-    with open(os.path.join(pack, "star.plist"), "rb") as f:
-        texture = plistlib.load(f)["textureFileName"]
+    """A copy of the pack (links) whose bursts draw nothing."""
+    textures = set()
+    for burst in BURSTS:
+        with open(os.path.join(pack, burst), "rb") as f:
+            textures.add(os.path.join(os.path.dirname(burst),
+                                      plistlib.load(f)["textureFileName"]))
     for root, dirs, files in os.walk(pack):
         rel = os.path.relpath(root, pack)
         os.makedirs(os.path.join(into, rel), exist_ok=True)
         for name in files:
             src = os.path.join(root, name)
             dst = os.path.join(into, rel, name)
-            if os.path.normpath(os.path.join(rel, name)) == texture:
+            if os.path.normpath(os.path.join(rel, name)) in textures:
                 with Image.open(src) as img:
                     Image.new("RGBA", img.size, (0, 0, 0, 0)).save(dst)
             else:
@@ -195,12 +208,12 @@ class Burst(unittest.TestCase):
                             os.path.join(self.tmp, name + "-none")))
 
     def test_no_star_on_a_face_after_a_choice(self):
-        cases = [(what, scene, ("wait 1.2",), taps)
+        cases = [(what, scene, ("wait 1.2",), taps, scene)
                  for what, scene, taps in DRESS_UP] + OTHERS
-        for what, scene, setup, taps in cases:
+        for what, scene, setup, taps, face_of in cases:
             script, names = look_after(taps, setup)
-            stars, none = self.pair(scene, scene, script, names)
-            face = in_box(self.layout[scene]["faceArea"])
+            stars, none = self.pair(face_of, scene, script, names)
+            face = in_box(self.layout[face_of]["faceArea"])
             seen = 0
             for name, a, b in zip(names, stars, none):
                 with self.subTest(level=what, shot=name):

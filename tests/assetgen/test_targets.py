@@ -250,6 +250,9 @@ ROWS = [
                                  "baby care scene/simple.png")], 0.95),
     ("level 2: the face area on the baby's face", "level2-rest", 0,
      ("face", "BabyCareScene"), [{"picture": p} for p in BABY3], 0.95),
+    ("level 10: the face area on the mother's face", "level10-start", 0,
+     ("face", "MommyCheckupScene"),
+     [{"picture": "1 mommy chackup/character/body.png"}], 0.95),
     ("level 6: the face area on the girl's face", "level6a", 0,
      ("face", "GirlEatingScene"), [{"picture": p} for p in
                                    ("6 little girl ready for school/bachi.png",

@@ -140,6 +140,7 @@ std::string checkupPlaces() {
     using namespace checkup;
     return "{\n"
            "    \"mother\": " + point(kMotherPos) + ",\n"
+           "    \"faceArea\": " + box(kFaceArea) + ",\n"
            "    \"heart\": " + point(kHeartChest) + ",\n"
            "    \"wireShown\": " + point(kWireShown) + "\n"
            "  }";
