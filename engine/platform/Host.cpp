@@ -362,6 +362,7 @@ void Host::drawScene(Stage& stage) {
     renderer_->clear();  // the whole target: the bars stay black
     if (frame) {
         const SDL_Rect to{a.x, a.y, a.w, a.h};
+        renderer_->settleClear();
         SDL_RenderCopy(sdl_, frame, nullptr, &to);
         // What the game's own drawing (a canvas) restores afterwards: the picture area.
         renderer_->setViewportRect(stage.winSize(), a.x, a.y, a.w, a.h);
@@ -374,6 +375,7 @@ void Host::drawScene(Stage& stage) {
 void Host::draw(Stage& stage) {
     if (!renderer_) return;
     drawScene(stage);
+    renderer_->settleClear();
     if (window_) SDL_RenderPresent(sdl_);
 }
 

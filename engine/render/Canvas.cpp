@@ -51,6 +51,7 @@ void Canvas::prepareSoon(Engine& eng, int w, int h, int count) {
 void Canvas::begin() {
     Renderer* r = eng_.renderer;
     if (!drawable() || r != renderer_) return;
+    r->settleClear();  // the screen's, before the target changes (or the canvas clears the screen itself)
     previous_ = SDL_GetRenderTarget(r->sdl());
     savedPixelW_ = r->pixelWidth();
     savedPixelH_ = r->pixelHeight();

@@ -87,6 +87,23 @@ Vec2 Renderer::toPixels(Vec2 w) const {
 }
 
 void Renderer::clear(Color3 c) {
+    // The screen's clear waits for the first drawing: a picture covering the whole screen without
+    // blending (a level's backdrop on a large screen) makes it needless.
+    if (software_ && straightCopies_ && screen_ && !SDL_GetRenderTarget(sdl_)) {
+        pendingClear_ = c;
+        return;
+    }
+    fill(c);
+}
+
+void Renderer::settleClear() const {
+    if (!pendingClear_) return;
+    const Color3 c = *pendingClear_;
+    pendingClear_.reset();
+    fill(c);
+}
+
+void Renderer::fill(Color3 c) const {
     SDL_SetRenderDrawColor(sdl_, c.r, c.g, c.b, 255);
     // Filled here when drawing into the screen where SDL's fill is a plain loop (no SSE: WebAssembly, where
     // it was about a third of the page's frame); with SSE, SDL's streaming stores are quicker on a large
@@ -128,6 +145,8 @@ void Renderer::drawTexture(Texture& tex, Rect region, bool rotated, Size size, c
         const Vec2 p = toPixels(world.apply(corners[i]));
         v[i] = SDL_Vertex{SDL_FPoint{p.x, p.y}, vertexColor(tint, opacity), SDL_FPoint{px / tw, py / th}};
     }
+    // Only an upright copy may cover the screen and make a waiting clear needless (copyScaledStraight).
+    if (rotated || flipX || flipY) settleClear();
     const bool white = tint.r == 255 && tint.g == 255 && tint.b == 255;
     const bool copy = tex.isOpaque() && white && opacity >= 255 && !additive;
     SDL_SetTextureBlendMode(gpu, additive ? SDL_BLENDMODE_ADD : copy ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
@@ -136,6 +155,7 @@ void Renderer::drawTexture(Texture& tex, Rect region, bool rotated, Size size, c
     const Rect pixels{region.x * sx, region.y * sy, region.w * sx, region.h * sy};
     if (software_ && !rotated && copyTurned(gpu, pixels, v, tint, opacity, flipX, flipY)) return;
     if (software_ && !rotated && !flipX && !flipY && copyOverhang(gpu, v, tint, opacity)) return;
+    settleClear();
     if (software_ && overhangCopies_ && cutToTarget(v, float(pw_), float(ph_))) {
         SDL_RenderGeometry(sdl_, gpu, v, 5, kFanIndices, 12);
         return;
@@ -163,6 +183,7 @@ bool Renderer::copyOverhang(SDL_Texture* gpu, const SDL_Vertex* v, Color3 tint, 
     SDL_SetTextureAlphaMod(gpu, tl.color.a);
     SDL_SetTextureColorMod(gpu, tl.color.r, tl.color.g, tl.color.b);
     if (copyScaledStraight(gpu, src, dst)) return true;
+    settleClear();
     return overhangCopies_ && overhang_.draw(gpu, src, dst, tint, opacity);
 }
 
@@ -216,6 +237,10 @@ bool Renderer::copyScaledStraight(SDL_Texture* gpu, const SDL_Rect& src, const S
     int outW = 0, outH = 0;
     if (!renderTargetSize(sdl_, outW, outH) || outW != screen_->w || outH != screen_->h) return false;
 
+    // A copy over all of the screen without blending leaves nothing of a waiting clear.
+    if (blend == CopyBlend::None && copy.x == 0 && copy.y == 0 && copy.w == screen_->w && copy.h == screen_->h)
+        pendingClear_.reset();
+    settleClear();
     void* texPixels = nullptr;
     int texPitch = 0;
     SDL_RenderFlush(sdl_);  // what was drawn before lands first
@@ -248,6 +273,7 @@ bool Renderer::copyTurned(SDL_Texture* gpu, Rect region, const SDL_Vertex* v, Co
     // Degrees clockwise on screen, about the rectangle's centre.
     const double angle = std::atan2(double(ey), double(ex)) * 180.0 / M_PI;
     // A copy takes its tint and opacity from the texture, not from vertices; put back for the next draw.
+    settleClear();
     SDL_SetTextureColorMod(gpu, tint.r, tint.g, tint.b);
     SDL_SetTextureAlphaMod(gpu, Uint8(std::clamp(opacity, 0, 255)));
     const int flip = (flipX ? SDL_FLIP_HORIZONTAL : 0) | (flipY ? SDL_FLIP_VERTICAL : 0);
@@ -259,6 +285,7 @@ bool Renderer::copyTurned(SDL_Texture* gpu, Rect region, const SDL_Vertex* v, Co
 
 void Renderer::drawRect(Size size, const Affine& world, Color3 color, int opacity) {
     if (opacity <= 0 || size.w <= 0 || size.h <= 0 || clippedAway(clips_)) return;
+    settleClear();
     const Vec2 corners[4] = {{0, 0}, {size.w, 0}, {0, size.h}, {size.w, size.h}};
     SDL_Vertex v[4];
     for (int i = 0; i < 4; ++i) {
@@ -313,6 +340,7 @@ Image Renderer::readPixels() const {
 }
 
 bool Renderer::readPixelsInto(Image& into, bool inDrawFormat) const {
+    settleClear();
     int w = 0, h = 0;
     renderTargetSize(sdl_, w, h);
     if (w <= 0 || h <= 0 || into.width != w || into.height != h || into.rgba.size() != std::size_t(w) * std::size_t(h) * 4)

@@ -40,7 +40,11 @@ public:
     // World point to target pixel (origin top-left).
     Vec2 toPixels(Vec2 world) const;
 
+    // Clears the whole target. The screen's clear waits for the next drawing, which may make it needless.
     void clear(Color3 c = {0, 0, 0});
+    // Does a waiting clear of the screen now: before the screen is shown, or anything else draws on it
+    // or changes the target behind this renderer's back.
+    void settleClear() const;
     // A texture region (pixels, top-left origin) drawn as a quad of `size` points under `world`.
     // additive: the picture's light adds to what is below (glows and sparkles) instead of covering it.
     void drawTexture(Texture& tex, Rect region, bool rotated, Size size, const Affine& world,
@@ -112,9 +116,11 @@ private:
     bool copyScaledStraight(SDL_Texture* gpu, const SDL_Rect& src, const SDL_FRect& dst);
     SDL_Surface* screen_ = nullptr;
     bool straightCopies_ = true;
-    long long straightCount_ = 0;
+    mutable long long straightCount_ = 0;
     bool software_ = false;  // SDL's software renderer
     bool ownClear_ = false;
+    mutable std::optional<Color3> pendingClear_;  // the screen's clear, not done yet (clear())
+    void fill(Color3 c) const;
 };
 
 }  // namespace engine

@@ -628,10 +628,49 @@ TEST(Renderer, AClearFillsTheWholeScreenAsSdlDoes) {
             t.r().pushClip({100, 100, 300, 300});
             t.r().clear(Color3{10, 20, 30});
             t.r().popClip();
-            EXPECT_EQ(t.r().straightDrawCount(), straight ? 1 : 0);
             drawn[straight] = t.r().readPixels();
+            EXPECT_EQ(t.r().straightDrawCount(), straight ? 1 : 0) << "filled when read";
         }
         EXPECT_EQ(at(drawn[1], 0.01f, 0.01f), (Color3{10, 20, 30})) << "the bars are cleared too";
+        EXPECT_TRUE(drawn[0].rgba == drawn[1].rgba);
+    }
+}
+
+// The screen's clear waits for the next drawing: a picture over all of the screen without blending
+// makes it needless, anything else has it done first.
+TEST(Renderer, AClearCoveredByThePictureDrawnNextIsSkipped) {
+    Image solid{48, 64, {}}, seeThrough{48, 64, {}};
+    for (int i = 0; i < 48 * 64; ++i) {
+        solid.rgba.insert(solid.rgba.end(), {uint8_t(i), uint8_t(i >> 4), 90, 255});
+        seeThrough.rgba.insert(seeThrough.rgba.end(), {uint8_t(i), uint8_t(i >> 4), 90, uint8_t(i % 200)});
+    }
+    struct Case {
+        const char* what;
+        bool opaque;
+        Rect place;  // in points of the 960 x 1280 world
+        int fills;   // clears filled, with the straight drawing on
+    };
+    const Case cases[] = {
+        {"opaque over all of the screen", true, {0, 0, 960, 1280}, 0},
+        {"opaque over part of it", true, {0, 0, 960, 1000}, 1},
+        {"see-through over all of it", false, {0, 0, 960, 1280}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Image drawn[2];
+        for (bool straight : {true, false}) {
+            engine::Texture picture(c.opaque ? solid : seeThrough);
+            SoftTarget t(96, 128, SDL_PIXELFORMAT_ARGB8888);
+            t.r().setScreen(t.surface());
+            t.r().setStraightCopies(straight);
+            t.r().setOwnClear(true);
+            t.r().drawRect({960, 1280}, Affine::identity(), Color3{200, 100, 50}, 255);
+            t.r().clear(Color3{10, 20, 30});
+            t.r().drawTexture(picture, {0, 0, 48, 64}, false, {c.place.w, c.place.h},
+                              Affine::translate(c.place.x, c.place.y), kWhite, 255);
+            drawn[straight] = t.r().readPixels();
+            EXPECT_EQ(t.r().straightDrawCount(), straight ? c.fills + 1 : 0) << "clears filled, and the copy";
+        }
         EXPECT_TRUE(drawn[0].rgba == drawn[1].rgba);
     }
 }
