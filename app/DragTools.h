@@ -82,6 +82,9 @@ public:
     bool move(engine::Vec2 p);
     // The finger lets go: the held tool's onRelease (see staysHeld, homeWhenCovered).
     void release();
+    // The held tool is put down where it is, without onRelease: the level has closed what it was
+    // dragged in, and the next drag moves nothing until a tool is taken again.
+    void putDown() { held_ = kNone; }
     const Row* held() const { return held_ < rows_.size() ? &rows_[held_] : nullptr; }
     bool holding() const { return held() != nullptr; }
     const std::vector<Row>& rows() const { return rows_; }

@@ -54,6 +54,7 @@ bool ReadyForSchool::init() {
                                    kThingPlaces[k].packedZ, bagPanel);
         packedItems[k]->setTag(picture);
     }
+    addThings();
     body = addSprite(school::kBody.picture, school::kBody.pos, 1);
     addFace(Face::Happy, school::kHappyFace.picture, school::kHappyFace.pos, body, 10, false);
     addFace(Face::Normal, school::kNormalFace.picture, school::kNormalFace.pos, body, 10, true);
@@ -95,6 +96,22 @@ void ReadyForSchool::showBag() {
     bagOpen = true;
 }
 
+// While the bag is open a thing is taken, packed ones (hidden) too. It stays where it is let go and
+// follows the next drag, also once packed, until another is taken or the bag closes. It is packed when
+// the finger brings it onto its own empty place. Left under the home button (which takes every touch
+// there) it could not be seen: it jumps back to where it lay loose, still held.
+void ReadyForSchool::addThings() {
+    for (std::size_t k = 0; k < kThings; ++k) {
+        things.add({.picture = looseItems[k], .home = kThingPlaces[k].loose,
+                    .ready = [this] { return bagOpen; },
+                    .onRelease = [this](const DragTools::Row& r) {
+                        if (hit(homeButton, r.picture->worldBoundingBox().center())) r.picture->setPosition(r.home);
+                    },
+                    .onMove = [this, k] { if (fits(k)) packed(k); },
+                    .staysHeld = true});
+    }
+}
+
 void ReadyForSchool::onTouchesBegan(const TouchSet& touches) {
     Vec2 p;
     if (leaving() || !touchPoint(touches, p)) return;
@@ -104,42 +121,28 @@ void ReadyForSchool::onTouchesBegan(const TouchSet& touches) {
         closeBag();
         packedCount = 0;
     }
-    if (bagOpen) {
-        // Packed (hidden) things are tested too; the last one hit is picked up.
-        for (Sprite* thing : looseItems) {
-            if (!hitChild(thing, p)) continue;
-            draggedItem = thing;
-            dragging = true;
-        }
-    }
+    things.take(bagPanel->convertToNodeSpace(p));
     touchNext(p);
     touchTools(p);
 }
 
 void ReadyForSchool::onTouchesMoved(const TouchSet& touches) {
     Vec2 p;
-    if (!dragging || !draggedItem || !touchPoint(touches, p)) return;
-    draggedItem->setPosition(bagPanel->convertToNodeSpace(p));
-    for (Sprite* place : packedItems) {
-        if (!dragging) break;  // the bag was finished by an earlier place of this move
-        if (place->tag() == draggedItem->tag() && hit(place, draggedItem->position())) packed(place);
-    }
+    if (touchPoint(touches, p)) things.move(bagPanel->convertToNodeSpace(p));
 }
 
-// A thing stays where it is let go and follows the next drag. Left under the home button (which takes
-// every touch there) it could not be seen: it goes back to where it lay loose, still held.
-void ReadyForSchool::onTouchesEnded(const TouchSet&) {
-    if (!dragging || !draggedItem || !hit(homeButton, draggedItem->worldBoundingBox().center())) return;
-    for (std::size_t k = 0; k < kThings; ++k)
-        if (looseItems[k] == draggedItem) draggedItem->setPosition(kThingPlaces[k].loose);
+void ReadyForSchool::onTouchesEnded(const TouchSet&) { things.release(); }
+
+bool ReadyForSchool::fits(std::size_t k) const {
+    return packedItems[k]->tag() != kFilled && hit(packedItems[k], looseItems[k]->position());
 }
 
-void ReadyForSchool::packed(Sprite* place) {
+void ReadyForSchool::packed(std::size_t k) {
     playSound(kPackSound);
-    place->setTag(kFilled);
+    packedItems[k]->setTag(kFilled);
     ++packedCount;
-    place->setVisible(true);
-    draggedItem->setVisible(false);
+    packedItems[k]->setVisible(true);
+    looseItems[k]->setVisible(false);
     if (packedCount == static_cast<int>(kThings)) finishBag();
 }
 
@@ -162,7 +165,7 @@ void ReadyForSchool::finishBag() {
 
 void ReadyForSchool::closeBag() {
     bagOpen = false;
-    dragging = false;
+    things.putDown();
     bagPanel->setVisible(false);
 }
 

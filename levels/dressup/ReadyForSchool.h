@@ -5,6 +5,7 @@
 // picture without the background.
 #include <array>
 
+#include "app/DragTools.h"
 #include "levels/dressup/DressUpScene.h"
 #include "levels/dressup/SchoolLayout.h"
 
@@ -66,10 +67,14 @@ protected:
     int photosAtEnd() const override { return 2; }  // the level photo and the doll's picture
     void takeScreenShot();
     void takeScreenShot2();
-    // One thing went into its place; the fifth finishes the bag.
-    void packed(engine::Sprite* place);
+    // The school things are dragged in the bag panel's space.
+    void addThings();
+    // Thing k lies on its own place, which is still empty.
+    bool fits(std::size_t k) const;
+    // Thing k went into its place; the fifth finishes the bag.
+    void packed(std::size_t k);
     void finishBag();
-    // Hides the bag panel and drops the thing being dragged.
+    // Hides the bag panel and puts down the thing being dragged.
     void closeBag();
 
     engine::Sprite* bagPanel = nullptr;
@@ -79,9 +84,9 @@ protected:
     engine::Sprite* bagPicture2 = nullptr;
     std::array<engine::Sprite*, kThings> looseItems{};
     std::array<engine::Sprite*, kThings> packedItems{};
-    engine::Sprite* draggedItem = nullptr;
+    // Things lying over each other are each picked up in turn; the last one is held.
+    DragTools things{DragTools::Overlap::takeEachKeepLast};
     bool bagOpen = false;
-    bool dragging = false;
     int packedCount = 0;
     engine::Sprite* wornBagBack = nullptr;
     engine::Sprite* wornBagFront = nullptr;

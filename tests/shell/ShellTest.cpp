@@ -550,6 +550,16 @@ TEST_F(ShellTest, DragToolsRowStateStaysHeldTagsAndBounds) {
     EXPECT_EQ(dish->tag(), thing::kDone);
     EXPECT_EQ(releases, 2);
 
+    // Put down by the level (it closed what the tool is dragged in): no onRelease, the next drag moves
+    // nothing.
+    ASSERT_NE(tools.take({800, 800}), nullptr);
+    tools.putDown();
+    EXPECT_FALSE(tools.holding());
+    EXPECT_FALSE(tools.move({700, 700}));
+    EXPECT_EQ(dish->position(), (Vec2{800, 800}));
+    tools.release();
+    EXPECT_EQ(releases, 2);
+
     struct Case {
         const char* what;
         DragTools::Overlap overlap;
