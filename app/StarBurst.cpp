@@ -62,3 +62,7 @@ engine::Vec2 burstClearOf(engine::Vec2 want, engine::Rect keepClear, float reach
         if (w.x >= in && w.x <= screen.w - in && w.y >= in && w.y <= screen.h - in) return w;
     return want;
 }
+
+void placeBurstClearOf(engine::Emitter& burst, engine::Vec2 want, engine::Rect keepClear, engine::Size screen) {
+    burst.setPosition(burstClearOf(want, keepClear, burstReach(burst), screen));
+}

@@ -21,3 +21,6 @@ bool burstTouches(engine::Vec2 at, float reach, engine::Rect box);
 // near). A place where much of the burst would be off the screen (0..screen: less than half its reach
 // from an edge) gives way to the next nearest; with none, `want`.
 engine::Vec2 burstClearOf(engine::Vec2 want, engine::Rect keepClear, float reach, engine::Size screen);
+
+// Puts `burst` at the place burstClearOf gives for `want`, with the burst's own reach.
+void placeBurstClearOf(engine::Emitter& burst, engine::Vec2 want, engine::Rect keepClear, engine::Size screen);

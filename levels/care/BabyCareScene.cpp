@@ -153,7 +153,7 @@ static_assert(dressup::frac(kBabyPos.x, kBabyPos.y).x == birthday::kBody.pos.x &
 
 void BabyCareScene::showParticle() {
     sparkle = showParticle12345(2.5f, 0, 0, true);
-    sparkle->setPosition(burstClearOf(sparkle->position(), birthday::kFaceArea, burstReach(*sparkle), winSize));
+    placeBurstClearOf(*sparkle, sparkle->position(), birthday::kFaceArea, winSize);
 }
 
 void BabyCareScene::eatingsound() { playSound("sounds/Eating.wav"); }

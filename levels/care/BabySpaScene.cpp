@@ -272,7 +272,7 @@ void BabySpaScene::stopHandGuide() {
 void BabySpaScene::sparkleAt(const Node* tool) { sparkleAt(tool->position()); }
 
 void BabySpaScene::sparkleAt(Vec2 want) {
-    sparkle->setPosition(burstClearOf(want, baby_spa::kFaceArea, burstReach(*sparkle), winSize));
+    placeBurstClearOf(*sparkle, want, baby_spa::kFaceArea, winSize);
     sparkle->resetSystem();
     playSound(kSparkleSound);
 }

@@ -62,7 +62,7 @@ void DressUpScene::addSparkle(float scale, float life, int z, bool stopped, Rect
 }
 
 void DressUpScene::placeSparkle(Vec2 want) {
-    sparkle->setPosition(burstClearOf(want, sparkleKeepsOff, burstReach(*sparkle), winSize));
+    placeBurstClearOf(*sparkle, want, sparkleKeepsOff, winSize);
 }
 
 void DressUpScene::addStartItems(std::initializer_list<std::size_t> order) {

@@ -76,7 +76,7 @@ void GirlEatingScene::showParticle12345() {
 
 // Off the girl's face: beside or below her mouth, not on it.
 void GirlEatingScene::sparkleAt(Vec2 want) {
-    sparkle->setPosition(burstClearOf(want, girl_eating::kFaceArea, burstReach(*sparkle), winSize));
+    placeBurstClearOf(*sparkle, want, girl_eating::kFaceArea, winSize);
 }
 
 // The wanted dish (one at a time) is taken and eaten when it meets the mouth. A dish that is let go stays
