@@ -7,6 +7,7 @@
 #include <cstddef>
 
 #include "engine/render/ScaledBlend.h"
+#include "engine/render/UnscaledBlend.h"
 
 namespace engine {
 namespace {
@@ -56,7 +57,7 @@ bool clippedAway(const std::vector<Rect>& clips) {
 
 }  // namespace
 
-Renderer::Renderer(SDL_Renderer* sdl) : sdl_(sdl), software_(isSoftwareRenderer(sdl)), ownClear_(!SDL_HasSSE()) {}
+Renderer::Renderer(SDL_Renderer* sdl) : sdl_(sdl), software_(isSoftwareRenderer(sdl)), ownClear_(!SDL_HasSSE()), ownUnscaled_(!SDL_HasSSE()) {}
 
 Renderer::~Renderer() { Texture::dropGpuCopiesOn(sdl_); }
 
@@ -145,7 +146,7 @@ void Renderer::drawTexture(Texture& tex, Rect region, bool rotated, Size size, c
         const Vec2 p = toPixels(world.apply(corners[i]));
         v[i] = SDL_Vertex{SDL_FPoint{p.x, p.y}, vertexColor(tint, opacity), SDL_FPoint{px / tw, py / th}};
     }
-    // Only an upright copy may cover the screen and make a waiting clear needless (copyScaledStraight).
+    // Only an upright copy may cover the screen and make a waiting clear needless (copyStraight).
     if (rotated || flipX || flipY) settleClear();
     const bool white = tint.r == 255 && tint.g == 255 && tint.b == 255;
     const bool copy = tex.isOpaque() && white && opacity >= 255 && !additive;
@@ -182,12 +183,12 @@ bool Renderer::copyOverhang(SDL_Texture* gpu, const SDL_Vertex* v, Color3 tint, 
     // It leaves the quad's colour on the texture, which later draws of it start from.
     SDL_SetTextureAlphaMod(gpu, tl.color.a);
     SDL_SetTextureColorMod(gpu, tl.color.r, tl.color.g, tl.color.b);
-    if (copyScaledStraight(gpu, src, dst)) return true;
+    if (copyStraight(gpu, src, dst)) return true;
     settleClear();
     return overhangCopies_ && overhang_.draw(gpu, src, dst, tint, opacity);
 }
 
-bool Renderer::copyScaledStraight(SDL_Texture* gpu, const SDL_Rect& src, const SDL_FRect& dst) {
+bool Renderer::copyStraight(SDL_Texture* gpu, const SDL_Rect& src, const SDL_FRect& dst) {
     if (!software_ || !straightCopies_ || !screen_ || SDL_GetRenderTarget(sdl_)) return false;
     const Uint32 screenFormat = screen_->format->format;
     if (screenFormat != SDL_PIXELFORMAT_ARGB8888 && screenFormat != SDL_PIXELFORMAT_RGB888) return false;
@@ -219,9 +220,9 @@ bool Renderer::copyScaledStraight(SDL_Texture* gpu, const SDL_Rect& src, const S
         return false;
     SDL_Rect viewport;
     SDL_RenderGetViewport(sdl_, &viewport);
-    const SDL_Rect copy{int(dst.x) + viewport.x, int(dst.y) + viewport.y, int(dst.w), int(dst.h)};
-    if (copy.w <= 0 || copy.h <= 0 || (copy.w == src.w && copy.h == src.h)) return false;
-    // Wholly inside what the copy may touch: the screen, the viewport and the clip.
+    SDL_Rect copy{int(dst.x) + viewport.x, int(dst.y) + viewport.y, int(dst.w), int(dst.h)};
+    if (copy.w <= 0 || copy.h <= 0) return false;
+    // What the copy may touch: the screen, the viewport and the clip.
     const SDL_Rect screenArea{0, 0, screen_->w, screen_->h};
     SDL_Rect clip;
     if (!SDL_IntersectRect(&viewport, &screenArea, &clip)) return false;
@@ -232,25 +233,45 @@ bool Renderer::copyScaledStraight(SDL_Texture* gpu, const SDL_Rect& src, const S
         c.y += viewport.y;
         if (!SDL_IntersectRect(&clip, &c, &clip)) return false;
     }
-    if (copy.x < clip.x || copy.y < clip.y || copy.x + copy.w > clip.x + clip.w || copy.y + copy.h > clip.y + clip.h)
-        return false;
     int outW = 0, outH = 0;
     if (!renderTargetSize(sdl_, outW, outH) || outW != screen_->w || outH != screen_->h) return false;
-
+    const bool inside = copy.x >= clip.x && copy.y >= clip.y && copy.x + copy.w <= clip.x + clip.w &&
+                        copy.y + copy.h <= clip.y + clip.h;
     // A copy over all of the screen without blending leaves nothing of a waiting clear.
-    if (blend == CopyBlend::None && copy.x == 0 && copy.y == 0 && copy.w == screen_->w && copy.h == screen_->h)
-        pendingClear_.reset();
+    const bool coversScreen =
+        blend == CopyBlend::None && inside && copy.x == 0 && copy.y == 0 && copy.w == screen_->w && copy.h == screen_->h;
+    SDL_Rect from = src;
+    if (copy.w == src.w && copy.h == src.h) {
+        // Unscaled: SDL's own blitter, unless it has no quick one for this (ownUnscaled_). SDL cuts such a
+        // copy to the clip in whole pixels, as here; one larger than the viewport it draws as triangles
+        // (cutToTarget), and one with tint or fade or into an XRGB screen through other blitters.
+        if (coversScreen) pendingClear_.reset();
+        const bool plain = !mods.tinted() && !mods.faded() && blend != CopyBlend::Add;
+        if (!ownUnscaled_ || !plain || screenFormat != SDL_PIXELFORMAT_ARGB8888 ||
+            double(dst.w) * double(dst.h) > double(pw_) * double(ph_))
+            return false;
+        const int cutLeft = std::max(clip.x - copy.x, 0), cutTop = std::max(clip.y - copy.y, 0);
+        const int w = std::min(copy.x + copy.w, clip.x + clip.w) - copy.x - cutLeft;
+        const int h = std::min(copy.y + copy.h, clip.y + clip.h) - copy.y - cutTop;
+        if (w <= 0 || h <= 0) return false;
+        copy = SDL_Rect{copy.x + cutLeft, copy.y + cutTop, w, h};
+        from = SDL_Rect{src.x + cutLeft, src.y + cutTop, w, h};
+    } else if (!inside) {
+        return false;  // SDL's clipping of scaled copies rounds in its own way
+    }
+    if (coversScreen) pendingClear_.reset();
     settleClear();
     void* texPixels = nullptr;
     int texPitch = 0;
     SDL_RenderFlush(sdl_);  // what was drawn before lands first
     if (SDL_MUSTLOCK(screen_) || SDL_LockTexture(gpu, nullptr, &texPixels, &texPitch) != 0) return false;
-    const PixelRect from{static_cast<uint8_t*>(texPixels) + std::ptrdiff_t(src.y) * texPitch + std::ptrdiff_t(src.x) * 4,
-                         texPitch, src.w, src.h};
-    const PixelRect to{static_cast<uint8_t*>(screen_->pixels) + std::ptrdiff_t(copy.y) * screen_->pitch +
-                           std::ptrdiff_t(copy.x) * 4,
-                       screen_->pitch, copy.w, copy.h};
-    blendScaled(from, to, screenFormat == SDL_PIXELFORMAT_ARGB8888, blend, mods);
+    const PixelRect in{static_cast<uint8_t*>(texPixels) + std::ptrdiff_t(from.y) * texPitch + std::ptrdiff_t(from.x) * 4,
+                       texPitch, from.w, from.h};
+    const PixelRect out{static_cast<uint8_t*>(screen_->pixels) + std::ptrdiff_t(copy.y) * screen_->pitch +
+                            std::ptrdiff_t(copy.x) * 4,
+                        screen_->pitch, copy.w, copy.h};
+    if (from.w == copy.w && from.h == copy.h) blendUnscaled(in, out, blend);
+    else blendScaled(in, out, screenFormat == SDL_PIXELFORMAT_ARGB8888, blend, mods);
     SDL_UnlockTexture(gpu);
     ++straightCount_;
     return true;

@@ -86,6 +86,10 @@ public:
     void setStraightCopies(bool on) { straightCopies_ = on; }
     // The screen's clear filled straight into it too: by default where SDL's own fill has no SSE.
     void setOwnClear(bool on) { ownClear_ = on; }
+    // Unscaled copies drawn straight into it too (engine/render/UnscaledBlend), as SDL draws them on
+    // the desktop: by default where SDL has no SSE (WebAssembly), whose plain blitters are slow and round
+    // otherwise.
+    void setOwnUnscaledCopies(bool on) { ownUnscaled_ = on; }
     // How many copies and clears were drawn straight into the screen so far.
     long long straightDrawCount() const { return straightCount_; }
 
@@ -109,16 +113,18 @@ private:
     // when the quad is not one.
     bool copyOverhang(SDL_Texture* gpu, const SDL_Vertex* v, Color3 tint, int opacity);
     // A scaled copy of src (texture pixels) onto dst (viewport pixels), as SDL would draw it with the
-    // texture's blend, colour and alpha mod, blended straight into the screen's pixels. False when
-    // there is no screen, a target texture is set, the blend or formats are ones this does not draw, or
-    // the copy is not wholly inside the clip (SDL's clipping of scaled copies rounds in its own way):
-    // the caller then draws it the usual way.
-    bool copyScaledStraight(SDL_Texture* gpu, const SDL_Rect& src, const SDL_FRect& dst);
+    // texture's blend, colour and alpha mod, blended straight into the screen's pixels; an unscaled one
+    // only with ownUnscaled_ (cut to the clip). False when there is no screen, a target texture is set,
+    // the blend or formats are ones this does not draw, or a scaled copy is not wholly inside the clip
+    // (SDL's clipping of scaled copies rounds in its own way): the caller then draws it the usual way.
+    // Either way an unblended copy over all of the screen makes a waiting clear needless.
+    bool copyStraight(SDL_Texture* gpu, const SDL_Rect& src, const SDL_FRect& dst);
     SDL_Surface* screen_ = nullptr;
     bool straightCopies_ = true;
     mutable long long straightCount_ = 0;
     bool software_ = false;  // SDL's software renderer
     bool ownClear_ = false;
+    bool ownUnscaled_ = false;
     mutable std::optional<Color3> pendingClear_;  // the screen's clear, not done yet (clear())
     void fill(Color3 c) const;
 };

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <memory>
 
 #include "engine/platform/Engine.h"
@@ -12,6 +13,7 @@
 #include "engine/render/Png.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/Texture.h"
+#include "engine/render/UnscaledBlend.h"
 #include "engine/scene/Node.h"
 #include "RenderSupport.h"
 #include "TestSupport.h"
@@ -565,7 +567,9 @@ TEST(Renderer, ScaledCopiesBlendedStraightIntoTheScreenAreWhatSdlDraws) {
         int opacity = 255;
         bool additive = false, opaque = false, clip = false, bars = false;
         bool straight = true;  // drawn by the straight copy (else left to SDL)
+        bool argbOnly = false;  // drawn by it only into an ARGB screen
     };
+    constexpr Color3 kTint{255, 128, 40};
     const Case cases[] = {
         {"twice the size", whole, {100, 200, kW * 2, kH * 2}},
         {"eased size", whole, {10.5f, 20.25f, 333.3f, 250.7f}},
@@ -584,7 +588,18 @@ TEST(Renderer, ScaledCopiesBlendedStraightIntoTheScreenAreWhatSdlDraws) {
         {"inside bars", whole, {100, 100, kW * 2, kH * 2}, kWhite, 200, false, false, false, true},
         {"inside a clip", whole, {150, 200, 300, 300}, kWhite, 255, false, false, true},
         {"across the clip's edge: SDL's own", whole, {50, 100, 700, 600}, kWhite, 255, false, false, true, false, false},
-        {"unscaled: SDL's own", whole, {100, 100, kW, kH}, kWhite, 200, false, false, false, false, false},
+        {"unscaled", whole, {100, 100, kW, kH}, kWhite, 255, false, false, false, false, true, true},
+        {"unscaled, opaque", whole, {100.7f, 100.2f, kW, kH}, kWhite, 255, false, true, false, false, true, true},
+        {"unscaled, off the left and the top", whole, {-37, 1280 - kH + 25, kW, kH}, kWhite, 255, false, false, false,
+         false, true, true},
+        {"unscaled, opaque, off the right", whole, {960 - 50, 10, kW, kH}, kWhite, 255, false, true, false, false, true,
+         true},
+        {"unscaled, across the clip's edges", whole, {50, 100, kW, kH}, kWhite, 255, false, false, true, false, true, true},
+        {"unscaled, part of a sheet, off the left", {10, 6, 100, 70}, {-5, 300, 100, 70}, kWhite, 255, false, false,
+         false, false, true, true},
+        {"unscaled, faded: SDL's own", whole, {100, 100, kW, kH}, kWhite, 200, false, false, false, false, false},
+        {"unscaled, tinted: SDL's own", whole, {100, 100, kW, kH}, kTint, 255, false, false, false, false, false},
+        {"unscaled, additive: SDL's own", whole, {100, 100, kW, kH}, kWhite, 255, true, false, false, false, false},
     };
     for (Uint32 format : {Uint32(SDL_PIXELFORMAT_ARGB8888), Uint32(SDL_PIXELFORMAT_RGB888)}) {
         for (const Case& c : cases) {
@@ -596,6 +611,7 @@ TEST(Renderer, ScaledCopiesBlendedStraightIntoTheScreenAreWhatSdlDraws) {
                 t.r().setScreen(t.surface());
                 t.r().setStraightCopies(straight);
                 t.r().setOwnClear(true);
+                t.r().setOwnUnscaledCopies(true);
                 if (c.bars) t.r().setViewportRect(kDesign, 10, 15, 940, 1250);
                 t.r().clear(Color3{10, 20, 30});
                 t.r().drawTexture(below, whole, false, {400, 500}, Affine::translate(30, 40), kWhite, 255);
@@ -605,11 +621,60 @@ TEST(Renderer, ScaledCopiesBlendedStraightIntoTheScreenAreWhatSdlDraws) {
                 t.r().drawTexture(picture, c.region, false, {c.place.w, c.place.h},
                                   Affine::translate(c.place.x, c.place.y), c.tint, c.opacity, false, false, c.additive);
                 if (c.clip) t.r().popClip();
-                EXPECT_EQ(t.r().straightDrawCount() - belowCopies, straight && c.straight ? 1 : 0);
+                const bool ours = straight && c.straight && (!c.argbOnly || format == SDL_PIXELFORMAT_ARGB8888);
+                EXPECT_EQ(t.r().straightDrawCount() - belowCopies, ours ? 1 : 0);
                 drawn[straight] = t.r().readPixels();
             }
             ASSERT_EQ(drawn[0].rgba.size(), drawn[1].rgba.size());
             EXPECT_TRUE(drawn[0].rgba == drawn[1].rgba);
+        }
+    }
+}
+
+// Unscaled copies one and four pixels at a time against SDL's own blit, on rows of every length a
+// four-pixel step leaves a tail of, over a target with colour and alpha of its own.
+TEST(Renderer, UnscaledCopiesAreWhatSdlBlits) {
+    uint32_t seed = 5;
+    auto noise = [&seed](SDL_Surface* s, bool anyAlpha) {
+        for (int y = 0; y < s->h; ++y) {
+            auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(s->pixels) + y * s->pitch);
+            for (int x = 0; x < s->w; ++x) {
+                seed = seed * 1664525u + 1013904223u;
+                // Runs of see-through and opaque pixels as pictures have, and every alpha between.
+                const uint32_t alpha = anyAlpha ? seed >> 24 : std::array<uint32_t, 4>{0, 255, 255, seed & 0xFF}[(y + x / 5) % 4];
+                row[x] = (alpha << 24) | ((seed >> 4) & 0xFFFFFF);
+            }
+        }
+    };
+    for (int w : {1, 2, 3, 4, 5, 6, 7, 9, 37}) {
+        for (SDL_BlendMode mode : {SDL_BLENDMODE_BLEND, SDL_BLENDMODE_NONE}) {
+            for (engine::BlendLanes lanes : {engine::BlendLanes::One, engine::BlendLanes::Four}) {
+                SCOPED_TRACE("width " + std::to_string(w) + (mode == SDL_BLENDMODE_NONE ? ", copied" : ", blended") +
+                             (lanes == engine::BlendLanes::One ? ", one at a time" : ", four at a time"));
+                constexpr int kH = 40;
+                SDL_Surface* from = SDL_CreateRGBSurfaceWithFormat(0, w + 3, kH, 32, SDL_PIXELFORMAT_ARGB8888);
+                SDL_Surface* sdl = SDL_CreateRGBSurfaceWithFormat(0, w + 5, kH, 32, SDL_PIXELFORMAT_ARGB8888);
+                SDL_Surface* ours = SDL_CreateRGBSurfaceWithFormat(0, w + 5, kH, 32, SDL_PIXELFORMAT_ARGB8888);
+                ASSERT_TRUE(from && sdl && ours);
+                noise(from, (w % 2) == 1);
+                noise(sdl, true);
+                std::memcpy(ours->pixels, sdl->pixels, std::size_t(sdl->pitch) * kH);
+                SDL_SetSurfaceBlendMode(from, mode);
+                SDL_Rect src{3, 0, w, kH}, dst{2, 0, w, kH};
+                ASSERT_EQ(SDL_BlitSurface(from, &src, sdl, &dst), 0);
+                const engine::PixelRect in{static_cast<uint8_t*>(from->pixels) + 3 * 4, from->pitch, w, kH};
+                const engine::PixelRect out{static_cast<uint8_t*>(ours->pixels) + 2 * 4, ours->pitch, w, kH};
+                engine::blendUnscaled(in, out, mode == SDL_BLENDMODE_NONE ? engine::CopyBlend::None : engine::CopyBlend::Blend,
+                                      lanes);
+                const auto bytes = [](SDL_Surface* s) {
+                    const auto* p = static_cast<const uint8_t*>(s->pixels);
+                    return std::vector<uint8_t>(p, p + s->pitch * s->h);
+                };
+                EXPECT_TRUE(bytes(sdl) == bytes(ours));
+                SDL_FreeSurface(from);
+                SDL_FreeSurface(sdl);
+                SDL_FreeSurface(ours);
+            }
         }
     }
 }
