@@ -8,7 +8,11 @@
 #                      figure, ten play-throughs in one process, runs once)
 #   BENCH_KEEP=DIR     keep the JSON results and the programs' output in DIR
 #   REAL_PROGRAM_WINDOW=1  also play in a window under Xvfb, with the renderer the program chooses and
-#                      with OpenGL beside it: the idle menu, level 1, the demo (real time, about 14 minutes)
+#                      with OpenGL beside it: the idle menu, level 1, the demo (real time, about 14 minutes);
+#                      and, where the browser build and Chromium are at hand, level 1's frame in the page
+#                      beside the desktop's (tests/web/web_figures.py --frame-only, under a minute)
+#   BENCH_WEB=DIR      the browser build for that row (default: build-web/ of the repository, as
+#                      scripts/build-web.sh makes it); build it from the same code as BUILD_DIR
 # Exit status: 0 when every program ran (figures that miss their target are shown, not failed on).
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -50,5 +54,14 @@ run game_runner "$reps" "$build/bench-game/game_runner_bench"
 run game_memory 1 "$build/bench-game/game_memory_bench"
 echo "running the shipped pebbletown (memory, play-throughs) ..." >&2
 /usr/bin/python3 "$here/game/real_program.py" "$build" "$out/real_program.json"
+web="${BENCH_WEB:-$here/../build-web}"
+if [ "${REAL_PROGRAM_WINDOW:-}" = 1 ] && [ -f "$web/index.html" ]; then
+  echo "running level 1 in the page ($web) beside the desktop's ..." >&2
+  if ! /usr/bin/python3 "$here/../tests/web/web_figures.py" --web "$web" --runner "$build/pebbletown" \
+      --assets "$build/assets" --frame-only --runs 5 --json "$out/page_frame.json" >"$out/page_frame.log" 2>&1; then
+    echo "bench/run.sh: the page's frame was not measured (no Chromium?); its last lines:" >&2
+    tail -n 5 "$out/page_frame.log" >&2
+  fi
+fi
 
 /usr/bin/python3 "$here/game/summarize.py" "$out"

@@ -342,6 +342,20 @@ def real_program_rows(t, results):
                "%.1f s wall" % ten["wall_s"], "%.2f cores" % cpu)
 
 
+def page_rows(t, results):
+    """Level 1's frame replayed headless in the page (headless Chromium) beside the desktop runner."""
+    path = os.path.join(results, "page_frame.json")
+    if not os.path.exists(path):
+        t.missing("the page: level 1's frame vs the desktop's", "not measured (REAL_PROGRAM_WINDOW=1 and a browser build)")
+        return
+    with open(path) as f:
+        page = json.load(f)
+    ratio = page["page_ms"] / page["desktop_ms"]
+    t.add("the page: level 1's frame vs the desktop's (the same script headless, every frame drawn, median of %d)"
+          % len(page["page_runs_ms"]), "%.2f ms" % page["page_ms"], "%.2f ms the desktop runner" % page["desktop_ms"],
+          "%.2fx" % ratio, "<= 1.3x", ratio <= 1.3)
+
+
 SHELL_SCENES = ("GDPRScene", "MainScene", "SelectionScene", "PopUp", "LastScene")
 
 
@@ -428,6 +442,7 @@ def main():
     memory_rows(t, memory)
     hitch_rows(t, levels)
     real_program_rows(t, results)
+    page_rows(t, results)
     engine_rows(t, png, frame)
     load_avg = context.get("load_avg", [])
     print("\nPebble Town benchmarks: %s cores at %s MHz, load average %s"

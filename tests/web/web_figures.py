@@ -2,6 +2,7 @@
 """Measures the browser build beside the desktop runner in one run and prints the README's figures.
 
 Usage: web_figures.py --web build-web --runner build/pebbletown --assets build/assets [--shots DIR] [--frame-only]
+                      [--runs N] [--json FILE]
 
 - download size of each file of the page, as it is and as served (its brotli copy);
 - page load to the first frame on the canvas (median of 5 loads) on loopback and on a simulated 4G
@@ -11,7 +12,8 @@ Usage: web_figures.py --web build-web --runner build/pebbletown --assets build/a
   `--headless` with one frame);
 - frame time of level 1 (the heaviest scene): the same script (`wait 10` in BabySpaScene, drawing every
   frame with SDL's software renderer) replayed headless in the page and by the desktop runner, less a
-  one-frame run of each; and the frame and WebGL drawing time of the page playing the level live;
+  one-frame run of each (median of --runs, default 3; --json FILE also writes them); and the frame and
+  WebGL drawing time of the page playing the level live;
 - the idle main menu's CPU (all of Chromium's processes, 10 s) beside a blank page's, and beside the same
   menu drawn at every frame (`--draw-every-frame`, as the page drew before it drew only changes);
 - with --shots, screenshots of the page at phone and tablet shapes, upright and turned: the main menu,
@@ -152,14 +154,20 @@ def median_text(values):
 
 def level_frame(args, page, server, long_script, short_script):
     """Level 1's frame replayed headless in the page and by the desktop runner: 10 s less one frame,
-    median of 3 each."""
+    median of --runs each, the page's and the desktop's runs taking turns (a shared machine's load moves)."""
     extra = LEVEL + ["--draw-every-frame"]
-    page_ms = [page_run(page, server.url, "long.txt", extra) - page_run(page, server.url, "short.txt", extra)
-               for _ in range(3)]
-    desk_ms = [desktop_run(args, long_script, extra) - desktop_run(args, short_script, extra) for _ in range(3)]
     frames = 599
-    p, d = statistics.median(page_ms) / frames, statistics.median(desk_ms) / frames
+    page_ms, desk_ms = [], []
+    for _ in range(args.runs):
+        page_ms.append((page_run(page, server.url, "long.txt", extra) - page_run(page, server.url, "short.txt", extra))
+                       / frames)
+        desk_ms.append((desktop_run(args, long_script, extra) - desktop_run(args, short_script, extra)) / frames)
+    p, d = statistics.median(page_ms), statistics.median(desk_ms)
     print("level 1, software renderer, per frame: page %.2f ms, desktop %.2f ms (page/desktop %.2fx)" % (p, d, p / d))
+    if args.json:
+        with open(args.json, "w") as f:
+            json.dump({"page_ms": p, "desktop_ms": d, "page_runs_ms": page_ms, "desktop_runs_ms": desk_ms,
+                       "load_avg": os.getloadavg()}, f, indent=1)
 
 
 def main():
@@ -170,6 +178,8 @@ def main():
     parser.add_argument("--shots")
     parser.add_argument("--frame-only", action="store_true",
                         help="only level 1's frame in the page beside the desktop's (a minute instead of several)")
+    parser.add_argument("--runs", type=int, default=3, help="runs of level 1's frame in each (the median is shown)")
+    parser.add_argument("--json", help="also write level 1's frame figures to this file")
     args = parser.parse_args()
     args.runner, args.assets = os.path.abspath(args.runner), os.path.abspath(args.assets)
 
