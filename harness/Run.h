@@ -27,6 +27,10 @@ public:
 
     // Runs the script (then the monkey, or in a window the game until it ends); the exit status.
     int go(const Script& script);
+    // After go, for a process that ends without tearing the run down: removes what this run made that
+    // would outlive it (a reader game's own photo folder). What the engine holds in memory is left to
+    // the system.
+    void removeRunFolders() { eng_.files.dropRunPhotoDir(); }
 
 private:
     int fail(int status, const std::string& message);

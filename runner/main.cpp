@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <optional>
@@ -83,6 +84,31 @@ bool takeClosedStandardDescriptors() {
     return stdoutOpen;
 }
 
+// A build whose sanitizers check, as the process ends, what was left alive (AddressSanitizer's leak check,
+// ThreadSanitizer's threads) keeps the whole teardown for them to see.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kSanitizersWatchTheEnd = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+constexpr bool kSanitizersWatchTheEnd = true;
+#else
+constexpr bool kSanitizersWatchTheEnd = false;
+#endif
+#else
+constexpr bool kSanitizersWatchTheEnd = false;
+#endif
+
+// Ends a headless run at once. By now everything the run keeps is on disk: the run's end waited for the
+// photos being written and flushed the settings (each written to a new file, then renamed), the trace
+// is closed and the run's own folders are gone. Tearing the engine down would only give memory back
+// to a process that is ending: freeing its frame-sized buffers, joining the picture worker, waiting out
+// the silent sound driver's last sleep and stopping SDL took about 6 ms; the system takes all of it
+// back at once.
+[[noreturn]] void endNow(int status) {
+    std::fflush(nullptr);
+    std::_Exit(status);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -134,11 +160,17 @@ int main(int argc, char** argv) {
         if (!result.script) return scriptError(result.error);
         script = std::move(*result.script);
     }
-    const int status = harness::Run(o, trace, runner::openPageInBrowser).go(script);
+    harness::Run run(o, trace, runner::openPageInBrowser);
+    int status = run.go(script);
     // A trace that lost lines is no record of the run.
     if (!trace.close() && status == kExitOk) {
         std::fprintf(stderr, "pebbletown: cannot write the trace to %s\n", o.tracePath.c_str());
-        return kExitFailure;
+        status = kExitFailure;
+    }
+    if (o.headless && !kSanitizersWatchTheEnd) {
+        run.removeRunFolders();
+        demo.reset();  // its temporary data dir
+        endNow(status);
     }
     return status;
 }

@@ -62,10 +62,11 @@ public:
     ~Files() { dropRunPhotoDir(); }
     Files(const Files&) = delete;
     Files& operator=(const Files&) = delete;
+    // A reader's own photo folder goes, with the photos in it (as when this Files goes).
+    void dropRunPhotoDir();
 
 private:
     void becomeReader(std::string note);
-    void dropRunPhotoDir();
     std::string assetRoot_ = "assets/";
     std::string writable_ = "./";
     std::string photoDir_;  // this run's own photo folder, when it is a reader
