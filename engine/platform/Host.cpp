@@ -359,17 +359,32 @@ void Host::drawScene(Stage& stage) {
     SDL_SetRenderTarget(sdl_, nullptr);
     SDL_RenderSetViewport(sdl_, nullptr);
     SDL_RenderSetClipRect(sdl_, nullptr);
-    renderer_->clear();  // the whole target: the bars stay black
     if (frame) {
+        // The frame's copy covers the picture area without blending: only the bars need their black.
+        clearBars(a);
         const SDL_Rect to{a.x, a.y, a.w, a.h};
-        renderer_->settleClear();
         SDL_RenderCopy(sdl_, frame, nullptr, &to);
         // What the game's own drawing (a canvas) restores afterwards: the picture area.
         renderer_->setViewportRect(stage.winSize(), a.x, a.y, a.w, a.h);
         return;
     }
+    renderer_->clear();  // the whole target: the bars stay black
     renderer_->setViewportRect(stage.winSize(), a.x, a.y, a.w, a.h);
     stage.draw(*renderer_);
+}
+
+void Host::clearBars(const PictureArea& a) {
+    int w = 0, h = 0;
+    SDL_GetRendererOutputSize(sdl_, &w, &h);
+    // Above, below, left and right of the picture area; none when it fills the target.
+    const SDL_Rect bars[4] = {{0, 0, w, a.y}, {0, a.y + a.h, w, h - a.y - a.h}, {0, a.y, a.x, a.h},
+                              {a.x + a.w, a.y, w - a.x - a.w, a.h}};
+    // The colour and blending of the renderer's clear: the same pixels there.
+    SDL_SetRenderDrawColor(sdl_, 0, 0, 0, 255);
+    SDL_SetRenderDrawBlendMode(sdl_, SDL_BLENDMODE_NONE);
+    for (const SDL_Rect& bar : bars)
+        if (bar.w > 0 && bar.h > 0) SDL_RenderFillRect(sdl_, &bar);
+    SDL_SetRenderDrawBlendMode(sdl_, SDL_BLENDMODE_BLEND);
 }
 
 void Host::draw(Stage& stage) {

@@ -153,6 +153,8 @@ private:
     // the software blitters copy pictures instead of scaling each), then copied scaled into the picture
     // area in one go. Null otherwise: the scene is drawn straight into the picture area.
     SDL_Texture* designSizeFrame(Size design);
+    // Fills the target outside the picture area black, as a clear would.
+    void clearBars(const PictureArea& a);
     // Window points to drawable pixels (they differ on high-density displays).
     Vec2 windowScale() const;
     // Notes the window's position and size while it is out of fullscreen.
