@@ -9,7 +9,7 @@
 namespace first_screens_ahead {
 
 void readScene(engine::Engine& eng, const std::string& scene) {
-    for (const engine::FirstScreens::Picture& p : eng.firstScreens.of(scene)) eng.textures.readAhead(p.path);
+    for (const engine::FirstScreens::Picture& p : eng.firstScreens.of(scene)) eng.textures.readAhead(p.path, p.bytes());
 }
 
 int readLevels(engine::Engine& eng, int progress, std::size_t budget) {

@@ -2,6 +2,7 @@
 
 #include <libdeflate.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -13,6 +14,8 @@ namespace engine {
 namespace {
 
 using bytes::be32;
+
+constexpr uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
 
 uint8_t paeth(int a, int b, int c) {
     const int p = a + b - c, pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
@@ -47,8 +50,17 @@ struct DecompressorDeleter {
 
 }  // namespace
 
+std::optional<PngSize> pngSize(const uint8_t* data, std::size_t size) {
+    // The signature, then the IHDR chunk's length (13) and type, then its width and height.
+    if (size < kPngHeaderBytes || std::memcmp(data, kSignature, 8) != 0 || be32(data + 8) != 13 ||
+        std::memcmp(data + 12, "IHDR", 4) != 0)
+        return std::nullopt;
+    const uint32_t w = be32(data + 16), h = be32(data + 20);
+    if (w == 0 || h == 0 || w > uint32_t(INT32_MAX) || h > uint32_t(INT32_MAX)) return std::nullopt;
+    return PngSize{int(w), int(h)};
+}
+
 std::optional<Image> decodePNG(const uint8_t* data, std::size_t size) {
-    static constexpr uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     if (size < 8 || std::memcmp(data, kSignature, 8) != 0) return std::nullopt;
     uint32_t width = 0, height = 0;
     std::size_t bpp = 0;

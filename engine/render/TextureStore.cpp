@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <fstream>
 #include <unordered_set>
 #include <utility>
 
 #include "engine/core/Log.h"
 #include "engine/render/AreaFilter.h"
 #include "engine/render/PhotoWriter.h"
+#include "engine/render/PngDecode.h"
 #include "engine/render/PictureReader.h"
 #include "engine/scene/Sprite.h"
 #include "engine/storage/Files.h"
@@ -53,6 +55,15 @@ Texture::Reloader shownReloader(std::string file, ShownScale scale) {
         if (!img) return std::nullopt;
         return shrinkImage(*img, shownPixels(img->width, scale.x), shownPixels(img->height, scale.y));
     };
+}
+
+// The pixels a picture file holds once decoded, as its header says; 0 when it does not say.
+std::size_t pixelBytesOf(const std::string& file) {
+    uint8_t head[kPngHeaderBytes];
+    std::ifstream in(file, std::ios::binary);
+    if (!in.read(reinterpret_cast<char*>(head), sizeof head)) return 0;
+    const std::optional<PngSize> size = pngSize(head, sizeof head);
+    return size ? std::size_t(size->width) * std::size_t(size->height) * 4 : 0;
 }
 
 }  // namespace
@@ -145,14 +156,13 @@ void TextureStore::evict(const std::string& path) {
     }
 }
 
-void TextureStore::readAhead(const std::string& path) {
+void TextureStore::readAhead(const std::string& path, std::size_t pixelBytes) {
     if (!reader_ || path.empty()) return;
     heldAhead_.insert(path);
     if (cache_.count(path)) return;
     const auto abs = files_.resolve(path);
     if (!abs || !Files::exists(*abs)) return;
-    reader_->readAhead(*abs, ShownScale{});
-    waitAhead(Ahead{path, *abs, ShownScale{}});
+    waitAhead(Ahead{path, *abs, ShownScale{}, 0, pixelBytes > 0 ? pixelBytes : pixelBytesOf(*abs)});
 }
 
 void TextureStore::readAhead(const std::string& path, ShownScale scale) {
@@ -161,7 +171,6 @@ void TextureStore::readAhead(const std::string& path, ShownScale scale) {
     const std::string key = shownKey(path, scale);
     heldAhead_.insert(key);
     if (cache_.count(key) || !files_.resolve(path)) return;
-    reader_->readAhead(path, scale);
     waitAhead(Ahead{path, path, scale});
 }
 
@@ -169,21 +178,41 @@ void TextureStore::waitAhead(Ahead ahead) {
     for (Ahead& a : ahead_) {
         if (a.path == ahead.path && a.scale == ahead.scale) {
             a.switches = 0;
+            // Asked for again: the reader keeps what it read as long as a new read would be.
+            if (a.reading) reader_->readAhead(a.file, a.scale);
             return;
         }
     }
     ahead_.push_back(std::move(ahead));
+    readWithinBudget();
+}
+
+void TextureStore::readWithinBudget() {
+    for (Ahead& a : ahead_) {
+        if (a.reading) continue;
+        if (readingBytes_ > 0 && readingBytes_ + a.bytes > kAheadBytes) return;
+        reader_->readAhead(a.file, a.scale);
+        a.reading = true;
+        readingBytes_ += a.bytes;
+    }
+}
+
+void TextureStore::dropAhead(std::vector<Ahead>::iterator it) {
+    if (it->reading) readingBytes_ -= it->bytes;
+    ahead_.erase(it);
 }
 
 int TextureStore::uploadReadAhead(SDL_Renderer* r, std::size_t bytes) {
     int made = 0;
     std::size_t uploaded = 0;
     while (!ahead_.empty() && (made == 0 || uploaded < bytes)) {
-        // In the order they were asked for: the worker reads them in that order too.
+        // In the order they were asked for: the worker reads them in that order too, and the first
+        // waiting is always asked of it.
         const Ahead next = ahead_.front();
         const PictureReader::State state = reader_->state(next.file, next.scale);
         if (state == PictureReader::State::Pending) break;
-        ahead_.erase(ahead_.begin());
+        dropAhead(ahead_.begin());
+        readWithinBudget();
         if (state == PictureReader::State::None) continue;
         const bool whole = next.scale == ShownScale{};
         if (whole ? cache_.count(next.path) : cache_.count(shownKey(next.path, next.scale))) continue;
@@ -200,6 +229,7 @@ int TextureStore::uploadReadAhead(SDL_Renderer* r, std::size_t bytes) {
 void TextureStore::clear() {
     leaving_.clear();
     ahead_.clear();
+    readingBytes_ = 0;
     heldAhead_.clear();
     cache_.clear();
     for (auto& [path, idle] : kept_) idle = 0;
@@ -234,13 +264,18 @@ void TextureStore::releaseUnusedSoon() {
 }
 
 void TextureStore::dropStaleAhead() {
-    std::erase_if(ahead_, [this](Ahead& a) {
-        if (++a.switches < 2) return false;
+    for (auto it = ahead_.begin(); it != ahead_.end();) {
+        if (++it->switches < 2) {
+            ++it;
+            continue;
+        }
         // A whole picture nobody took: its pixels go from the reader too (a read still waiting finds
         // nothing to keep). Shrunk ones the reader keeps for later walls itself.
-        if (reader_ && a.scale == ShownScale{}) reader_->forget(a.file);
-        return true;
-    });
+        if (reader_ && it->reading && it->scale == ShownScale{}) reader_->forget(it->file);
+        if (it->reading) readingBytes_ -= it->bytes;
+        it = ahead_.erase(it);
+    }
+    readWithinBudget();
 }
 
 int TextureStore::releaseSome(std::size_t bytes) {

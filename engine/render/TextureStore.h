@@ -49,9 +49,17 @@ public:
     // What is asked for ahead is for the scene after the next switch: it stays over that switch even
     // if no scene shows it (cached already or not), and what is still waiting to be taken at the second
     // switch after it was last asked for is dropped unread.
-    void readAhead(const std::string& path);
+    // `pixelBytes` is what the picture will hold once decoded, when the caller knows it (the build's
+    // list of first screens does); else the file's header is read for it.
+    void readAhead(const std::string& path, std::size_t pixelBytes = 0);
     // The same for get(path, scale): the worker also shrinks it and makes it ready for drawing.
     void readAhead(const std::string& path, ShownScale scale);
+    // The pixels the worker is asked to read ahead of the textures made of them, at most (and at least
+    // one picture): what it has read waits in the draw format until a frame's end takes it, and a
+    // frame that waits for the worker (a photo's write queued behind the reads) would otherwise find
+    // a whole level's pictures read and waiting at once. The rest is asked for as pictures are taken.
+    // Less than one picture of the game's size (4.9 MB at 960 x 1280), which is then read alone.
+    static constexpr std::size_t kAheadBytes = std::size_t(4) << 20;
     // Takes pictures read ahead whose pixels are ready, in the order asked for, and makes the renderer's
     // copies of them, so the frame that first shows them need not: up to about `bytes` of pixels, at
     // least one picture (each frame's end calls it: a window-sized picture costs milliseconds, a
@@ -117,12 +125,19 @@ private:
         std::string path, file;  // as asked for, and the file the worker reads
         ShownScale scale;
         int switches = 0;  // scene switches since it was last asked for
+        std::size_t bytes = 0;  // its pixels, as far as known
+        bool reading = false;  // asked of the reader (within kAheadBytes)
     };
     std::vector<Ahead> ahead_;
+    std::size_t readingBytes_ = 0;  // of the pictures in ahead_ asked of the reader
     // Cached keys asked for ahead since the last switch: that switch does not let them go.
     std::unordered_set<std::string> heldAhead_;
     std::vector<std::string>* asked_ = nullptr;
     void waitAhead(Ahead ahead);
+    // Asks the reader for the pictures waiting in ahead_, in order, while they fit in kAheadBytes.
+    void readWithinBudget();
+    // Takes a picture out of ahead_.
+    void dropAhead(std::vector<Ahead>::iterator it);
     // Kept paths and the scene switches since a scene last held each.
     std::unordered_map<std::string, int> kept_;
     std::shared_ptr<Texture> placeholder_;

@@ -572,3 +572,58 @@ TEST(PictureWorker, ReadAheadCopiesAreMadeUpToABudgetAFrame) {
         EXPECT_EQ(eng.textures.aheadWaiting(), std::size_t(3 - c.made));
     }
 }
+
+// The worker is asked for pictures read ahead only while what it has been asked for and not yet handed
+// over fits in the store's budget (a window-sized picture alone), in the order asked for; the rest is
+// asked for as frames take what was read. Sizes come from the caller or from the file's header.
+TEST(PictureWorker, ReadsAheadAreAskedOfTheWorkerWithinABudget) {
+    using engine::TextureStore;
+    using State = PictureReader::State;
+    TempDir dir;
+    engine::Engine eng{{960, 1280}};
+    eng.files.setAssetRoot(dir / "assets/");
+    eng.files.setWritableDir(dir.path());
+    media_test::SoftTarget screen(96, 128);
+    std::filesystem::create_directories(dir / "assets");
+    for (const char* name : {"a.png", "b.png", "c.png", "d.png"})
+        ASSERT_TRUE(engine::writePNG(dir / "assets/" + name, noise(uint32_t(name[0]), 40, 30)));
+    // Flat, so the file is small, but its header says 4.4 MB of pixels.
+    ASSERT_TRUE(engine::writePNG(dir / "assets/big.png", solid(1100, 1000, 7)));
+    auto& textures = eng.textures;
+    auto state = [&](const char* name) { return eng.pictureReader.state(dir / "assets/" + name, engine::ShownScale{}); };
+
+    const std::size_t half = TextureStore::kAheadBytes / 2;
+    textures.readAhead("a.png", half);
+    textures.readAhead("b.png", half);
+    textures.readAhead("c.png", half);
+    textures.readAhead("d.png");  // its header's 4800 bytes: behind c, it waits too
+    eng.pictureReader.waitForReads();
+    EXPECT_EQ(state("a.png"), State::Ready);
+    EXPECT_EQ(state("b.png"), State::Ready);
+    EXPECT_EQ(state("c.png"), State::None) << "over the budget: not asked for yet";
+    EXPECT_EQ(state("d.png"), State::None);
+    EXPECT_EQ(textures.aheadWaiting(), 4u);
+
+    EXPECT_EQ(textures.uploadReadAhead(screen.r().sdl(), 1), 1);  // a: room for c
+    eng.pictureReader.waitForReads();
+    EXPECT_EQ(state("c.png"), State::Ready);
+    EXPECT_EQ(state("d.png"), State::None) << "b and c fill the budget";
+    for (int i = 0; i < 3 && textures.aheadWaiting() > 0; ++i) {
+        textures.uploadReadAhead(screen.r().sdl(), SIZE_MAX);
+        eng.pictureReader.waitForReads();
+    }
+    for (const char* made : {"a.png", "b.png", "c.png", "d.png"}) EXPECT_TRUE(textures.contains(made)) << made;
+
+    textures.readAhead("big.png");  // more than the budget: read alone
+    textures.readAhead("d.png");    // cached already: nothing to read
+    textures.evict("a.png");
+    textures.readAhead("a.png", 1);
+    eng.pictureReader.waitForReads();
+    EXPECT_EQ(state("big.png"), State::Ready);
+    EXPECT_EQ(state("a.png"), State::None) << "waits for the big one to be taken";
+    EXPECT_EQ(textures.uploadReadAhead(screen.r().sdl(), 1), 1);
+    eng.pictureReader.waitForReads();
+    EXPECT_EQ(state("a.png"), State::Ready);
+    EXPECT_EQ(textures.uploadReadAhead(screen.r().sdl(), 1), 1);
+    EXPECT_EQ(textures.aheadWaiting(), 0u);
+}

@@ -144,3 +144,33 @@ TEST(Png, FastReaderAgreesWithSdlImageAndRefusesDamage) {
     }
     EXPECT_GT(compared, 3);
 }
+
+// A picture's size read from the first bytes of its file, before anything is decoded; anything that is
+// not a PNG's header gives none.
+TEST(Png, SizeComesFromTheHeaderAlone) {
+    TempDir dir;
+    const std::string path = dir / "p.png";
+    ASSERT_TRUE(engine::writePNG(path, frameLike(37, 21)));
+    const std::string text = readBytes(path);
+    const std::vector<uint8_t> bytes(text.begin(), text.begin() + long(engine::kPngHeaderBytes));
+    const auto size = engine::pngSize(bytes.data(), bytes.size());
+    ASSERT_TRUE(size);
+    EXPECT_EQ(size->width, 37);
+    EXPECT_EQ(size->height, 21);
+
+    struct Case {
+        const char* what;
+        std::size_t at;  // byte changed (or the length cut to, for "short")
+        uint8_t value;
+    };
+    const Case bad[] = {{"short", engine::kPngHeaderBytes - 1, 0}, {"signature", 1, 'Q'}, {"chunk length", 11, 14},
+                        {"first chunk not IHDR", 12, 'i'}, {"zero width", 19, 0}, {"width over int", 16, 0x80}};
+    for (const Case& c : bad) {
+        SCOPED_TRACE(c.what);
+        std::vector<uint8_t> b = bytes;
+        if (std::string_view(c.what) == "short") b.resize(c.at);
+        else if (std::string_view(c.what) == "zero width") b[16] = b[17] = b[18] = b[19] = 0;
+        else b[c.at] = c.value;
+        EXPECT_FALSE(engine::pngSize(b.data(), b.size()));
+    }
+}
