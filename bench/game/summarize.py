@@ -314,7 +314,7 @@ def real_program_rows(t, results):
     if one:
         t.add("pebbletown peak RSS: one headless play-through, against the budget",
               "%.1f MB" % one["peak_mb"], "%.1f MB --version" % floor, "%.2fx" % (one["peak_mb"] / floor),
-              "<= 64 MB", one["peak_mb"] <= 64)
+              "<= %d MB" % BUDGET_MB, one["peak_mb"] <= BUDGET_MB)
     for n in (10, 30):
         many = runs.get("playthrough_%d" % n)
         if one and many:
@@ -357,6 +357,8 @@ def page_rows(t, results):
 
 
 SHELL_SCENES = ("GDPRScene", "MainScene", "SelectionScene", "PopUp", "LastScene")
+# The memory budget of the game, headless and in a software window (the README states it per kind).
+BUDGET_MB = 64
 
 
 def window_rows(t, runs):
@@ -370,6 +372,10 @@ def window_rows(t, runs):
         t.add("pebbletown peak RSS: the demo in a window (Xvfb)", "%.1f MB" % ours["peak_mb"],
               "%.1f MB with OpenGL (llvmpipe)" % gl["peak_mb"], "%.2fx" % (ours["peak_mb"] / gl["peak_mb"]),
               "<= 150 MB", ours["peak_mb"] <= 150 and ours["status"] == 0)
+        floor = runs.get("version", {}).get("peak_mb", float("nan"))
+        t.add("pebbletown peak RSS: the demo in a software window (Xvfb), against the budget",
+              "%.1f MB" % ours["peak_mb"], "%.1f MB --version" % floor, "%.2fx" % (ours["peak_mb"] / floor),
+              "<= %d MB" % BUDGET_MB, ours["peak_mb"] <= BUDGET_MB and ours["status"] == 0)
         if "p99_ms" in ours:
             t.add("the demo in a window (Xvfb): every drawn frame, median / p99 / worst",
                   "%.2f / %.2f / %.2f ms" % (ours["median_ms"], ours["p99_ms"], ours["worst_ms"]),
