@@ -705,8 +705,11 @@ TEST_F(ShellTest, SelectionReadsTheInvitedLevelsFirstScreenAhead) {
         << "the case needs the level before to be past the budget";
     eng.settings.setInt(kLevelKey, kInvited);
     run<SelectionScene>(SelectionScene::scene(eng));
-    eng.pictureReader.waitForReads();
-    for (int i = 0; i < 200 && eng.textures.aheadWaiting() > 0; ++i) eng.frame(1.0 / 60);
+    // Frame ends ask the worker for more as they take what it read: a frame a read here.
+    for (int i = 0; i < 200 && eng.textures.aheadWaiting() > 0; ++i) {
+        eng.pictureReader.waitForReads();
+        eng.frame(1.0 / 60);
+    }
     for (const auto& p : screens.of(level)) EXPECT_TRUE(eng.textures.contains(p.path)) << p.path;
     int readBefore = 0;
     for (const auto& p : screens.of(before)) {
