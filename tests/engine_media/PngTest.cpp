@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <thread>
 
 #include "engine/core/Random.h"
 #include "engine/render/Png.h"
@@ -83,6 +86,62 @@ TEST(Png, EncodedPicturesDecodeToTheSamePixels) {
                 EXPECT_EQ(back->width, img.width);
                 EXPECT_EQ(back->height, img.height);
                 EXPECT_TRUE(back->rgba == img.rgba);
+            }
+        }
+    }
+}
+
+// The same pixels give the same bytes, whatever the heap held before and however many encodes run at
+// once: photos and screenshots of a replay are compared byte for byte. Before each encode the heap's
+// free memory is filled with one byte (blocks of the sizes the encoder asks for, freed again, so its
+// buffers are likely to be carved from them); four threads encode at once, each after its own fill.
+TEST(Png, SamePixelsGiveTheSameBytes) {
+    const std::pair<const char*, Image> pictures[] = {
+        {"random bytes, odd size", noise(97, 33, 6)},
+        {"frame-like, several blocks", frameLike(200, 1003)},
+    };
+    using engine::Deflater;
+    std::vector<engine::PngEncoding> encodings = {{Deflater::Libdeflate, 1, 1}, {Deflater::Libdeflate, 6, 1}};
+    if (engine::hasIsal()) {
+        for (int level = 0; level <= 3; ++level) encodings.push_back({Deflater::Isal, level, 1});
+        encodings.push_back({Deflater::Isal, 1, 3});
+        encodings.push_back({Deflater::Isal, 1, 1, 7 * 801 + 100});
+    }
+    const auto dirtyHeap = [](int fill, uint64_t seed) {
+        engine::Random rnd(seed);
+        std::vector<void*> blocks;
+        for (std::size_t size : {std::size_t(64), std::size_t(4096), std::size_t(70'000), std::size_t(140'000),
+                                 std::size_t(300'000), std::size_t(900'000)}) {
+            for (int copy = 0; copy < 2; ++copy) {
+                auto* p = static_cast<uint8_t*>(std::malloc(size));
+                if (!p) continue;
+                if (fill >= 0) std::memset(p, fill, size);
+                else for (std::size_t i = 0; i < size; ++i) p[i] = uint8_t(rnd.next());
+                blocks.push_back(p);
+            }
+        }
+        for (void* p : blocks) std::free(p);
+    };
+    for (const engine::PngEncoding& how : encodings) {
+        for (const auto& [what, img] : pictures) {
+            SCOPED_TRACE(std::string(what) + (how.deflater == Deflater::Isal ? " isa-l" : " libdeflate") +
+                         " level " + std::to_string(how.level) + " strips " + std::to_string(how.strips));
+            const std::vector<uint8_t> first = engine::encodePNG(img, how);
+            ASSERT_FALSE(first.empty());
+            const auto back = engine::decodePNG(first.data(), first.size());
+            ASSERT_TRUE(back);
+            EXPECT_TRUE(back->rgba == img.rgba);
+            for (int fill : {0x00, 0xFF, -1}) {
+                std::vector<std::vector<uint8_t>> out(4);
+                std::vector<std::thread> threads;
+                for (std::size_t t = 0; t < out.size(); ++t) {
+                    threads.emplace_back([&, t] {
+                        dirtyHeap(fill, t + 1);
+                        out[t] = engine::encodePNG(img, how);
+                    });
+                }
+                for (auto& t : threads) t.join();
+                for (const auto& bytes : out) EXPECT_TRUE(bytes == first) << "heap filled with " << fill;
             }
         }
     }
