@@ -18,4 +18,9 @@ std::vector<std::string> firstScreenScenes();
 engine::FirstScreens listFirstScreens(engine::Engine& eng, Session& session, const std::vector<std::string>& scenes,
                                       std::vector<std::string>& unknown);
 
+// Reads the build's list into eng.firstScreens: beside the program, installed, or at the top of the asset
+// pack (the browser's start pack carries it). No list (a build that made none) reads nothing ahead and
+// says nothing; a corrupt one is logged and ignored. True when a list was read.
+bool readFirstScreens(engine::Engine& eng, const std::string& assets);
+
 }  // namespace harness

@@ -50,10 +50,14 @@ std::string packIndexPath() {
     return firstFile({fs::path(dir) / ".." / "share" / "pebbletown" / "pack-index.txt", fs::path(dir) / "pack-index.txt"});
 }
 
-std::string firstScreensPath() {
+std::string firstScreensPath(const std::string& assets) {
     const std::string dir = programDir();
-    if (dir.empty()) return {};
-    return firstFile({fs::path(dir) / ".." / "share" / "pebbletown" / "first-screens.txt", fs::path(dir) / "first-screens.txt"});
+    if (!dir.empty()) {
+        const std::string found = firstFile({fs::path(dir) / ".." / "share" / "pebbletown" / "first-screens.txt",
+                                             fs::path(dir) / "first-screens.txt"});
+        if (!found.empty()) return found;
+    }
+    return assets.empty() ? std::string() : firstFile({fs::path(assets) / "first-screens.txt"});
 }
 
 std::string installedPlayDir() {

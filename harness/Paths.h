@@ -16,9 +16,10 @@ std::vector<std::string> assetCandidates(const std::string& programDir);
 std::string defaultAssets();
 // The game's pack index (every path it asks for, with the pictures' sizes), or empty when none is found.
 std::string packIndexPath();
-// The pictures each level's first screen asks for, as the build listed them (first-screens.txt), or
-// empty when none is found.
-std::string firstScreensPath();
+// The pictures each level's first screen asks for, as the build listed them (first-screens.txt): beside
+// the program or installed with it, else at the top of the asset pack (the browser's); empty when none
+// is found.
+std::string firstScreensPath(const std::string& assets);
 // The levels' play scripts --demo plays, as installed (<prefix>/share/pebbletown/play), or empty when
 // the program is not installed.
 std::string installedPlayDir();

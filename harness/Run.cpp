@@ -66,24 +66,6 @@ bool writeFrameTimes(const std::string& path, const std::vector<harness::Session
     return std::fclose(f) == 0 && ok;
 }
 
-// The build's list of the levels' first pictures, which the game reads ahead before a level opens. No
-// list (a build that made none, the browser) reads nothing ahead and says nothing; a corrupt one is
-// logged and ignored.
-void readFirstScreens(engine::Engine& eng) {
-    const std::string file = firstScreensPath();
-    if (file.empty()) return;
-    std::string error;
-    const auto text = engine::Files::readFile(file, std::size_t(1) << 20, &error);
-    std::optional<engine::FirstScreens> list;
-    if (text) list = engine::FirstScreens::parse(*text, error);
-    if (!list) {
-        engine::log("the list of the levels' first pictures (%s) cannot be read: %s; nothing is read ahead",
-                    file.c_str(), error.c_str());
-        return;
-    }
-    eng.firstScreens = std::move(*list);
-}
-
 // Writes the list whole or not at all: a temporary file beside it, renamed over it.
 bool writeList(const std::string& path, const std::string& text) {
     const std::string temporary = path + ".tmp";
@@ -172,7 +154,7 @@ int Run::go(const Script& script) {
     }
     if (!presetSettings(eng_, o_))
         return finish(sinks, kExitFailure, "cannot store the settings given on the command line");
-    if (o_.listFirstScreens.empty()) readFirstScreens(eng_);
+    if (o_.listFirstScreens.empty()) readFirstScreens(eng_, assets);
     // Only a game played by a person opens pages; scripts and the monkey leave `page` lines.
     const bool played = !o_.headless && o_.scriptPath.empty() && o_.monkeyEvents == 0;
     sinks.attachEngineEvents(played ? viewer_ : nullptr);

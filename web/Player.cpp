@@ -3,9 +3,12 @@
 #include <algorithm>
 #include <cstdio>
 
+#include <emscripten.h>
+
 #include "app/StoredKeys.h"
 #include "engine/core/Log.h"
 #include "engine/platform/Application.h"
+#include "harness/FirstScreensList.h"
 #include "harness/Session.h"
 #include "shell/Entry.h"
 #include "shell/SceneTable.h"
@@ -20,8 +23,11 @@ Player::~Player() {
 
 bool Player::start(std::string& error) {
     eng_.random.reseed(options_.seed);
-    eng_.openStorage(options_.assets.empty() ? "/assets" : options_.assets,
-                     options_.dataDir.empty() ? kDataDir : options_.dataDir, storedKeys());
+    eng_.pictureWork.runWhenIdle();  // before anything asks for a read: see tick()
+    const std::string assets = options_.assets.empty() ? "/assets" : options_.assets;
+    eng_.openStorage(assets, options_.dataDir.empty() ? kDataDir : options_.dataDir, storedKeys());
+    // The start pack's list of each level's first pictures: the selection reads the next level ahead.
+    harness::readFirstScreens(eng_, assets);
     if (const std::string refused = storageError(); !refused.empty())
         engine::log("web: the browser keeps no storage for this page (%s); progress and photos last until it closes",
                     refused.c_str());
@@ -88,6 +94,9 @@ void Player::tick(double nowMs) {
         saveDue_ = false;
         saveStorage();
     }
+    // A page has no worker thread: a picture read ahead (the next level's, from the selection) is read
+    // in an animation frame's spare time, one a frame, and made ready for drawing at the next frame's end.
+    if (emscripten_get_now() - nowMs < kReadAheadBeforeMs) eng_.pictureWork.runWaiting();
 }
 
 void Player::endGame() {
@@ -184,10 +193,14 @@ std::optional<engine::Rect> Player::find(const std::string& picture) const {
 }
 
 std::string Player::stats() const {
-    char text[256];
-    std::snprintf(text, sizeof text, R"({"frames":%lld,"frameMs":%.4f,"draws":%lld,"drawMs":%.4f,"width":%d,"height":%d})",
+    char text[320];
+    // listed: whether the levels' first pictures are listed (read ahead from the selection); readAhead:
+    // pictures read ahead so far.
+    std::snprintf(text, sizeof text,
+                  R"({"frames":%lld,"frameMs":%.4f,"draws":%lld,"drawMs":%.4f,"width":%d,"height":%d,"listed":%s,"readAhead":%d})",
                   frames_, frames_ ? frameMs_ / double(frames_) : 0.0, draws_, draws_ ? drawMs_ / double(draws_) : 0.0,
-                  host_.pixelWidth(), host_.pixelHeight());
+                  host_.pixelWidth(), host_.pixelHeight(), eng_.firstScreens.empty() ? "false" : "true",
+                  eng_.pictureReader.work().decoded);
     return text;
 }
 

@@ -47,6 +47,8 @@ public:
     std::string stats() const;
 
 private:
+    // A picture is read ahead in an animation frame only while the frame has taken less than this.
+    static constexpr double kReadAheadBeforeMs = 8;
     void save() { saveDue_ = true; }
     // The game asked to end: writes what it holds, stops its sound and tells the page.
     void endGame();

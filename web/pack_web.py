@@ -9,7 +9,12 @@ path list) and get lighter without changing a pixel or a word: each WAV effect b
 (the engine reads that compressed copy where the WAV is absent; the browser build's mixer decodes MP3)
 and each PNG is written again with the best zlib settings when that is smaller.
 
-Usage: pack_web.py ASSETS OUT
+The start pack also gets the desktop build's list of each level's first pictures (`--first-screens FILE`,
+the program's own `--list-first-screens`, which a browser build cannot run), as `first-screens.txt` at the
+top of the pack: the selection reads the next level's pictures ahead from it. Without it the page reads
+nothing ahead.
+
+Usage: pack_web.py ASSETS OUT [--first-screens FILE]
 """
 
 import hashlib
@@ -24,7 +29,8 @@ from PIL import Image
 
 # Folders and top-level files of the start pack; everything else the game reads is in the levels pack.
 START_FOLDERS = ("GDPRView", "main screen", "selection", "sound", "sounds")
-START_FILES = ("CREDITS.txt", "star.plist", "star-particle.png")
+START_FILES = ("CREDITS.txt", "star.plist", "star-particle.png", "first-screens.txt")
+FIRST_SCREENS = "first-screens.txt"
 # Inside those folders but left for the levels pack: the music is as large as the rest of the start pack,
 # and a first visit cannot play it before the first touch anyway (browsers allow sound only after one);
 # the main menu starts it again, and later visits have both packs before the game starts.
@@ -74,7 +80,7 @@ def cached(cache, key, make):
     return data
 
 
-def stage(assets, out):
+def stage(assets, out, first_screens=None):
     cache = os.path.join(out, "converted")
     os.makedirs(cache, exist_ok=True)
     for pack in ("start", "levels"):
@@ -109,6 +115,9 @@ def stage(assets, out):
             with open(target, "wb") as f:
                 f.write(data)
             counts[pack] += 1
+    if first_screens:
+        shutil.copyfile(first_screens, os.path.join(out, pack_of(FIRST_SCREENS), FIRST_SCREENS))
+        counts[pack_of(FIRST_SCREENS)] += 1
     return counts
 
 
@@ -120,16 +129,24 @@ def package(out, pack):
 
 
 def main():
-    assets, out = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
+    args = sys.argv[1:]
+    first_screens = None
+    if "--first-screens" in args:
+        at = args.index("--first-screens")
+        first_screens = os.path.abspath(args[at + 1])
+        del args[at:at + 2]
+    assets, out = os.path.abspath(args[0]), os.path.abspath(args[1])
     os.makedirs(out, exist_ok=True)
-    counts = stage(assets, out)
+    counts = stage(assets, out, first_screens)
     for pack in ("start", "levels"):
         package(out, pack)
     sizes = {p: os.path.getsize(os.path.join(out, p + ".data")) for p in ("start", "levels")}
     with open(os.path.join(out, "packs.json"), "w") as f:
         json.dump({"files": counts, "bytes": sizes}, f)
-    print("web packs: start %d files, %d bytes; levels %d files, %d bytes"
-          % (counts["start"], sizes["start"], counts["levels"], sizes["levels"]))
+    print("web packs: start %d files, %d bytes; levels %d files, %d bytes; %s"
+          % (counts["start"], sizes["start"], counts["levels"], sizes["levels"],
+             "the levels' first pictures listed" if first_screens else "no list of the levels' first pictures: "
+             "the page reads nothing ahead"))
 
 
 if __name__ == "__main__":

@@ -24,7 +24,7 @@ std::optional<Image> readPNG(const std::string& path) {
 PictureReader::~PictureReader() { queue_.cancel(this); }
 
 void PictureReader::readAhead(std::string absolutePath, ShownScale scale) {
-    if (!queue_.threaded()) return;
+    if (!queue_.runsLater()) return;
     Key key{std::move(absolutePath), scale};
     const uint64_t version = writer_.asked(key.first);
     {
@@ -51,6 +51,12 @@ void PictureReader::readAhead(std::string absolutePath, ShownScale scale) {
 }
 
 void PictureReader::read(const Key& key, uint64_t version) {
+    if (!queue_.threaded()) {
+        // Run in a frame's spare time: nothing to do for a picture taken or dropped meanwhile.
+        std::lock_guard lock(mutex_);
+        const auto it = entries_.find(key);
+        if (it == entries_.end() || it->second.version != version || !it->second.pending) return;
+    }
     const auto start = std::chrono::steady_clock::now();
     const std::shared_ptr<const Image> written = writer_.written(key.first);
     const std::optional<Image> decoded = written ? std::nullopt : readPNG(key.first);
@@ -99,6 +105,11 @@ std::optional<ShownPicture> PictureReader::take(const std::string& absolutePath,
     std::unique_lock lock(mutex_);
     auto it = entries_.find(key);
     if (it == entries_.end()) return std::nullopt;
+    if (!queue_.threaded() && it->second.pending) {
+        // Not read yet, and no thread to wait for: the caller reads it itself, the waiting read is skipped.
+        forgetLocked(it);
+        return std::nullopt;
+    }
     done_.wait(lock, [&] {
         it = entries_.find(key);
         return it == entries_.end() || !it->second.pending;

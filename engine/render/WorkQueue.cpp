@@ -28,7 +28,8 @@ WorkQueue::~WorkQueue() {
 
 void WorkQueue::post(const void* owner, Job job, Priority priority) {
     if (!threaded()) {
-        job();
+        if (idle_ && priority == Priority::Ordinary) ordinary_.push_back(Entry{owner, std::move(job)});
+        else job();
         return;
     }
     {
@@ -62,7 +63,31 @@ bool WorkQueue::ownsWorkLocked(const void* owner) const {
            std::any_of(ordinary_.begin(), ordinary_.end(), mine);
 }
 
+bool WorkQueue::runWaiting() {
+    if (threaded() || ordinary_.empty()) return false;
+    Entry next = std::move(ordinary_.front());
+    ordinary_.pop_front();
+    running_ = next.owner;
+    next.job();
+    running_ = nullptr;
+    return true;
+}
+
 void WorkQueue::finish(const void* owner) {
+    if (!threaded()) {
+        // Nobody else would run them: the owner's jobs now, in order.
+        std::deque<Entry> mine;
+        for (auto it = ordinary_.begin(); it != ordinary_.end();) {
+            if (it->owner == owner) {
+                mine.push_back(std::move(*it));
+                it = ordinary_.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        for (Entry& e : mine) e.job();
+        return;
+    }
     std::unique_lock lock(mutex_);
     done_.wait(lock, [&] { return !ownsWorkLocked(owner); });
 }

@@ -29,6 +29,8 @@ Cases:
                   is line for line the desktop runner's trace of the same script
   offline         a first visit leaves the page installable (no installability errors) and its service worker
                   holding every file; with the server gone the game starts and plays
+  read-ahead      the selection reads the invited level's first pictures ahead (the start pack's list), in
+                  the animation frames' spare time
   download-fails  a download refused (the program, the start pack) or a browser without WebAssembly shows
                   the problem card; its button tried once the server answers again starts the game; a levels
                   pack refused after the first frame holds the first touch past the consent, says so, and
@@ -639,6 +641,24 @@ def case_storage_refused(page, args):
     check(not [t for k, t in page.console if k == "exception"], "the page threw", page)
 
 
+def case_read_ahead(page, args):
+    """The selection reads the invited level's first pictures ahead from the start pack's list, in the
+    animation frames' spare time (a page has no worker thread), and the level then opens."""
+    game = Game(page)
+    progress = ["--start-scene", "SelectionScene", "--set-setting", "UserConsent=true", "--set-setting", "level=2"]
+    page.open(args.url + "?" + urllib.parse.urlencode([("arg", a) for a in progress]))
+    game.started()
+    deadline = time.time() + 20
+    while True:
+        stats = json.loads(game.call("pebble_web_stats"))
+        if stats["readAhead"] > 0 or time.time() > deadline:
+            break
+        time.sleep(0.1)
+    check(stats["listed"], "the page has no list of the levels' first pictures (the start pack lacks it)", page)
+    check(stats["readAhead"] > 0, "the selection read nothing ahead: %s" % stats, page)
+    check(not [t for k, t in page.console if k == "exception"], "the page threw", page)
+
+
 def frames(game):
     return json.loads(game.call("pebble_web_stats"))["frames"]
 
@@ -898,7 +918,8 @@ CASES = {"play": case_play, "off-picture": case_off_picture, "two-fingers": case
          "storage-refused": case_storage_refused,
          "lifecycle": case_lifecycle, "mouse-and-keys": case_mouse_and_keys, "replay": case_replay,
          "quit-yes": case_quit_yes, "two-tabs": case_two_tabs, "storage-cleared": case_storage_cleared,
-         "parental-gate": case_parental_gate, "offline": case_offline, "download-fails": case_download_fails}
+         "parental-gate": case_parental_gate, "offline": case_offline, "download-fails": case_download_fails,
+         "read-ahead": case_read_ahead}
 
 
 def main():
