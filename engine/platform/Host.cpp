@@ -229,8 +229,6 @@ bool Host::makeRenderer(std::string& error) {
 
 void Host::destroyRenderer() {
     renderer_.reset();
-    if (frame_) SDL_DestroyTexture(frame_);
-    frame_ = nullptr;
     if (sdl_) SDL_DestroyRenderer(sdl_);
     sdl_ = nullptr;  // the headless surface stays: a new renderer draws on the same one
 }
@@ -315,76 +313,21 @@ WindowPlace Host::place() const {
     return p;
 }
 
-SDL_Texture* Host::designSizeFrame(Size design) {
-    const PictureArea a = pictureArea();
-    const int w = int(std::lround(design.w)), h = int(std::lround(design.h));
-    // Drawing a picture scaled costs about twice as much a pixel as copying it, so the frame pays off
-    // from about half the design's pixels; a smaller area is cheaper to draw straight. A larger one is
-    // drawn straight too: its pictures then show the detail they have beyond the design's pixels (most
-    // are drawn shrunk), where one frame scaled up shows blocks, and its cost grows with its pixels.
-    const double area = double(a.w) * a.h, designArea = double(w) * h;
-    const bool pays = 2.0 * area >= designArea && area < designArea;
-    if (!softwareWindow_ || w <= 0 || h <= 0 || !pays) return nullptr;
-    int fw = 0, fh = 0;
-    if (frame_ && (SDL_QueryTexture(frame_, nullptr, nullptr, &fw, &fh) != 0 || fw != w || fh != h)) {
-        SDL_DestroyTexture(frame_);
-        frame_ = nullptr;
-    }
-    if (!frame_) {
-        // In the window's own format the final copy is a plain stretch, no conversion.
-        Uint32 format = SDL_GetWindowPixelFormat(window_);
-        if (format == SDL_PIXELFORMAT_UNKNOWN) format = kDrawFormat;
-        frame_ = SDL_CreateTexture(sdl_, format, SDL_TEXTUREACCESS_TARGET, w, h);
-        if (!frame_) return nullptr;  // drawn straight into the window instead
-        SDL_SetTextureBlendMode(frame_, SDL_BLENDMODE_NONE);
-    }
-    return frame_;
-}
-
 void Host::drawScene(Stage& stage) {
     const PictureArea a = pictureArea();
     // The surface SDL's software renderer draws a window into, before anything is drawn there
-    // (pictureArea() has just made it current; a resize makes a new one).
+    // (pictureArea() has just made it current; a resize makes a new one). Every picture is drawn
+    // straight at the window's size: below the design size, where each copy is a scaled one, the scaled
+    // copies blended straight into the surface cost less than drawing the design size into a frame of
+    // its own and scaling that once (the idle menu at 840 x 1120: 0.42 s of CPU in 10 s against 0.69 s,
+    // level 1's frame 4.1 ms against 5.1 ms).
     if (softwareWindow_) renderer_->setScreen(SDL_GetWindowSurface(window_));
-    SDL_Texture* frame = designSizeFrame(stage.winSize());
-    if (frame) {
-        SDL_SetRenderTarget(sdl_, frame);
-        SDL_RenderSetViewport(sdl_, nullptr);
-        renderer_->clear();
-        int w = 0, h = 0;
-        SDL_QueryTexture(frame, nullptr, nullptr, &w, &h);
-        renderer_->setViewportRect(stage.winSize(), 0, 0, w, h);
-        stage.draw(*renderer_);
-    }
     SDL_SetRenderTarget(sdl_, nullptr);
     SDL_RenderSetViewport(sdl_, nullptr);
     SDL_RenderSetClipRect(sdl_, nullptr);
-    if (frame) {
-        // The frame's copy covers the picture area without blending: only the bars need their black.
-        clearBars(a);
-        const SDL_Rect to{a.x, a.y, a.w, a.h};
-        SDL_RenderCopy(sdl_, frame, nullptr, &to);
-        // What the game's own drawing (a canvas) restores afterwards: the picture area.
-        renderer_->setViewportRect(stage.winSize(), a.x, a.y, a.w, a.h);
-        return;
-    }
     renderer_->clear();  // the whole target: the bars stay black
     renderer_->setViewportRect(stage.winSize(), a.x, a.y, a.w, a.h);
     stage.draw(*renderer_);
-}
-
-void Host::clearBars(const PictureArea& a) {
-    int w = 0, h = 0;
-    SDL_GetRendererOutputSize(sdl_, &w, &h);
-    // Above, below, left and right of the picture area; none when it fills the target.
-    const SDL_Rect bars[4] = {{0, 0, w, a.y}, {0, a.y + a.h, w, h - a.y - a.h}, {0, a.y, a.x, a.h},
-                              {a.x + a.w, a.y, w - a.x - a.w, a.h}};
-    // The colour and blending of the renderer's clear: the same pixels there.
-    SDL_SetRenderDrawColor(sdl_, 0, 0, 0, 255);
-    SDL_SetRenderDrawBlendMode(sdl_, SDL_BLENDMODE_NONE);
-    for (const SDL_Rect& bar : bars)
-        if (bar.w > 0 && bar.h > 0) SDL_RenderFillRect(sdl_, &bar);
-    SDL_SetRenderDrawBlendMode(sdl_, SDL_BLENDMODE_BLEND);
 }
 
 void Host::draw(Stage& stage) {

@@ -19,7 +19,6 @@
 struct SDL_Window;
 struct SDL_Renderer;
 struct SDL_Surface;
-struct SDL_Texture;
 
 namespace engine {
 
@@ -148,13 +147,6 @@ private:
     bool makeRenderer(std::string& error);
     void destroyRenderer();
     void drawScene(Stage& stage);
-    // Software drawing in a window whose picture area is smaller than the design size (but at least
-    // half its pixels): the target the scene is drawn into at the design size (one point a pixel, where
-    // the software blitters copy pictures instead of scaling each), then copied scaled into the picture
-    // area in one go. Null otherwise: the scene is drawn straight into the picture area.
-    SDL_Texture* designSizeFrame(Size design);
-    // Fills the target outside the picture area black, as a clear would.
-    void clearBars(const PictureArea& a);
     // Window points to drawable pixels (they differ on high-density displays).
     Vec2 windowScale() const;
     // Notes the window's position and size while it is out of fullscreen.
@@ -165,7 +157,6 @@ private:
     SDL_Window* window_ = nullptr;
     SDL_Surface* surface_ = nullptr;  // headless target
     SDL_Renderer* sdl_ = nullptr;
-    SDL_Texture* frame_ = nullptr;  // see designSizeFrame
     bool softwareWindow_ = false;   // a window drawn by SDL's software renderer
     std::unique_ptr<Renderer> renderer_;
     Size picture_;

@@ -216,7 +216,7 @@ TEST(GraphicsClues, OpenGlIsSoftwareWithoutAGpuDeviceOrWhenMesaIsToldSo) {
 }
 
 // SDL's software renderer in a window: the picture lands whole in its area, whatever the window's
-// size (drawn at the design size and copied, or drawn straight), and after the window is resized.
+// size, and after the window is resized.
 class SoftwareWindow : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -274,7 +274,7 @@ TEST_F(SoftwareWindow, ThePictureFillsItsAreaAtEverySize) {
         int areaW, areaH;
     };
     const Case cases[] = {
-        {1280, 1000, "1280x1000, drawn at the design size and copied", 750, 1000},
+        {1280, 1000, "1280x1000, bars left and right", 750, 1000},
         {960, 1280, "960x1280, the design size itself", 960, 1280},
         {960, 540, "960x540, small enough to draw straight", 405, 540},
         {900, 1400, "900x1400, bars above and below", 900, 1200},

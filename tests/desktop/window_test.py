@@ -128,8 +128,7 @@ class Renderers(Run):
         self.assertLess(max(diff), 3.0, "%s: mean difference per channel %s" % (what, diff))
 
     def test_every_renderer_shows_the_headless_picture_in_the_picture_area(self):
-        # (window, its picture area): bars left and right, drawn at the design size and copied; and a small
-        # upright window drawn straight.
+        # (window, its picture area): bars left and right; and a small upright window.
         for window, (x, y, w, h) in (("1280x1000", (265, 0, 750, 1000)), ("480x640", (0, 0, 480, 640))):
             want, _ = self.shots("headless-" + window, "--headless", "--frame-size", "%dx%d" % (w, h))
             for renderer in ("software", "gpu", "auto"):
