@@ -12,9 +12,9 @@
 //                                 (each frame's end waits for it); nothing_ms: a tap on an empty spot,
 //                                 timed at the same moment just before; frames: the command's frames;
 //   frame/L                       a second of frames (update + draw) from the level's busiest moment;
-//                                 sdl_ms: the very SDL calls each frame made, recorded and made again
-//                                 by hand right after it; copy_ms: a plain copy of a full frame's
-//                                 pixels, the least a software frame can cost.
+//                                 sdl_ms: the same frame's pictures as plain SDL calls, recorded and
+//                                 made again by hand right after it; copy_ms: a plain copy of a full
+//                                 frame's pixels, the least a software frame can cost.
 // The finished frame is the level's scene just before the command during which it saves its photo.
 // The busiest moment is the point, among those where the script is about to touch the level's scene,
 // whose frame makes the most draw calls.
@@ -255,46 +255,68 @@ void hitch(benchmark::State& st, int level, bool waitWrites) {
     st.SetLabel(c.state->scene());
 }
 
-// A second of frames from the busiest moment, made afresh. Each frame is made by the engine while its
-// SDL calls are recorded, then the same calls are made again by hand; both are timed, the engine's as
-// the benchmark's time, the hand-made calls' as sdl_ms. Taking them in turn, frame by frame, keeps the
-// machine's state alike for both. The recording is counted against the engine.
+// A second of frames from the busiest moment, made afresh. Each frame is made by the engine as the
+// game makes it, timed as the benchmark's time. The same frame is then drawn again with every picture
+// an SDL call (the renderer's own copies into the screen and past its edges turned off), those calls
+// recorded (not timed), and made again by hand with SDL's own functions: sdl_ms, the same pictures
+// drawn by plain SDL. Taking them in turn, frame by frame, keeps the machine's state alike for both.
+// own_copies: the copies a frame of the engine blends into the screen itself, which SDL draws in the
+// baseline; unrecorded: copies the recorded draw still made without SDL (none, or the baseline is short).
 void engineFrame(benchmark::State& st, int level) {
     Current& c = current(level, Kind::Busiest);
     c.kind = Kind::Busiest;
     GameRun& run = c.state->at(c.state->busiest());
-    SDL_Renderer* sdl = run.engine().renderer->sdl();
+    engine::Renderer& renderer = *run.engine().renderer;
+    SDL_Renderer* sdl = renderer.sdl();
     // A headless replay draws nothing, so the first draw makes every texture's SDL copy: not timed.
     run.host().draw(run.engine().stage);
     using Clock = std::chrono::steady_clock;
     double sdlSeconds = 0, copySeconds = 0;
-    std::size_t calls = 0;
+    std::size_t calls = 0, turned = 0;
+    long long ownCopies = 0, unrecorded = 0;
     const std::size_t framePixels = std::size_t(run.host().pixelWidth()) * std::size_t(run.host().pixelHeight());
     std::vector<uint32_t> copyFrom(framePixels, 0x80402010u), copyTo(framePixels);
     for (auto _ : st) {
         const auto start = Clock::now();
         run.engine().frame(kFrame);
+        const long long ownBefore = renderer.straightDrawCount();
+        run.host().draw(run.engine().stage);
+        SDL_RenderFlush(sdl);
+        const auto engineDone = Clock::now();
+        ownCopies += renderer.straightDrawCount() - ownBefore;
+
+        renderer.setStraightCopies(false);
+        renderer.setOverhangCopies(false);
+        const long long recordBefore = renderer.straightDrawCount();
         benchgame::startRecording();
         run.host().draw(run.engine().stage);
         SDL_RenderFlush(sdl);
         const auto recorded = benchgame::stopRecording();
-        const auto engineDone = Clock::now();
+        unrecorded += renderer.straightDrawCount() - recordBefore;
+        renderer.setStraightCopies(true);
+        renderer.setOverhangCopies(true);
+
+        const auto sdlStart = Clock::now();
         benchgame::replay(sdl, recorded);
         SDL_RenderFlush(sdl);
         const auto sdlDone = Clock::now();
-        sdlSeconds += std::chrono::duration<double>(sdlDone - engineDone).count();
+        sdlSeconds += std::chrono::duration<double>(sdlDone - sdlStart).count();
         std::memcpy(copyTo.data(), copyFrom.data(), framePixels * 4);
         benchmark::DoNotOptimize(copyTo.data());
         benchmark::ClobberMemory();
         copySeconds += std::chrono::duration<double>(Clock::now() - sdlDone).count();
         st.SetIterationTime(std::chrono::duration<double>(engineDone - start).count());
         calls = benchgame::geometryCalls(recorded);
+        turned = benchgame::turnedCopies(recorded);
     }
     // The game must still wait at the same place.
     if (run.sceneClass() != c.state->scene()) st.SkipWithError("the scene changed while frames ran");
     st.counters["sdl_ms"] = benchmark::Counter(sdlSeconds * 1000, benchmark::Counter::kAvgIterations);
     st.counters["copy_ms"] = benchmark::Counter(copySeconds * 1000, benchmark::Counter::kAvgIterations);
     st.counters["draw_calls"] = double(calls);
+    st.counters["turned_copies"] = double(turned);
+    st.counters["own_copies"] = benchmark::Counter(double(ownCopies), benchmark::Counter::kAvgIterations);
+    st.counters["unrecorded"] = double(unrecorded);
     st.SetLabel(c.state->scene());
 }
 

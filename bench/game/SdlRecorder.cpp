@@ -25,6 +25,8 @@ using DrawColorFn = int (*)(SDL_Renderer*, Uint8, Uint8, Uint8, Uint8);
 using ClearFn = int (*)(SDL_Renderer*);
 using BlendFn = int (*)(SDL_Renderer*, SDL_BlendMode);
 using ClipFn = int (*)(SDL_Renderer*, const SDL_Rect*);
+using CopyExFn = int (*)(SDL_Renderer*, SDL_Texture*, const SDL_Rect*, const SDL_FRect*, double, const SDL_FPoint*,
+                         SDL_RendererFlip);
 
 struct RealSdl {
     GeometryFn geometry = real<GeometryFn>("SDL_RenderGeometry");
@@ -32,6 +34,7 @@ struct RealSdl {
     ClearFn clear = real<ClearFn>("SDL_RenderClear");
     BlendFn blend = real<BlendFn>("SDL_SetRenderDrawBlendMode");
     ClipFn clip = real<ClipFn>("SDL_RenderSetClipRect");
+    CopyExFn copyEx = real<CopyExFn>("SDL_RenderCopyExF");
 };
 
 const RealSdl& sdl() {
@@ -74,7 +77,16 @@ void replay(SDL_Renderer* r, const std::vector<SdlCall>& calls) {
         case SdlCall::Kind::BlendMode: s.blend(r, c.blend); break;
         case SdlCall::Kind::ClipRect: s.clip(r, c.clipOn ? &c.clip : nullptr); break;
         case SdlCall::Kind::Geometry:
+            if (c.texture) SDL_SetTextureBlendMode(c.texture, c.blend);
             s.geometry(r, c.texture, c.vertices.data(), int(c.vertices.size()), c.indices.data(), int(c.indices.size()));
+            break;
+        case SdlCall::Kind::TurnedCopy:
+            // As the engine makes it: the copy's tint and opacity on the texture, then put back.
+            SDL_SetTextureColorMod(c.texture, c.color.r, c.color.g, c.color.b);
+            SDL_SetTextureAlphaMod(c.texture, c.color.a);
+            s.copyEx(r, c.texture, &c.src, &c.dst, c.angle, nullptr, c.flip);
+            SDL_SetTextureColorMod(c.texture, 255, 255, 255);
+            SDL_SetTextureAlphaMod(c.texture, 255);
             break;
         }
     }
@@ -83,6 +95,11 @@ void replay(SDL_Renderer* r, const std::vector<SdlCall>& calls) {
 std::size_t geometryCalls(const std::vector<SdlCall>& calls) {
     return std::size_t(std::count_if(calls.begin(), calls.end(),
                                      [](const SdlCall& c) { return c.kind == SdlCall::Kind::Geometry; }));
+}
+
+std::size_t turnedCopies(const std::vector<SdlCall>& calls) {
+    return std::size_t(std::count_if(calls.begin(), calls.end(),
+                                     [](const SdlCall& c) { return c.kind == SdlCall::Kind::TurnedCopy; }));
 }
 
 }  // namespace benchgame
@@ -95,6 +112,8 @@ extern "C" int SDL_RenderGeometry(SDL_Renderer* r, SDL_Texture* t, const SDL_Ver
     if (!benchgame::recordingOn()) return benchgame::sdl().geometry(r, t, v, nv, idx, ni);
     SdlCall c(SdlCall::Kind::Geometry);
     c.texture = t;
+    // The engine sets a picture's blend before each draw of it: the replay draws with the same one.
+    if (t) SDL_GetTextureBlendMode(t, &c.blend);
     c.vertices.assign(v, v + nv);
     if (idx) c.indices.assign(idx, idx + ni);
     benchgame::keep(std::move(c));
@@ -129,4 +148,21 @@ extern "C" int SDL_RenderSetClipRect(SDL_Renderer* r, const SDL_Rect* rect) {
     if (rect) c.clip = *rect;
     benchgame::keep(std::move(c));
     return benchgame::sdl().clip(r, rect);
+}
+
+extern "C" int SDL_RenderCopyExF(SDL_Renderer* r, SDL_Texture* t, const SDL_Rect* src, const SDL_FRect* dst,
+                                 double angle, const SDL_FPoint* centre, SDL_RendererFlip flip) {
+    // The engine's turned copies give both rectangles and turn about the centre.
+    if (benchgame::recordingOn() && src && dst && !centre) {
+        SdlCall c(SdlCall::Kind::TurnedCopy);
+        c.texture = t;
+        SDL_GetTextureColorMod(t, &c.color.r, &c.color.g, &c.color.b);
+        SDL_GetTextureAlphaMod(t, &c.color.a);
+        c.src = *src;
+        c.dst = *dst;
+        c.angle = angle;
+        c.flip = flip;
+        benchgame::keep(std::move(c));
+    }
+    return benchgame::sdl().copyEx(r, t, src, dst, angle, centre, flip);
 }
