@@ -56,13 +56,17 @@ std::string packLacksTooMuch(const std::string& assets) {
 }
 
 // A measurement for the benchmarks, not game data: a plain file, not in the trace.
-// One drawn frame a line: its time in ms, then the scene it was the first frame of, if any.
+// One drawn frame a line: its time in ms, then the scene it was the first frame of, if any, then its
+// detail as key=value words (start= seconds on the steady clock, tick= and draw= ms).
 bool writeFrameTimes(const std::string& path, const std::vector<harness::Session::FrameTime>& frames) {
     std::FILE* f = std::fopen(path.c_str(), "w");
     if (!f) return false;
     bool ok = true;
-    for (const auto& [ms, scene] : frames)
-        ok = (scene.empty() ? std::fprintf(f, "%.3f\n", double(ms)) : std::fprintf(f, "%.3f %s\n", double(ms), scene.c_str())) > 0 && ok;
+    for (const auto& t : frames) {
+        const std::string scene = t.enteredScene.empty() ? std::string() : " " + t.enteredScene;
+        ok = std::fprintf(f, "%.3f%s start=%.6f tick=%.3f draw=%.3f\n", double(t.ms), scene.c_str(), t.startSeconds,
+                          double(t.tickMs), double(t.drawMs)) > 0 && ok;
+    }
     return std::fclose(f) == 0 && ok;
 }
 

@@ -63,7 +63,10 @@ void Session::oneFrame() {
     switchedSinceDrawn_ = switchedSinceDrawn_ || eng_.stage.runningScene() != before;
     if (drawn && recordFrameTimes_) {
         const float ms = std::chrono::duration<float, std::milli>(std::chrono::steady_clock::now() - started).count();
-        frameTimes_.push_back({ms, switchedSinceDrawn_ ? runningSceneClass() : std::string()});
+        const shell::FrameLoop::Split split = loop_.lastSplit();
+        frameTimes_.push_back({ms, switchedSinceDrawn_ ? runningSceneClass() : std::string(),
+                               std::chrono::duration<double>(started.time_since_epoch()).count(), float(split.tickMs),
+                               float(split.drawMs)});
         switchedSinceDrawn_ = false;
     }
     if (window) loop_.pace();

@@ -63,10 +63,14 @@ public:
     std::string runningSceneClass() const;
 
     // In a window: keep each drawn frame's time from its start (events) to its end (presented), in ms,
-    // and the class of the scene it switched to when it was the first drawn since a scene switch.
+    // and the class of the scene it switched to when it was the first drawn since a scene switch. The
+    // detail says where a slow frame went: its start on the steady clock (CLOCK_MONOTONIC on Linux,
+    // which `perf record -k CLOCK_MONOTONIC` stamps its samples with), its tick and its drawing.
     struct FrameTime {
         float ms;
         std::string enteredScene;
+        double startSeconds = 0;
+        float tickMs = 0, drawMs = 0;
     };
     void recordFrameTimes() { recordFrameTimes_ = true; }
     const std::vector<FrameTime>& frameTimes() const { return frameTimes_; }

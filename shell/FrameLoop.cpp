@@ -45,8 +45,14 @@ void FrameLoop::draw() {
 }
 
 bool FrameLoop::frame() {
-    if (!tick() || contextLost_) return false;
+    const auto start = std::chrono::steady_clock::now();
+    split_ = {};
+    const bool due = tick();
+    split_.tickMs = millisecondsSince(start);
+    if (!due || contextLost_) return false;
+    const auto drawStart = std::chrono::steady_clock::now();
     draw();
+    split_.drawMs = millisecondsSince(drawStart);
     return true;
 }
 

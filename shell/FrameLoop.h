@@ -85,6 +85,13 @@ public:
     // progress stops being kept, and takes the note away once it is kept again. Cheap when unchanged.
     void showStorageNotice();
 
+    // Where the last frame's time went, in ms, for the frame-time figures: its tick, and its drawing
+    // (0 when nothing was drawn).
+    struct Split {
+        double tickMs = 0, drawMs = 0;
+    };
+    Split lastSplit() const { return split_; }
+
 private:
     engine::Engine& eng_;
     engine::Host& host_;
@@ -93,6 +100,7 @@ private:
     bool paused_ = false, ended_ = false, behind_ = false, contextLost_ = false, drawDue_ = false;
     std::string shownNotice_;
     double lastMs_ = -1, owedSeconds_ = 0;
+    Split split_;
 };
 
 }  // namespace shell

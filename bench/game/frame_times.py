@@ -2,7 +2,11 @@
 """Figures of a --frame-times file: the distribution of every drawn frame, and the frames around each
 scene switch.
 
-Usage: frame_times.py FILE [--json]
+Usage: frame_times.py FILE [--json] [--slow MS]
+
+--slow MS lists every frame over MS ms: its number among the drawn frames, the scene it is in and how
+many frames into it, its tick and drawing (the rest is events and presenting) and its start on the steady
+clock, to find its samples in a `perf record -k CLOCK_MONOTONIC` of the same run.
 
 A switch's cost is the worst of the first ENTRY_FRAMES drawn frames of the scene it entered (its first
 frame makes the scene; the next ones upload what it shows first). Each switch counts as the entry into
@@ -16,13 +20,32 @@ import sys
 ENTRY_FRAMES = 4
 
 
-def read(path):
+def read(path, detail=False):
+    """(ms, scene entered or "") a drawn frame; with detail, a third item: its key=value words as floats."""
     frames = []
     for line in open(path):
         parts = line.split()
-        if parts:
-            frames.append((float(parts[0]), parts[1] if len(parts) > 1 else ""))
+        if not parts:
+            continue
+        scene = parts[1] if len(parts) > 1 and "=" not in parts[1] else ""
+        if detail:
+            words = dict(w.split("=", 1) for w in parts[1:] if "=" in w)
+            frames.append((float(parts[0]), scene, {k: float(v) for k, v in words.items()}))
+        else:
+            frames.append((float(parts[0]), scene))
     return frames
+
+
+def slow_frames(frames, over_ms):
+    """The frames over over_ms: (number, ms, scene, frames into the scene, detail)."""
+    out, scene, into = [], "", 0
+    for i, (ms, entered, detail) in enumerate(frames):
+        if entered:
+            scene, into = entered, 0
+        if ms > over_ms:
+            out.append((i, ms, scene, into, detail))
+        into += 1
+    return out
 
 
 def figures(frames):
@@ -48,6 +71,12 @@ def figures(frames):
 
 
 def main():
+    if "--slow" in sys.argv[2:]:
+        over = float(sys.argv[sys.argv.index("--slow") + 1])
+        for i, ms, scene, into, d in slow_frames(read(sys.argv[1], detail=True), over):
+            print("%6d %7.2f ms  %-22s +%-5d tick %6.2f  draw %6.2f  start %.6f"
+                  % (i, ms, scene, into, d.get("tick", 0), d.get("draw", 0), d.get("start", 0)))
+        return
     f = figures(read(sys.argv[1]))
     if "--json" in sys.argv[2:]:
         print(json.dumps(f, indent=1))
