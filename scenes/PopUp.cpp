@@ -11,6 +11,10 @@ namespace {
 // The next button's pulse; at the smaller scale its 120-point height is 109 points, 44 CSS pixels on a
 // phone 390 pixels wide.
 constexpr float kNextPulseFrom = 0.91f, kNextPulseTo = 1.0f;
+// The photo wall's pictures are asked for once the banner has popped: each is a screen-sized texture
+// made in a frame of its own, and the popup's first frames already carry the scene switch. They are
+// ready long before the next button shows (2.6 s).
+constexpr double kWallReadAfterSeconds = 0.6;
 }  // namespace
 
 bool PopUp::init() {
@@ -37,7 +41,7 @@ bool PopUp::init() {
                        call([this] { sound(); })));
 
     // The photo wall comes next: its pictures and photos are read during the popup, off the frame.
-    LastScene::readAhead(engine());
+    after(kWallReadAfterSeconds, [this] { LastScene::readAhead(engine()); });
 
     setKeypadEnabled(true);
     setTouchEnabled(true);

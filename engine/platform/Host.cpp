@@ -335,6 +335,7 @@ void Host::draw(Stage& stage) {
     drawScene(stage);
     renderer_->settleClear();
     if (window_) SDL_RenderPresent(sdl_);
+    renderer_->frameDrawn();
 }
 
 Image Host::capture(Stage& stage) {
@@ -344,6 +345,7 @@ Image Host::capture(Stage& stage) {
     if (window_) SDL_RenderSetViewport(sdl_, nullptr);
     Image img = renderer_->readPixels();
     if (window_) SDL_RenderPresent(sdl_);
+    renderer_->frameDrawn();
     return img;
 }
 

@@ -64,6 +64,7 @@ Renderer::~Renderer() { Texture::dropGpuCopiesOn(sdl_); }
 void Renderer::sceneSwitched() {
     stock_.sceneSwitched();
     overhang_.sceneSwitched();
+    turned_.clear();
 }
 
 void Renderer::setViewport(Size design, int pw, int ph) {
@@ -298,7 +299,9 @@ bool Renderer::copyTurned(SDL_Texture* gpu, Rect region, const SDL_Vertex* v, Co
     SDL_SetTextureColorMod(gpu, tint.r, tint.g, tint.b);
     SDL_SetTextureAlphaMod(gpu, Uint8(std::clamp(opacity, 0, 255)));
     const int flip = (flipX ? SDL_FLIP_HORIZONTAL : 0) | (flipY ? SDL_FLIP_VERTICAL : 0);
-    SDL_RenderCopyExF(sdl_, gpu, &src, &dst, angle, nullptr, SDL_RendererFlip(flip));
+    // The same turned copy as in the frame before comes from the turned pixels kept.
+    if (!straightCopies_ || !turned_.draw(gpu, src, dst, angle, SDL_RendererFlip(flip)))
+        SDL_RenderCopyExF(sdl_, gpu, &src, &dst, angle, nullptr, SDL_RendererFlip(flip));
     SDL_SetTextureColorMod(gpu, 255, 255, 255);
     SDL_SetTextureAlphaMod(gpu, 255);
     return true;

@@ -10,6 +10,7 @@
 #include "engine/core/Geometry.h"
 #include "engine/render/CanvasStock.h"
 #include "engine/render/OverhangCopy.h"
+#include "engine/render/TurnedCopies.h"
 #include "engine/render/Texture.h"
 
 struct SDL_Rect;
@@ -74,6 +75,9 @@ public:
     bool readyWaiting() const { return stock_.askedFor() || overhang_.askedFor(); }
     // A scene switch: what is kept for drawing and is not used any more goes.
     void sceneSwitched();
+    // A frame was drawn (presented or captured): turned copies it did not draw are no longer kept.
+    void frameDrawn() { turned_.frameDone(); }
+    std::size_t turnedBytesKept() const { return turned_.keptBytes(); }
     // Off: copies that reach past the target go through SDL's own full-size stretch (for checking the
     // two against each other), and so do mirrored ones larger than the target.
     void setOverhangCopies(bool on) { overhangCopies_ = on; }
@@ -82,7 +86,7 @@ public:
     // pixels (engine/render/ScaledBlend), the same pixels as SDL's generic blitter gives, at a fraction
     // of its cost; a screen larger than the game's picture makes every copy a scaled one.
     void setScreen(SDL_Surface* screen) { screen_ = screen; }
-    // Off: both go through SDL (for checking the two against each other).
+    // Off: both go through SDL, and so do turned copies (for checking the two against each other).
     void setStraightCopies(bool on) { straightCopies_ = on; }
     // The screen's clear filled straight into it too: by default where SDL's own fill has no SSE.
     void setOwnClear(bool on) { ownClear_ = on; }
@@ -101,6 +105,7 @@ private:
     std::vector<Rect> clips_;
     CanvasStock stock_{sdl_};  // its targets go before the SDL renderer does
     OverhangCopy overhang_{sdl_};
+    TurnedCopies turned_{sdl_};
     bool overhangCopies_ = true;
     void applyClip();
     // SDL's software renderer draws a turned quad as two triangles, pixel by pixel through its slowest

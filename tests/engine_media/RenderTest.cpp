@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "engine/platform/Engine.h"
 #include "engine/render/AreaFilter.h"
@@ -472,6 +473,77 @@ TEST(Renderer, TurnedPicturesLandWhereTheirTransformPutsThem) {
         // Outside the turned picture nothing is drawn: the corners of the target stay black.
         EXPECT_EQ(at(img, 0.01f, 0.01f), kBlack);
         EXPECT_EQ(at(img, 0.99f, 0.99f), kBlack);
+    }
+}
+
+// A turned picture drawn again as in the frame before comes from the turned pixels kept: the same
+// pixels as SDL's own turned copy, on the screen and in a target texture with bars and a clip, blended,
+// tinted, faded, additive, flipped and moving; one that turns further is turned again.
+TEST(Renderer, TurnedCopiesKeptBetweenFramesAreWhatSdlDraws) {
+    constexpr int kW = 90, kH = 120;
+    Image noise{kW, kH, {}};
+    uint32_t seed = 5;
+    for (int i = 0; i < kW * kH; ++i) {
+        seed = seed * 1664525u + 1013904223u;
+        const uint8_t alpha = std::array<uint8_t, 4>{0, 255, 255, uint8_t(seed >> 16)}[seed >> 30];
+        noise.rgba.insert(noise.rgba.end(), {uint8_t(seed >> 24), uint8_t(seed >> 12), uint8_t(seed >> 4), alpha});
+    }
+    struct Case {
+        const char* what;
+        float degrees, x, y;  // turned about its centre at (x, y), in points of a 960 x 1280 target
+        Color3 tint = kWhite;
+        int opacity = 255;
+        bool additive = false, flipX = false, target = false, moves = false, turns = false;
+    };
+    const Case cases[] = {
+        {"a photo's tilt", 8, 300, 400},
+        {"the other way, eased place", -12.5f, 611.3f, 700.7f},
+        {"steep", 63, 480, 640},
+        {"tinted and faded", 20, 300, 400, Color3{250, 120, 60}, 140},
+        {"additive", 15, 300, 400, kWhite, 200, true},
+        {"flipped", 25, 300, 400, kWhite, 255, false, true},
+        {"in a target with bars and a clip", 10, 200, 300, kWhite, 255, false, false, true},
+        {"moving (kept or not, by the float sums of its size)", 10, 300.2f, 400, kWhite, 255, false, false, false, true},
+        {"turning: turned again each frame", 10, 300, 400, kWhite, 255, false, false, false, false, true},
+    };
+    engine::Texture below(noise), picture(noise);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<uint8_t> drawn[2][3];
+        for (bool kept : {true, false}) {
+            SoftTarget t(960, 1280, SDL_PIXELFORMAT_ARGB8888);
+            t.r().setScreen(t.surface());
+            t.r().setStraightCopies(kept);
+            SDL_Texture* frame = nullptr;
+            if (c.target) {
+                frame = SDL_CreateTexture(t.r().sdl(), SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, 960, 1280);
+                ASSERT_NE(frame, nullptr);
+                SDL_SetRenderTarget(t.r().sdl(), frame);
+                t.r().setViewportRect(kDesign, 20, 30, 900, 1200);
+            }
+            for (int f = 0; f < 3; ++f) {
+                t.r().clear(Color3{10, 20, 30});
+                t.r().drawTexture(below, {0, 0, kW, kH}, false, {500, 600}, Affine::translate(100, 100), kWhite, 255);
+                if (c.target) t.r().pushClip({0, 0, 700, 900});
+                const float degrees = c.degrees + (c.turns ? 2.0f * float(f) : 0.0f);
+                const float r = degrees * float(M_PI) / 180, cs = std::cos(r), sn = std::sin(r);
+                const float x = c.x + (c.moves ? 3.7f * float(f) : 0.0f);
+                const Affine world = Affine{cs, sn, -sn, cs, x, c.y} * Affine::translate(-kW, -kH);
+                t.r().drawTexture(picture, {0, 0, kW, kH}, false, {2 * kW, 2 * kH}, world, c.tint, c.opacity, c.flipX,
+                                  false, c.additive);
+                if (c.target) t.r().popClip();
+                drawn[kept][f] = t.r().readPixels().rgba;
+                t.r().frameDrawn();
+                if (kept && f == 1 && !c.moves) {
+                    EXPECT_EQ(t.r().turnedBytesKept() > 0, !c.turns) << "kept from the second frame";
+                }
+            }
+            if (frame) {
+                SDL_SetRenderTarget(t.r().sdl(), nullptr);
+                SDL_DestroyTexture(frame);
+            }
+        }
+        for (int f = 0; f < 3; ++f) EXPECT_TRUE(drawn[0][f] == drawn[1][f]) << "frame " << f;
     }
 }
 
