@@ -101,6 +101,12 @@ std::shared_ptr<const Image> PhotoWriter::written(const std::string& absolutePat
     return it == written_.end() ? nullptr : it->second.pixels;
 }
 
+void PhotoWriter::dropWritten(const std::string& absolutePath, const Image* pixels) {
+    std::lock_guard lock(mutex_);
+    const auto it = written_.find(absolutePath);
+    if (it != written_.end() && it->second.pixels.get() == pixels) written_.erase(it);
+}
+
 void PhotoWriter::dropStaleReads() {
     std::lock_guard lock(mutex_);
     for (auto it = written_.begin(); it != written_.end();) {

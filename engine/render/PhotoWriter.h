@@ -55,6 +55,9 @@ public:
     std::optional<Image> takeRead(const std::string& absolutePath);
     // The same pixels, left in place (the reader's worker job shrinks a photo from them); null when none.
     std::shared_ptr<const Image> written(const std::string& absolutePath) const;
+    // Lets go of those pixels (if they are still the path's last write's): what is shown of them is
+    // made. A window-sized photo need not stay in memory beside its shrunk copy until two switches.
+    void dropWritten(const std::string& absolutePath, const Image* pixels);
     void dropStaleReads();
     // What the worker has done so far: photos written, and seconds spent encoding and writing them.
     struct Work {

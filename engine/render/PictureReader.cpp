@@ -59,10 +59,14 @@ void PictureReader::read(const Key& key, uint64_t version) {
     }
     const auto start = std::chrono::steady_clock::now();
     const std::shared_ptr<const Image> written = writer_.written(key.first);
-    const std::optional<Image> decoded = written ? std::nullopt : readPNG(key.first);
-    const Image* pixels = written ? written.get() : decoded ? &*decoded : nullptr;
+    std::optional<Image> decoded = written ? std::nullopt : readPNG(key.first);
     std::optional<ShownPicture> shown;
-    if (pixels) shown = prepareShown(*pixels, key.second);
+    if (written) {
+        shown = prepareShown(*written, key.second);
+        // The wall's photo is shown shrunk: the written pixels are not needed again.
+        if (kept(key)) writer_.dropWritten(key.first, written.get());
+    }
+    else if (decoded) shown = prepareShown(std::move(*decoded), key.second);  // turned in place: one copy
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 
     std::lock_guard lock(mutex_);

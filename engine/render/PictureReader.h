@@ -2,7 +2,8 @@
 // Reads pictures ahead for the picture store on the work queue: readAhead() decodes a PNG on the worker
 // (after any write of that path asked for before it), shrinks it to the scale it will be shown at (if
 // smaller) and converts it to the draw format, so the main thread only uploads it; take() hands it over.
-// A photo the writer has just written is shrunk from the pixels it wrote, not read back from its file.
+// A photo the writer has just written is shrunk from the pixels it wrote, not read back from its file,
+// and the writer then lets go of them.
 //
 // A picture read ahead whole (the asset pack's) is handed over once; what is not taken goes at the
 // second dropStale() after it was ready or last asked for again (the store calls it at each scene

@@ -193,6 +193,19 @@ DrawImage toDrawImage(const Image& img) {
     return DrawImage{img.width, img.height, inDrawFormat(img), allOpaque(img.rgba)};
 }
 
+DrawImage toDrawImage(Image&& img) {
+#if SDL_BYTEORDER == SDL_LIL_ENDIAN
+    // The draw format's words are B, G, R, A bytes here: only red and blue change places.
+    static_assert(kDrawFormat == SDL_PIXELFORMAT_ARGB8888);
+    const bool opaque = allOpaque(img.rgba);
+    uint8_t* p = img.rgba.data();
+    for (std::size_t i = 0; i + 3 < img.rgba.size(); i += 4) std::swap(p[i], p[i + 2]);
+    return DrawImage{img.width, img.height, std::move(img.rgba), opaque};
+#else
+    return toDrawImage(static_cast<const Image&>(img));
+#endif
+}
+
 Image toImage(const DrawImage& img) {
     Image out{img.width, img.height, std::vector<uint8_t>(img.pixels.size())};
     if (img.pixels.empty()) return out;
@@ -212,6 +225,12 @@ ShownPicture prepareShown(const Image& picture, ShownScale scale) {
     const int w = shownPixels(picture.width, scale.x), h = shownPixels(picture.height, scale.y);
     if (w == picture.width && h == picture.height) return ShownPicture{picture.width, picture.height, toDrawImage(picture)};
     return ShownPicture{picture.width, picture.height, toDrawImage(shrinkImage(picture, w, h))};
+}
+
+ShownPicture prepareShown(Image&& picture, ShownScale scale) {
+    const int w = picture.width, h = picture.height;
+    if (shownPixels(w, scale.x) != w || shownPixels(h, scale.y) != h) return prepareShown(picture, scale);
+    return ShownPicture{w, h, toDrawImage(std::move(picture))};
 }
 
 Texture::Texture(Image img, std::string source, Reloader reload)

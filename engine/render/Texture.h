@@ -39,6 +39,8 @@ struct DrawImage {
     bool opaque = false;          // every alpha 255
 };
 DrawImage toDrawImage(const Image& img);
+// The same, turned in place: no second copy of the pixels is made.
+DrawImage toDrawImage(Image&& img);
 Image toImage(const DrawImage& img);
 
 // How much smaller than its own size a picture is shown, on each axis (1: its own size).
@@ -58,6 +60,8 @@ struct ShownPicture {
     DrawImage pixels;
 };
 ShownPicture prepareShown(const Image& picture, ShownScale scale);
+// The same from a picture no longer needed: shown whole, its own pixels become the draw format's.
+ShownPicture prepareShown(Image&& picture, ShownScale scale);
 
 // Decodes a PNG/JPEG/... file; empty on failure (the caller logs). Pictures over 8192 pixels a side or
 // 4096 x 4096 pixels in all are refused with a log line (a PNG before it is decoded).

@@ -277,6 +277,9 @@ TEST(PictureWorker, ShrunkReadsAheadAndWholeReadsEachGetTheirPixels) {
         if (c.readAhead) {
             textures.readAhead(photo, wall);
             worker.settle();
+            if (c.written) {
+                EXPECT_FALSE(writer.written(photo)) << "shrunk from the written pixels, which then go";
+            }
         }
         if (c.rewrittenAfter) {
             expected = noise(seed++, 96, 128);
