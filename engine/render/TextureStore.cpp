@@ -188,12 +188,29 @@ void TextureStore::waitAhead(Ahead ahead) {
 }
 
 void TextureStore::readWithinBudget() {
-    for (Ahead& a : ahead_) {
-        if (a.reading) continue;
-        if (readingBytes_ > 0 && readingBytes_ + a.bytes > kAheadBytes) return;
+    bool full = false;  // a picture of known size waits: those after it wait too, in order
+    for (auto it = ahead_.begin(); it != ahead_.end();) {
+        Ahead& a = *it;
+        if (a.reading) {
+            ++it;
+            continue;
+        }
+        // A scene that asked for it before the worker was asked read it itself: nothing to read.
+        if (cache_.count(a.scale == ShownScale{} ? a.path : shownKey(a.path, a.scale))) {
+            it = ahead_.erase(it);
+            continue;
+        }
+        // One of no known size never waits: the wall's photos, small once shrunk, which the reader keeps
+        // from one wall to the next (and a store that read one itself would keep nothing).
+        if (a.bytes > 0 && (full || (readingBytes_ > 0 && readingBytes_ + a.bytes > kAheadBytes))) {
+            full = true;
+            ++it;
+            continue;
+        }
         reader_->readAhead(a.file, a.scale);
         a.reading = true;
         readingBytes_ += a.bytes;
+        ++it;
     }
 }
 

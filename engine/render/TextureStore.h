@@ -58,6 +58,7 @@ public:
     // one picture): what it has read waits in the draw format until a frame's end takes it, and a
     // frame that waits for the worker (a photo's write queued behind the reads) would otherwise find
     // a whole level's pictures read and waiting at once. The rest is asked for as pictures are taken.
+    // Pictures of no known size (shrunk ones) are asked for at once.
     // Less than one picture of the game's size (4.9 MB at 960 x 1280), which is then read alone.
     static constexpr std::size_t kAheadBytes = std::size_t(4) << 20;
     // Takes pictures read ahead whose pixels are ready, in the order asked for, and makes the renderer's
