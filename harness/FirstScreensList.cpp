@@ -1,13 +1,11 @@
 #include "harness/FirstScreensList.h"
 
-#include <optional>
 #include <unordered_set>
 
 #include "app/Levels.h"
 #include "app/SceneLookup.h"
-#include "engine/core/Log.h"
-#include "engine/storage/Files.h"
 #include "harness/Paths.h"
+#include "shell/FirstScreensFile.h"
 
 namespace harness {
 namespace {
@@ -54,19 +52,7 @@ engine::FirstScreens listFirstScreens(engine::Engine& eng, Session& session, con
 }
 
 bool readFirstScreens(engine::Engine& eng, const std::string& assets) {
-    const std::string file = firstScreensPath(assets);
-    if (file.empty()) return false;
-    std::string error;
-    const auto text = engine::Files::readFile(file, std::size_t(1) << 20, &error);
-    std::optional<engine::FirstScreens> list;
-    if (text) list = engine::FirstScreens::parse(*text, error);
-    if (!list) {
-        engine::log("the list of the levels' first pictures (%s) cannot be read: %s; nothing is read ahead",
-                    file.c_str(), error.c_str());
-        return false;
-    }
-    eng.firstScreens = std::move(*list);
-    return true;
+    return shell::readFirstScreens(eng, firstScreensPath(assets));
 }
 
 }  // namespace harness

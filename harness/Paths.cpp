@@ -3,6 +3,8 @@
 #include <filesystem>
 #include <initializer_list>
 
+#include "shell/FirstScreensFile.h"
+
 namespace harness {
 namespace fs = std::filesystem;
 
@@ -53,11 +55,11 @@ std::string packIndexPath() {
 std::string firstScreensPath(const std::string& assets) {
     const std::string dir = programDir();
     if (!dir.empty()) {
-        const std::string found = firstFile({fs::path(dir) / ".." / "share" / "pebbletown" / "first-screens.txt",
-                                             fs::path(dir) / "first-screens.txt"});
+        const std::string found = firstFile({fs::path(dir) / ".." / "share" / "pebbletown" / shell::kFirstScreensFile,
+                                             fs::path(dir) / shell::kFirstScreensFile});
         if (!found.empty()) return found;
     }
-    return assets.empty() ? std::string() : firstFile({fs::path(assets) / "first-screens.txt"});
+    return assets.empty() ? std::string() : firstFile({fs::path(assets) / shell::kFirstScreensFile});
 }
 
 std::string installedPlayDir() {

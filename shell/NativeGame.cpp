@@ -11,6 +11,7 @@
 #include "engine/platform/Host.h"
 #include "engine/storage/Files.h"
 #include "shell/Entry.h"
+#include "shell/FirstScreensFile.h"
 #include "shell/FrameLoop.h"
 
 namespace {
@@ -81,6 +82,9 @@ bool start(int width, int height) {
     engine::Engine& eng = game->engine;
     eng.renderer = game->host.renderer();
     eng.openStorage(directories().assets, directories().writable, storedKeys());
+    // The build's list of each level's first pictures, beside the packs: the selection reads the level
+    // it invites to ahead, so that its entry does not decode on this thread.
+    shell::readFirstScreens(eng, directories().assets + "/" + shell::kFirstScreensFile);
     eng.audio.open();
     running() = std::move(game);
     pebbleNativeInit(running()->engine, width, height);  // the view, the application object and the launch

@@ -20,7 +20,9 @@ struct Engine;
 class NativeGame {
 public:
     // Where the pictures and sounds are and where progress and photos go. Only before the first
-    // surface; without it the build's asset pack and the per-user data directory are used.
+    // surface; without it the build's asset pack and the per-user data directory are used. The build's
+    // list of each level's first pictures (first-screens.txt) is read from the top of the asset root,
+    // beside the packs: without it nothing is read ahead.
     static void setDirectories(std::string assetRoot, std::string writableDir);
     // A drawing surface of width x height pixels was made.
     static void surfaceCreated(int width, int height);

@@ -13,6 +13,7 @@
 #include "engine/jni/JavaBridge.h"
 #include "engine/jni/JniTypes.h"
 #include "engine/platform/Engine.h"
+#include "engine/render/FirstScreens.h"
 #include "engine/scene/Layer.h"
 #include "shell/NativeGame.h"
 
@@ -111,6 +112,29 @@ JNIEXPORT jfloatArray JNICALL Java_org_pebbleengine_test_JvmHarness_pictureAt(JN
     if (!out) return nullptr;
     const jfloat xy[2] = {view.x, view.y};
     env->SetFloatArrayRegion(out, 0, 2, xy);
+    return out;
+}
+
+// The listed first pictures of `scene` that the selection does not show itself, and how many of them are
+// in the picture store now: {listed, ready}. Also the pictures the worker has read ahead so far. A
+// game without a list has none listed.
+JNIEXPORT jintArray JNICALL Java_org_pebbleengine_test_JvmHarness_firstScreens(JNIEnv* env, jclass, jstring scene) {
+    engine::Engine* eng = NativeGame::runningEngine();
+    jint counts[3] = {0, 0, 0};
+    if (eng) {
+        const auto& selection = eng->firstScreens.of("SelectionScene");
+        for (const engine::FirstScreens::Picture& p : eng->firstScreens.of(toString(env, scene))) {
+            bool shown = false;
+            for (const engine::FirstScreens::Picture& q : selection) shown = shown || q.path == p.path;
+            if (shown) continue;
+            ++counts[0];
+            if (eng->textures.contains(p.path)) ++counts[1];
+        }
+        counts[2] = jint(eng->pictureReader.work().decoded);
+    }
+    jintArray out = env->NewIntArray(3);
+    if (!out) return nullptr;
+    env->SetIntArrayRegion(out, 0, 3, counts);
     return out;
 }
 

@@ -19,6 +19,10 @@ import org.pebbleengine.lib.PebbleEngineRenderer;
  *                                                      path: its calls are skipped and the game goes on
  *        JvmBridgeTest --leak                          leaks local references on purpose (JNI checking
  *                                                      must say so)
+ *        JvmBridgeTest --first-screens CASE ASSET_DIR LIST
+ *                                                      the asset root given to the game has the build's
+ *                                                      list of first pictures (CASE listed), a corrupt
+ *                                                      one (corrupt) or none (missing) beside the packs
  *
  * Run with -Xcheck:jni: the JVM then reports JNI misuse (local references piling up, calls made with
  * an exception pending) on its output, which the test runner looks at.
@@ -132,6 +136,10 @@ public final class JvmBridgeTest {
             System.out.println("leaked 200 local references");
             return;
         }
+        if (args.length == 4 && args[0].equals("--first-screens")) {
+            firstScreensCase(args[1], Path.of(args[2]), Path.of(args[3]));
+            return;
+        }
         boolean withoutActivity = args.length == 2 && args[0].equals("--no-game-activity");
         if (args.length != 2) {
             System.out.println("usage: JvmBridgeTest ASSET_DIR LEVEL1_SCRIPT | --no-game-activity ASSET_DIR | --leak");
@@ -140,31 +148,119 @@ public final class JvmBridgeTest {
         String assets = withoutActivity ? args[1] : args[0];
         Path data = Files.createTempDirectory("pebbletown-jvm");
         try {
-            // The game runs on a thread of its own, like a device's rendering thread.
-            Thread render = new Thread(() -> {
-                try {
-                    if (withoutActivity) {
-                        runWithoutGameActivity(new Device(assets, data.toString()));
-                    } else {
-                        run(new Device(assets, data.toString()), data, Path.of(args[1]));
-                    }
-                } catch (Exception e) {
-                    throw new RuntimeException(e);
+            onRenderThread(() -> {
+                if (withoutActivity) {
+                    runWithoutGameActivity(new Device(assets, data.toString()));
+                } else {
+                    run(new Device(assets, data.toString()), data, Path.of(args[1]));
                 }
-            }, "pebbletown-render");
-            render.setUncaughtExceptionHandler((t, e) -> {
-                e.printStackTrace(System.out);
-                check(false, "uncaught " + e);
             });
-            render.start();
-            render.join();
         } finally {
-            try (var files = Files.walk(data)) {
-                files.sorted(Collections.reverseOrder()).forEach(p -> p.toFile().delete());
-            }
+            removeTree(data);
         }
+        finish();
+    }
+
+    private interface Body {
+        void run() throws Exception;
+    }
+
+    /** The game runs on a thread of its own, like a device's rendering thread. */
+    private static void onRenderThread(Body body) throws InterruptedException {
+        Thread render = new Thread(() -> {
+            try {
+                body.run();
+            } catch (Exception e) {
+                throw new RuntimeException(e);
+            }
+        }, "pebbletown-render");
+        render.setUncaughtExceptionHandler((t, e) -> {
+            e.printStackTrace(System.out);
+            check(false, "uncaught " + e);
+        });
+        render.start();
+        render.join();
+    }
+
+    private static void removeTree(Path dir) throws java.io.IOException {
+        try (var files = Files.walk(dir)) {
+            files.sorted(Collections.reverseOrder()).forEach(p -> p.toFile().delete());
+        }
+    }
+
+    private static void finish() {
         System.out.println(failures == 0 ? "jvm bridge: all checks passed" : "jvm bridge: " + failures + " failed");
         System.exit(failures == 0 ? 0 : 1);
+    }
+
+    /**
+     * The game started on an asset root with the build's list of first pictures (listed), a corrupt list
+     * (corrupt) or none (missing) at its top, beside the packs, as a phone's asset root is. The root is the
+     * build's assets linked entry by entry, plus the list.
+     */
+    private static void firstScreensCase(String which, Path assets, Path list) throws Exception {
+        boolean listed = which.equals("listed");
+        boolean corrupt = which.equals("corrupt");
+        if (!listed && !corrupt && !which.equals("missing")) {
+            System.out.println("--first-screens: CASE is listed, corrupt or missing, not " + which);
+            System.exit(2);
+        }
+        Path root = Files.createTempDirectory("pebbletown-jvm-assets");
+        Path data = Files.createTempDirectory("pebbletown-jvm");
+        try {
+            try (var entries = Files.list(assets)) {
+                for (Path entry : (Iterable<Path>) entries::iterator) {
+                    Files.createSymbolicLink(root.resolve(entry.getFileName()), entry.toAbsolutePath());
+                }
+            }
+            if (listed) Files.copy(list, root.resolve("first-screens.txt"));
+            if (corrupt) Files.writeString(root.resolve("first-screens.txt"), "BabySpaScene\tspa/back.png\tsix\n");
+            onRenderThread(() -> readsTheInvitedLevelAhead(new Device(root.toString(), data.toString()), which));
+        } finally {
+            removeTree(root);
+            removeTree(data);
+        }
+        finish();
+    }
+
+    /** Consent, then the selection, which invites to level 1 on a first run: it is read ahead only with a list. */
+    private static void readsTheInvitedLevelAhead(Device device, String which) {
+        final String level = "BabySpaScene";
+        JvmHarness.watch();
+        device.surfaceCreated(960, 1280);
+        device.frames(60);
+        expectScene(which + ": consent screen", "GDPRScene");
+        List<String> about = lines(JvmHarness.takeLog()).stream().filter(l -> l.contains("first pictures")).toList();
+        if (which.equals("corrupt")) {
+            check(about.size() == 1 && about.get(0).contains("cannot be read") && about.get(0).contains("line 1"),
+                    "corrupt: one log line says the list cannot be read, got " + about);
+        } else {
+            check(about.isEmpty(), which + ": no log line about the list, got " + about);
+        }
+        tap(device, "GDPRView/i_agree.png");
+        device.frames(30);
+        tap(device, "main screen/play.png");
+        device.frames(2);
+        expectScene(which + ": selection", "SelectionScene");
+        int[] counts = JvmHarness.firstScreens(level);
+        for (int i = 0; i < 300 && counts[1] < counts[0]; i++) {
+            device.frames(1);
+            counts = JvmHarness.firstScreens(level);
+        }
+        if (which.equals("listed")) {
+            check(counts[0] > 0, "listed: the list has pictures of " + level + " the selection does not show");
+            check(counts[1] == counts[0], "listed: " + counts[1] + " of " + level + "'s " + counts[0]
+                    + " first pictures are ready at the selection");
+            check(counts[2] >= counts[0], "listed: " + counts[2] + " pictures read ahead, " + counts[0] + " listed");
+        } else {
+            check(counts[0] == 0, which + ": nothing listed, got " + counts[0]);
+            check(counts[2] == 0, which + ": nothing read ahead at the selection, got " + counts[2]);
+        }
+        // The game plays on: level 1 opens from the selection and runs.
+        tap(device, "selection/1.png");
+        device.frames(60);
+        expectScene(which + ": level 1", level);
+        check(!device.ended(), which + ": the game goes on");
     }
 
     /** Consent on a first run, the menu's requests, level 1 played to its photo, pause, a second surface. */

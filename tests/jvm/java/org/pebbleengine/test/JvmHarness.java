@@ -22,6 +22,11 @@ final class JvmHarness {
     static native String sceneClass();
     /** Surface pixels of the centre of the topmost visible node showing the picture, or null. */
     static native float[] pictureAt(String picture);
+    /**
+     * The scene's listed first pictures that the selection does not show itself, how many of them are
+     * in the picture store, and the pictures read ahead so far: {listed, ready, read ahead}.
+     */
+    static native int[] firstScreens(String scene);
     /** The game's "mid" interstitial request, count times within one native call. */
     static native void repeatInterstitial(int count);
     /** Bridge calls whose class or method does not exist; returns how many were found. */
