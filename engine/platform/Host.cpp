@@ -27,6 +27,17 @@ bool isDisplayless(const char* driver) {
            SDL_strcasecmp(driver, "evdev") == 0;
 }
 
+// The current OpenGL context shades on the CPU (Mesa's llvmpipe or softpipe): every pixel it fills
+// costs processor time, a needless clear of the window too.
+bool openGlShadesOnCpu() {
+    if (!SDL_GL_GetCurrentContext()) return false;
+    using GetString = const unsigned char* (*)(unsigned);
+    const auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    const unsigned kRenderer = 0x1F01;  // GL_RENDERER
+    const char* name = getString ? reinterpret_cast<const char*>(getString(kRenderer)) : nullptr;
+    return name && (std::strstr(name, "llvmpipe") || std::strstr(name, "softpipe"));
+}
+
 // About 80 % of the display's height, at the picture's shape, inside the usable part of the screen.
 std::pair<int, int> fittingWindowSize(Size picture) {
     SDL_DisplayMode mode;
@@ -219,6 +230,7 @@ bool Host::makeRenderer(std::string& error) {
     SDL_SetRenderDrawBlendMode(sdl_, SDL_BLENDMODE_BLEND);
     softwareWindow_ = window_ && rendererName() == "software";
     renderer_ = std::make_unique<Renderer>(sdl_);
+    renderer_->setSkipCoveredClear(window_ && !softwareWindow_ && openGlShadesOnCpu());
     renderer_->setViewport(picture_, pixelWidth(), pixelHeight());
     // Headless, the surface is drawn whole by every capture that reads it and shown to nobody: the
     // level photo's canvas draws there too, instead of in a second frame-sized picture.

@@ -91,7 +91,7 @@ Vec2 Renderer::toPixels(Vec2 w) const {
 void Renderer::clear(Color3 c) {
     // The screen's clear waits for the first drawing: a picture covering the whole screen without
     // blending (a level's backdrop on a large screen) makes it needless.
-    if (software_ && straightCopies_ && screen_ && !SDL_GetRenderTarget(sdl_)) {
+    if (((software_ && straightCopies_ && screen_) || skipCoveredClear_) && !SDL_GetRenderTarget(sdl_)) {
         pendingClear_ = c;
         return;
     }
@@ -157,12 +157,28 @@ void Renderer::drawTexture(Texture& tex, Rect region, bool rotated, Size size, c
     const Rect pixels{region.x * sx, region.y * sy, region.w * sx, region.h * sy};
     if (software_ && !rotated && copyTurned(gpu, pixels, v, tint, opacity, flipX, flipY)) return;
     if (software_ && !rotated && !flipX && !flipY && copyOverhang(gpu, v, tint, opacity)) return;
+    if (copy && pendingClear_ && skipCoveredClear_ && coversOutput(v)) pendingClear_.reset();
     settleClear();
     if (software_ && overhangCopies_ && cutToTarget(v, float(pw_), float(ph_))) {
         SDL_RenderGeometry(sdl_, gpu, v, 5, kFanIndices, 12);
         return;
     }
     SDL_RenderGeometry(sdl_, gpu, v, 4, kQuadIndices, 6);
+}
+
+bool Renderer::coversOutput(const SDL_Vertex* v) const {
+    if (!clips_.empty() || SDL_GetRenderTarget(sdl_)) return false;
+    float scaleX = 0, scaleY = 0;
+    SDL_RenderGetScale(sdl_, &scaleX, &scaleY);
+    SDL_Rect view{};
+    SDL_RenderGetViewport(sdl_, &view);
+    int w = 0, h = 0;
+    if (scaleX != 1 || scaleY != 1 || !renderTargetSize(sdl_, w, h) || view.x != 0 || view.y != 0 || view.w != w ||
+        view.h != h)
+        return false;
+    const SDL_FPoint bl = v[0].position, br = v[1].position, tl = v[2].position, tr = v[3].position;
+    if (bl.x != tl.x || br.x != tr.x || tl.y != tr.y || bl.y != br.y) return false;
+    return tl.x <= 0 && tl.y <= 0 && br.x >= float(w) && br.y >= float(h);
 }
 
 bool Renderer::copyOverhang(SDL_Texture* gpu, const SDL_Vertex* v, Color3 tint, int opacity) {

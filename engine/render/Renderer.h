@@ -94,6 +94,11 @@ public:
     // the desktop: by default where SDL has no SSE (WebAssembly), whose plain blitters are slow and round
     // otherwise.
     void setOwnUnscaledCopies(bool on) { ownUnscaled_ = on; }
+    // On: the screen's clear waits for the first drawing, and an upright picture without blending over
+    // all of the output makes it needless, whatever the renderer. For an OpenGL that shades on the CPU
+    // (Mesa's llvmpipe), where the clear is a full-window fill for nothing; not for a GPU, where a tiled
+    // one would then read the old tiles back.
+    void setSkipCoveredClear(bool on) { skipCoveredClear_ = on; }
     // How many copies and clears were drawn straight into the screen so far.
     long long straightDrawCount() const { return straightCount_; }
 
@@ -117,6 +122,9 @@ private:
     // A scaled upright copy that reaches past the target, drawn without SDL's full-size stretch. False
     // when the quad is not one.
     bool copyOverhang(SDL_Texture* gpu, const SDL_Vertex* v, Color3 tint, int opacity);
+    // The quad (bottom-left, bottom-right, top-left, top-right) is upright and covers all of the
+    // screen: no target texture, clip or scale, and the viewport is the whole output.
+    bool coversOutput(const SDL_Vertex* v) const;
     // A scaled copy of src (texture pixels) onto dst (viewport pixels), as SDL would draw it with the
     // texture's blend, colour and alpha mod, blended straight into the screen's pixels; an unscaled one
     // only with ownUnscaled_ (cut to the clip). False when there is no screen, a target texture is set,
@@ -129,6 +137,7 @@ private:
     mutable long long straightCount_ = 0;
     bool software_ = false;  // SDL's software renderer
     bool ownClear_ = false;
+    bool skipCoveredClear_ = false;
     bool ownUnscaled_ = false;
     mutable std::optional<Color3> pendingClear_;  // the screen's clear, not done yet (clear())
     void fill(Color3 c) const;
