@@ -2,17 +2,7 @@
 
 #include <libdeflate.h>
 #if PEBBLE_HAS_ISAL
-#include <isa-l.h>
 #include <isa-l/igzip_lib.h>
-#endif
-// ISA-L 2.30's x86 deflate body files one key by the stream's address (see bodyWithoutStraySlot).
-#define PEBBLE_ISAL_STRAY_SLOT 0
-#if PEBBLE_HAS_ISAL && defined(__x86_64__) && defined(__ELF__)
-#if ISAL_VERSION == ISAL_MAKE_VERSION(2, 30, 0)
-#undef PEBBLE_ISAL_STRAY_SLOT
-#define PEBBLE_ISAL_STRAY_SLOT 1
-#include <dlfcn.h>
-#endif
 #endif
 
 #include <algorithm>
@@ -140,54 +130,6 @@ bool deflateLibdeflate(const Image& img, int level, std::vector<uint8_t>& png) {
     png.insert(png.end(), z.data.get(), z.data.get() + n);
     return true;
 }
-
-#if PEBBLE_ISAL_STRAY_SLOT
-// ISA-L 2.30's level 1 and 2 deflate on x86 (one body for both, igzip_icf_body_h1_gr_bt.asm) starts a
-// stream by filing position 2 in its hash table under a key made from the stream's address (a register
-// it did not reload) instead of from the bytes there. Which slot that is changes with the address, so
-// from run to run. Matches are checked before use, so the stream stays valid, but now and then the same
-// pixels come out as other bytes (another of two equal back-references). The library calls its body
-// through exported names, so the stand-ins below take the call: a stream's first call runs over its
-// first bytes only, the stray slot gets back its starting value, and the rest goes on as usual.
-using IsalBody = void (*)(isal_zstream*);
-constexpr std::size_t kIsalHashTable = 4712;  // where 2.30's level buffer keeps its hash table
-
-uint32_t crc32c(uint32_t v) {  // the CRC32 instruction the body hashes with
-    uint32_t c = v;
-    for (int i = 0; i < 32; ++i) c = (c >> 1) ^ (0x82F63B78u & (0u - (c & 1)));
-    return c;
-}
-
-void bodyWithoutStraySlot(isal_zstream* s, const char* name) {
-    const auto body = reinterpret_cast<IsalBody>(::dlsym(RTLD_NEXT, name));
-    isal_zstate& st = s->internal_state;
-    constexpr uint32_t kFirstBytes = ISAL_LOOK_AHEAD + 16;
-    if (st.has_hist != IGZIP_NO_HIST || s->avail_in <= kFirstBytes || !s->level_buf ||
-        s->level_buf_size < kIsalHashTable + 2 * (st.hash_mask + 1)) {
-        body(s);
-        return;
-    }
-    // The first bytes alone, as if more were to come (the body keeps its look-ahead and does not end the
-    // block), then the rest.
-    const uint32_t start = s->total_in, rest = s->avail_in - kFirstBytes;
-    const uint16_t endOfStream = s->end_of_stream, flush = s->flush;
-    s->avail_in = kFirstBytes;
-    s->end_of_stream = 0;
-    s->flush = NO_FLUSH;
-    body(s);
-    s->avail_in += rest;
-    s->end_of_stream = endOfStream;
-    s->flush = flush;
-    auto* table = reinterpret_cast<uint16_t*>(static_cast<uint8_t*>(s->level_buf) + kIsalHashTable);
-    const uint32_t slot = crc32c(uint32_t(reinterpret_cast<uintptr_t>(s) >> 16)) & st.hash_mask;
-    if (table[slot] == uint16_t(start + 2)) table[slot] = uint16_t(start);
-    if (st.state == ZSTATE_BODY && s->avail_in > 0) body(s);
-}
-}  // namespace
-extern "C" void isal_deflate_icf_body_lvl1(isal_zstream* s) { bodyWithoutStraySlot(s, "isal_deflate_icf_body_lvl1"); }
-extern "C" void isal_deflate_icf_body_lvl2(isal_zstream* s) { bodyWithoutStraySlot(s, "isal_deflate_icf_body_lvl2"); }
-namespace {
-#endif
 
 #if PEBBLE_HAS_ISAL
 uint32_t levelBufSize(int level) {
