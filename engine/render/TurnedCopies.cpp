@@ -21,7 +21,12 @@ bool TurnedCopies::draw(SDL_Texture* gpu, const SDL_Rect& src, const SDL_FRect& 
     }
     Entry& e = *it;
     e.drawn = true;
-    if (e.state == State::Seen) e.state = make(e);
+    // One a frame: a wall of photos opening turns them over its first frames, not all in one.
+    if (e.state == State::Seen) {
+        if (madeThisFrame_) return false;
+        madeThisFrame_ = true;
+        e.state = make(e);
+    }
     if (e.state == State::Refused) return false;
     if (e.state == State::Empty) return true;
     // The kept pixels take the blend, tint and fade the turned surface would have had.
@@ -38,9 +43,10 @@ bool TurnedCopies::draw(SDL_Texture* gpu, const SDL_Rect& src, const SDL_FRect& 
 }
 
 TurnedCopies::State TurnedCopies::make(Entry& e) {
-    // Room for the copy turned any way, its whole-pixel top-left at (margin, margin).
-    const int margin = int(std::ceil(std::max(e.key.w, e.key.h))) + 2;
-    const int side = int(std::ceil(e.key.w + e.key.h)) + 2 * margin;
+    // Room for the copy turned any way about its centre (within half its diagonal of it), its
+    // whole-pixel top-left at (left, top).
+    const int side = int(std::ceil(std::hypot(e.key.w, e.key.h))) + 4;
+    const int left = int((float(side) - e.key.w) / 2), top = int((float(side) - e.key.h) / 2);
     SDL_Texture* scratch = SDL_CreateTexture(sdl_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, side, side);
     if (!scratch) return State::Refused;
     // The target's viewport and clip, put back after the scratch (SDL keeps them only for the screen).
@@ -65,7 +71,7 @@ TurnedCopies::State TurnedCopies::make(Entry& e) {
         SDL_SetTextureColorMod(e.key.gpu, 255, 255, 255);
         SDL_SetTextureAlphaMod(e.key.gpu, 255);
         const SDL_Rect src{e.key.sx, e.key.sy, e.key.sw, e.key.sh};
-        const SDL_FRect dst{float(margin), float(margin), e.key.w, e.key.h};
+        const SDL_FRect dst{float(left), float(top), e.key.w, e.key.h};
         ok = SDL_RenderCopyExF(sdl_, e.key.gpu, &src, &dst, e.key.angle, nullptr, e.key.flip) == 0 &&
              SDL_RenderReadPixels(sdl_, nullptr, SDL_PIXELFORMAT_ARGB8888, pixels.data(), side * 4) == 0;
         SDL_SetTextureBlendMode(e.key.gpu, blend);
@@ -94,12 +100,13 @@ TurnedCopies::State TurnedCopies::make(Entry& e) {
     e.turned = SDL_CreateTexture(sdl_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, box.w, box.h);
     if (!e.turned) return State::Refused;
     SDL_UpdateTexture(e.turned, nullptr, pixels.data() + std::size_t(box.y) * side + box.x, side * 4);
-    e.at = {box.x - margin, box.y - margin, box.w, box.h};
+    e.at = {box.x - left, box.y - top, box.w, box.h};
     bytes_ += bytes;
     return State::Kept;
 }
 
 void TurnedCopies::frameDone() {
+    madeThisFrame_ = false;
     std::erase_if(entries_, [this](Entry& e) {
         if (e.drawn) {
             e.drawn = false;

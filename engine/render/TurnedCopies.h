@@ -22,7 +22,7 @@ public:
     // Draws SDL_RenderCopyExF(sdl, gpu, &src, &dst, angle, nullptr, flip) from the turned pixels kept,
     // with the texture's blend mode, colour and alpha mod. False when nothing is kept for it yet (the
     // first frame it is drawn, a copy that moves or turns, more than the budget, a copy left of or
-    // above the viewport): the caller then draws it with SDL.
+    // above the viewport, a second new one in the frame): the caller then draws it with SDL.
     bool draw(SDL_Texture* gpu, const SDL_Rect& src, const SDL_FRect& dst, double angle, SDL_RendererFlip flip);
     // A frame was presented: what it did not draw goes.
     void frameDone();
@@ -57,6 +57,7 @@ private:
     SDL_Renderer* sdl_;
     std::vector<Entry> entries_;
     std::size_t bytes_ = 0;
+    bool madeThisFrame_ = false;  // turning one costs about as much as SDL drawing it, plus reading it back
 };
 
 }  // namespace engine
