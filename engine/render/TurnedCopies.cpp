@@ -15,7 +15,15 @@ bool TurnedCopies::draw(SDL_Texture* gpu, const SDL_Rect& src, const SDL_FRect& 
     if (scaleX != 1.0f || scaleY != 1.0f) return false;
     const Key key{gpu, src.x, src.y, src.w, src.h, dst.w, dst.h, angle, flip};
     auto it = std::find_if(entries_.begin(), entries_.end(), [&](const Entry& e) { return e.key == key; });
+    // A texture seen here carries this as its user data. One made since, where a freed one was (SDL
+    // makes each zeroed), carries none, so what was kept for the old one is not drawn for it.
+    if (it != entries_.end() && SDL_GetTextureUserData(gpu) != this) {
+        forget(*it);
+        entries_.erase(it);
+        it = entries_.end();
+    }
     if (it == entries_.end()) {
+        SDL_SetTextureUserData(gpu, this);
         entries_.push_back(Entry{key});
         return false;
     }
@@ -112,12 +120,16 @@ void TurnedCopies::frameDone() {
             e.drawn = false;
             return false;
         }
-        if (e.turned) {
-            bytes_ -= std::size_t(e.at.w) * std::size_t(e.at.h) * 4;
-            SDL_DestroyTexture(e.turned);
-        }
+        forget(e);
         return true;
     });
+}
+
+void TurnedCopies::forget(Entry& e) {
+    if (!e.turned) return;
+    bytes_ -= std::size_t(e.at.w) * std::size_t(e.at.h) * 4;
+    SDL_DestroyTexture(e.turned);
+    e.turned = nullptr;
 }
 
 void TurnedCopies::clear() {

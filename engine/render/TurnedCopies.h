@@ -53,6 +53,8 @@ private:
     };
     // Turns the copy into `e` through a target texture.
     State make(Entry& e);
+    // Gives back what `e` keeps.
+    void forget(Entry& e);
 
     SDL_Renderer* sdl_;
     std::vector<Entry> entries_;

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "engine/platform/Engine.h"
@@ -545,6 +546,40 @@ TEST(Renderer, TurnedCopiesKeptBetweenFramesAreWhatSdlDraws) {
         }
         for (int f = 0; f < 3; ++f) EXPECT_TRUE(drawn[0][f] == drawn[1][f]) << "frame " << f;
     }
+}
+
+// A picture let go and another of its size made where it was (SDL may hand the new texture the freed
+// one's address; it makes each zeroed) is drawn as itself, not as the turned pixels kept for the one
+// before. Stood in for here by the same texture given other pixels and no user data, as a fresh one has.
+TEST(Renderer, TurnedCopyOfAPictureMadeWhereAnotherWasIsItsOwn) {
+    constexpr int kW = 60, kH = 80;
+    const auto filled = [&](uint8_t r, uint8_t g, uint8_t b) {
+        Image img{kW, kH, {}};
+        for (int i = 0; i < kW * kH; ++i) img.rgba.insert(img.rgba.end(), {r, g, b, 255});
+        return img;
+    };
+    std::vector<uint8_t> drawn[2];
+    for (bool kept : {true, false}) {
+        SoftTarget t(480, 640, SDL_PIXELFORMAT_ARGB8888);
+        t.r().setScreen(t.surface());
+        t.r().setStraightCopies(kept);
+        const Affine world = Affine{0.96f, 0.28f, -0.28f, 0.96f, 240, 320} * Affine::translate(-kW / 2, -kH / 2);
+        engine::Texture picture(filled(200, 30, 30));
+        const auto frame = [&] {
+            t.r().clear(Color3{10, 20, 30});
+            t.r().drawTexture(picture, {0, 0, kW, kH}, false, {kW, kH}, world, kWhite, 255);
+            t.r().frameDrawn();
+        };
+        for (int f = 0; f < 3; ++f) frame();
+        SDL_Texture* gpu = picture.gpu(t.r().sdl());
+        ASSERT_NE(gpu, nullptr);
+        const std::vector<uint32_t> green(std::size_t(kW) * kH, 0xFF1EC81Eu);
+        ASSERT_EQ(SDL_UpdateTexture(gpu, nullptr, green.data(), kW * 4), 0);
+        SDL_SetTextureUserData(gpu, nullptr);
+        frame();
+        drawn[kept] = t.r().readPixels().rgba;
+    }
+    EXPECT_TRUE(drawn[0] == drawn[1]);
 }
 
 // A scaled picture that reaches past the target is drawn without SDL's full-size stretch, to exactly
