@@ -3,6 +3,10 @@
 #include <cstddef>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace engine {
 namespace {
 
@@ -61,12 +65,75 @@ uint32_t mix(const Source& s, uint32_t target) {
     return (kToAlpha ? a << 24 : 0) | (r << 16) | (g << 8) | b;
 }
 
+#if defined(__SSE2__)
+// x / 255, truncated, in each 16-bit lane, for x up to 65535: x * 0x8081 >> 23.
+inline __m128i div255(__m128i x) {
+    return _mm_srli_epi16(_mm_mulhi_epu16(x, _mm_set1_epi16(short(0x8081))), 7);
+}
+
+// Four blended pixels at once (two in each half, a channel a 16-bit lane), the same sums as prepare()
+// and mix(). They need no cases: a see-through pixel's sums give the target's pixel back and an opaque
+// one's give its own colour with full alpha, so one formula covers every alpha. `mods` holds the tint
+// in the colour lanes and the opacity in the alpha lane of each pixel.
+template <bool kTinted, bool kFaded, bool kToAlpha>
+__m128i blendFour(__m128i source, __m128i target, __m128i mods) {
+    const __m128i zero = _mm_setzero_si128();
+    // Alpha's lane of each pixel set to 255, the colour lanes to 0.
+    const __m128i alphaLane = _mm_set_epi16(255, 0, 0, 0, 255, 0, 0, 0);
+    const __m128i v255 = _mm_set1_epi16(255);
+    __m128i halves[2];
+    for (int h = 0; h < 2; ++h) {
+        __m128i s = h ? _mm_unpackhi_epi8(source, zero) : _mm_unpacklo_epi8(source, zero);
+        const __m128i d = h ? _mm_unpackhi_epi8(target, zero) : _mm_unpacklo_epi8(target, zero);
+        // Tint and fade (c * mod / 255; 255 leaves a lane as it is).
+        if constexpr (kTinted || kFaded) s = div255(_mm_mullo_epi16(s, mods));
+        // Each pixel's alpha in all four of its lanes.
+        __m128i a = _mm_shufflelo_epi16(s, _MM_SHUFFLE(3, 3, 3, 3));
+        a = _mm_shufflehi_epi16(a, _MM_SHUFFLE(3, 3, 3, 3));
+        // The colour multiplied by its alpha; the alpha lane by 255, which keeps it.
+        const __m128i by = _mm_or_si128(_mm_andnot_si128(alphaLane, a), alphaLane);
+        const __m128i own = div255(_mm_mullo_epi16(s, by));
+        const __m128i kept = div255(_mm_mullo_epi16(_mm_sub_epi16(v255, a), d));
+        halves[h] = _mm_add_epi16(own, kept);  // at most alpha + (255 - alpha)
+    }
+    const __m128i out = _mm_packus_epi16(halves[0], halves[1]);
+    return kToAlpha ? out : _mm_and_si128(out, _mm_set1_epi32(0x00FFFFFF));
+}
+#endif
+
 template <CopyBlend kBlend, bool kTinted, bool kFaded, bool kToAlpha>
 void row(const uint32_t* from, uint32_t* to, int n, uint32_t incX, CopyMods m) {
     constexpr bool kPlain = !kTinted && !kFaded;
     constexpr uint32_t kKept = kToAlpha ? 0xFFFFFFFFu : 0x00FFFFFFu;  // SDL writes the top byte of XRGB as 0
     uint32_t posX = incX / 2;
-    for (int x = 0; x < n; ++x, posX += incX) {
+    int x = 0;
+#if defined(__SSE2__)
+    // Blends four pixels a step: runs that are all see-through or (without tint and fade) all opaque
+    // are kept or copied, anything else is mixed four at once. The last n % 4 go one by one below.
+    if constexpr (kBlend == CopyBlend::Blend) {
+        const __m128i alphas = _mm_set1_epi32(int(0xFF000000u));
+        const __m128i keptMask = _mm_set1_epi32(int(kKept));
+        const __m128i mod = _mm_set_epi16(m.a, m.r, m.g, m.b, m.a, m.r, m.g, m.b);
+        for (; x + 4 <= n; x += 4, posX += 4 * incX) {
+            const __m128i source = _mm_set_epi32(int(from[(posX + 3 * incX) >> 16]), int(from[(posX + 2 * incX) >> 16]),
+                                                 int(from[(posX + incX) >> 16]), int(from[posX >> 16]));
+            const __m128i alpha = _mm_and_si128(source, alphas);
+            auto* four = reinterpret_cast<__m128i*>(to + x);
+            if (_mm_movemask_epi8(_mm_cmpeq_epi32(alpha, _mm_setzero_si128())) == 0xFFFF) {
+                if constexpr (!kToAlpha) _mm_storeu_si128(four, _mm_and_si128(_mm_loadu_si128(four), keptMask));
+                continue;
+            }
+            if constexpr (kPlain) {
+                if (_mm_movemask_epi8(_mm_cmpeq_epi32(alpha, alphas)) == 0xFFFF) {
+                    _mm_storeu_si128(four, _mm_and_si128(source, keptMask));
+                    continue;
+                }
+            }
+            _mm_storeu_si128(four, blendFour<kTinted, kFaded, kToAlpha>(source, _mm_loadu_si128(four), mod));
+        }
+    }
+#endif
+    for (; x < n; ++x, posX += incX) {
         const uint32_t pixel = from[posX >> 16];
         // The common cases without tint or fade, in a few instructions a pixel.
         if constexpr (kPlain && kBlend == CopyBlend::None) {

@@ -662,6 +662,14 @@ TEST(Renderer, ScaledCopiesBlendedStraightIntoTheScreenAreWhatSdlDraws) {
     }
     Image solid = noise;
     for (std::size_t i = 3; i < solid.rgba.size(); i += 4) solid.rgba[i] = 255;
+    // Runs of see-through, opaque and half-see-through pixels, as pictures have: blends that go four
+    // pixels a step keep, copy or mix whole steps of them, and steps that mix the three.
+    Image runs = noise;
+    for (int i = 0; i < kW * kH; ++i) {
+        const int x = i % kW, y = i / kW;
+        const uint8_t own = runs.rgba[std::size_t(i) * 4 + 3];
+        runs.rgba[std::size_t(i) * 4 + 3] = std::array<uint8_t, 4>{0, 255, own, 255}[(y / 3 + x / 7) % 4];
+    }
     // What lies below: coloured and partly see-through, so every blend has something to mix with.
     Image under = noise;
     for (std::size_t i = 3; i < under.rgba.size(); i += 4) under.rgba[i] = uint8_t(under.rgba[i] | 0x80);
@@ -675,6 +683,7 @@ TEST(Renderer, ScaledCopiesBlendedStraightIntoTheScreenAreWhatSdlDraws) {
         bool additive = false, opaque = false, clip = false, bars = false;
         bool straight = true;  // drawn by the straight copy (else left to SDL)
         bool argbOnly = false;  // drawn by it only into an ARGB screen
+        bool runs = false;      // the picture with runs of alpha (else the noise)
     };
     constexpr Color3 kTint{255, 128, 40};
     const Case cases[] = {
@@ -707,13 +716,30 @@ TEST(Renderer, ScaledCopiesBlendedStraightIntoTheScreenAreWhatSdlDraws) {
         {"unscaled, faded: SDL's own", whole, {100, 100, kW, kH}, kWhite, 200, false, false, false, false, false},
         {"unscaled, tinted: SDL's own", whole, {100, 100, kW, kH}, kTint, 255, false, false, false, false, false},
         {"unscaled, additive: SDL's own", whole, {100, 100, kW, kH}, kWhite, 255, true, false, false, false, false},
+        // Rows of every width four-pixel steps leave a tail of, and runs that fill whole steps or not.
+        {"runs, eased size", whole, {10.5f, 20.25f, 333.3f, 250.7f}, kWhite, 255, false, false, false, false, true, false, true},
+        {"runs, shrunk", whole, {300, 300, 101, 77}, kWhite, 255, false, false, false, false, true, false, true},
+        {"runs, tinted", whole, {50, 60, 287, 300}, kTint, 255, false, false, false, false, true, false, true},
+        {"runs, faded", whole, {50, 60, 290, 230}, kWhite, 150, false, false, false, false, true, false, true},
+        {"runs, tinted and faded", whole, {50.5f, 60.5f, 411, 203}, Color3{20, 200, 90}, 77, false, false, false, false,
+         true, false, true},
+        {"runs, inside a clip", whole, {150, 200, 301, 300}, kWhite, 255, false, false, true, false, true, false, true},
+        {"runs, 1 pixel across", whole, {100, 100, 1, 60}, kWhite, 255, false, false, false, false, true, false, true},
+        {"runs, 2 pixels across", whole, {100, 100, 2, 60}, kWhite, 255, false, false, false, false, true, false, true},
+        {"runs, 3 pixels across", whole, {100, 100, 3, 60}, kWhite, 255, false, false, false, false, true, false, true},
+        {"runs, 5 pixels across, faded", whole, {100, 100, 5, 60}, kWhite, 180, false, false, false, false, true, false,
+         true},
+        {"runs, 6 pixels across, tinted", whole, {100, 100, 6, 60}, kTint, 255, false, false, false, false, true, false,
+         true},
+        {"runs, 7 pixels across", whole, {100, 100, 7, 60}, kWhite, 255, false, false, false, false, true, false, true},
+        {"runs, 9 pixels across", whole, {100, 100, 9, 60}, kWhite, 255, false, false, false, false, true, false, true},
     };
     for (Uint32 format : {Uint32(SDL_PIXELFORMAT_ARGB8888), Uint32(SDL_PIXELFORMAT_RGB888)}) {
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(c.what) + (format == SDL_PIXELFORMAT_RGB888 ? ", XRGB screen" : ", ARGB screen"));
             Image drawn[2];
             for (bool straight : {true, false}) {
-                engine::Texture below(under), picture(c.opaque ? solid : noise);
+                engine::Texture below(under), picture(c.opaque ? solid : c.runs ? runs : noise);
                 SoftTarget t(960, 1280, format);
                 t.r().setScreen(t.surface());
                 t.r().setStraightCopies(straight);
