@@ -51,7 +51,7 @@ Session::Session(engine::Engine& eng, engine::Host& host, Trace& trace, bool dra
 
 void Session::oneFrame() {
     const bool window = host_.mode() == engine::Host::Mode::Window;
-    const auto started = std::chrono::steady_clock::now();
+    const auto started = touchedAt_.value_or(std::chrono::steady_clock::now());
     engine::Scene* before = eng_.stage.runningScene();
     bool drawn = false;
     if (window) {
@@ -69,6 +69,7 @@ void Session::oneFrame() {
                                float(split.drawMs)});
         switchedSinceDrawn_ = false;
     }
+    touchedAt_.reset();
     if (window) loop_.pace();
 }
 
@@ -81,6 +82,7 @@ Session::Result Session::frames(int n) {
 }
 
 void Session::touch(TouchPhase phase, engine::Vec2 world, int id) {
+    noteTouch();
     const engine::Vec2 view = eng_.stage.worldToView(world);
     // In a window the first finger is the mouse: it goes through the window's own mapping (bars
     // included), as a pointer at that place would.
@@ -88,7 +90,13 @@ void Session::touch(TouchPhase phase, engine::Vec2 world, int id) {
     else eng_.stage.dispatchTouches(phase, {{id, view}});
 }
 
+void Session::noteTouch() {
+    if (recordFrameTimes_ && host_.mode() == engine::Host::Mode::Window && !touchedAt_)
+        touchedAt_ = std::chrono::steady_clock::now();
+}
+
 void Session::touches(TouchPhase phase, const std::vector<std::pair<int, engine::Vec2>>& world) {
+    noteTouch();
     std::vector<std::pair<int, engine::Vec2>> view;
     view.reserve(world.size());
     for (const auto& [id, p] : world) view.emplace_back(id, eng_.stage.worldToView(p));

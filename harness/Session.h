@@ -2,6 +2,7 @@
 // One run of the game in the harness (the desktop program, the page's ?script=), on the game's frame loop:
 // frames, touches, keys, the app's background and foreground, a lost graphics context, screenshots
 // and dumps. Scripts and the monkey drive the game through it.
+#include <chrono>
 #include <optional>
 #include <string>
 #include <utility>
@@ -83,6 +84,7 @@ private:
     Result touchSet(const Command& cmd);
     Result drag(const Command& cmd);
     void oneFrame();
+    void noteTouch();
 
     engine::Engine& eng_;
     engine::Host& host_;
@@ -91,6 +93,9 @@ private:
     engine::Host::Events events_;
     bool recordFrameTimes_ = false;
     bool switchedSinceDrawn_ = false;
+    // A script's touch is handled between frames, where a user's would be an event of the next frame:
+    // that frame's time starts with the first such touch (a level photo is taken in the touch).
+    std::optional<std::chrono::steady_clock::time_point> touchedAt_;
     std::vector<FrameTime> frameTimes_;
 };
 
