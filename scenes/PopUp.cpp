@@ -11,9 +11,10 @@ namespace {
 // The next button's pulse; at the smaller scale its 120-point height is 109 points, 44 CSS pixels on a
 // phone 390 pixels wide.
 constexpr float kNextPulseFrom = 0.91f, kNextPulseTo = 1.0f;
-// The photo wall's pictures are asked for once the banner has popped: each is a screen-sized texture
-// made in a frame of its own, and the popup's first frames already carry the scene switch. They are
-// ready long before the next button shows (2.6 s).
+// The photo wall's own pictures are asked for once the banner has popped: each is a screen-sized
+// texture made in a frame of its own, and the popup's first frames already carry the scene switch. They
+// are ready long before the next button shows (2.6 s). Its photos are asked for at once: they are shrunk
+// from the pixels the writer still holds for the photo just taken, and are small to upload.
 constexpr double kWallReadAfterSeconds = 0.6;
 }  // namespace
 
@@ -41,7 +42,8 @@ bool PopUp::init() {
                        call([this] { sound(); })));
 
     // The photo wall comes next: its pictures and photos are read during the popup, off the frame.
-    after(kWallReadAfterSeconds, [this] { LastScene::readAhead(engine()); });
+    LastScene::readPhotosAhead(engine());
+    after(kWallReadAfterSeconds, [this] { LastScene::readPicturesAhead(engine()); });
 
     setKeypadEnabled(true);
     setTouchEnabled(true);
