@@ -255,14 +255,14 @@ bool Renderer::copyStraight(SDL_Texture* gpu, const SDL_Rect& src, const SDL_FRe
     const bool inside = copy.x >= clip.x && copy.y >= clip.y && copy.x + copy.w <= clip.x + clip.w &&
                         copy.y + copy.h <= clip.y + clip.h;
     // A copy over all of the screen without blending leaves nothing of a waiting clear.
-    const bool coversScreen =
-        blend == CopyBlend::None && inside && copy.x == 0 && copy.y == 0 && copy.w == screen_->w && copy.h == screen_->h;
+    // Whoever draws it, here or SDL.
+    if (blend == CopyBlend::None && inside && copy.x == 0 && copy.y == 0 && copy.w == screen_->w && copy.h == screen_->h)
+        pendingClear_.reset();
     SDL_Rect from = src;
     if (copy.w == src.w && copy.h == src.h) {
         // Unscaled: SDL's own blitter, unless it has no quick one for this (ownUnscaled_). SDL cuts such a
         // copy to the clip in whole pixels, as here; one larger than the viewport it draws as triangles
         // (cutToTarget), and one with tint or fade or into an XRGB screen through other blitters.
-        if (coversScreen) pendingClear_.reset();
         const bool plain = !mods.tinted() && !mods.faded() && blend != CopyBlend::Add;
         if (!ownUnscaled_ || !plain || screenFormat != SDL_PIXELFORMAT_ARGB8888 ||
             double(dst.w) * double(dst.h) > double(pw_) * double(ph_))
@@ -276,7 +276,6 @@ bool Renderer::copyStraight(SDL_Texture* gpu, const SDL_Rect& src, const SDL_FRe
     } else if (!inside) {
         return false;  // SDL's clipping of scaled copies rounds in its own way
     }
-    if (coversScreen) pendingClear_.reset();
     settleClear();
     void* texPixels = nullptr;
     int texPitch = 0;
